@@ -1,0 +1,229 @@
+#include "params/controller.h"
+
+#include "core/undo.h"
+#include "docfile/chunk_reader.h"
+#include "docfile/chunk_writer.h"
+#include "params/file_key.h"
+#include "params/float_key.h"
+#include "params/key_flags.h"
+#include "params/parameter.h"
+#include "params/read_failure.h"
+
+#include <algorithm>
+
+namespace lumivera {
+
+namespace {
+
+constexpr uint32_t kSettingsChunk = 0x1000;
+constexpr uint32_t kValueKeyChunk = 0x2000;
+constexpr uint32_t kFileKeyChunk = 0x3000;
+constexpr uint32_t kChunkVersion = 1;
+
+// Channels of each controller type; types beyond the table keep the count they have.
+constexpr int32_t kTypeChannels[] = {0, 1, 1, 2, 3, 4, 0};
+
+}  // namespace
+
+ControllerC::ControllerC(ParameterC* parameter, int type) : parameter_(parameter)
+{
+    set_type(type);
+}
+
+ControllerC::~ControllerC()
+{
+    release_keys();
+}
+
+void ControllerC::release_keys()
+{
+    if (owns_keys())
+        for (const Slot& slot : keys_) slot.key->release();
+    keys_.clear();
+}
+
+ControllerC::Slot ControllerC::make_slot(TimeKeyC* key)
+{
+    return {key, dynamic_cast<FloatKeyC*>(key), dynamic_cast<FileKeyC*>(key)};
+}
+
+void ControllerC::append_key(TimeKeyC* key)
+{
+    keys_.push_back(make_slot(key));
+}
+
+void ControllerC::set_type(int32_t type)
+{
+    type_ = type;
+    if (type >= 0 && type < int32_t(std::size(kTypeChannels))) channel_count_ = kTypeChannels[type];
+}
+
+void ControllerC::copy(EditableObjectC* other)
+{
+    auto* source = dynamic_cast<ControllerC*>(other);
+    if (!source || source == this) return;
+    start_mode_ = source->start_mode_;
+    end_mode_ = source->end_mode_;
+    channel_count_ = source->channel_count_;
+    type_ = source->type_;
+    release_keys();
+    keys_.reserve(source->keys_.size());
+    for (const Slot& slot : source->keys_)
+        if (auto* key = static_cast<TimeKeyC*>(slot.key->clone())) append_key(key);
+}
+
+void ControllerC::restore(EditableObjectC* other)
+{
+    auto* source = dynamic_cast<ControllerC*>(other);
+    if (!source || source == this) return;
+    start_mode_ = source->start_mode_;
+    end_mode_ = source->end_mode_;
+    type_ = source->type_;
+    keys_ = source->keys_;
+    if (!get_owner() && parameter_) parameter_->notify_changed(this);
+}
+
+TimeKeyC* ControllerC::get_key(int index) const
+{
+    if (index < 0 || index >= get_key_count()) return nullptr;
+    return keys_[size_t(index)].key;
+}
+
+void ControllerC::delete_key(int index)
+{
+    if (index < 0 || index >= get_key_count()) return;
+    TimeKeyC* key = keys_[size_t(index)].key;
+    keys_.erase(keys_.begin() + index);
+    if (UndoC* undo = get_undo())
+        undo->add_object(key, UndoC::kDeleted);
+    else if (owns_keys())
+        key->release();
+}
+
+TimeKeyC* ControllerC::find_key(int32_t time) const
+{
+    for (const Slot& slot : keys_)
+        if (slot.key->get_time() == time) return slot.key;
+    return nullptr;
+}
+
+TimeKeyC* ControllerC::add_key(int32_t time)
+{
+    TimeKeyC* key = nullptr;
+    if (type_ == kFile) {
+        auto* file_key = new FileKeyC();
+        // The new key continues the file of the key in effect before it (no wrapping).
+        if (!keys_.empty()) {
+            size_t source = keys_.size() - 1;
+            for (size_t i = 1; i < keys_.size(); ++i)
+                if (keys_[i].key->get_time() > time) {
+                    source = i - 1;
+                    break;
+                }
+            if (const FileKeyC* previous = keys_[source].file_key) {
+                file_key->set_file(previous->get_file());
+                file_key->set_time_scale(previous->get_time_scale());
+            }
+        }
+        key = file_key;
+    } else {
+        auto* value_key = new FloatKeyC(channel_count_);
+        float values[kMaxChannels] = {};
+        evaluate(values, time);
+        value_key->set_values(values);
+        key = value_key;
+    }
+    key->set_time(time);
+    key->set_key_flags(type_ == kInt    ? AnimKeyFlags::kHold
+                       : type_ == kFile ? AnimKeyFlags::kFileKey
+                                        : AnimKeyFlags::kSmooth);
+    append_key(key);
+    sort_keys();
+    update_tangents();
+    if (UndoC* undo = get_undo()) undo->add_object(key, UndoC::kCreated);
+    return key;
+}
+
+void ControllerC::sort_keys()
+{
+    std::stable_sort(keys_.begin(), keys_.end(),
+                     [](const Slot& a, const Slot& b) { return a.key->get_time() < b.key->get_time(); });
+}
+
+int32_t ControllerC::get_start_time() const
+{
+    return keys_.empty() ? 0 : keys_.front().key->get_time();
+}
+
+int32_t ControllerC::get_end_time() const
+{
+    return keys_.empty() ? 0 : keys_.back().key->get_time();
+}
+
+int ControllerC::save(ChunkWriterC& writer)
+{
+    writer.begin_chunk(kSettingsChunk, kChunkVersion);
+    const uint8_t settings[4] = {uint8_t(channel_count_), uint8_t(type_), uint8_t(start_mode_), uint8_t(end_mode_)};
+    writer.write(settings, sizeof settings);
+    writer.end_chunk();
+    for (const Slot& slot : keys_) {
+        const bool file_key = (slot.key->get_key_flags() & AnimKeyFlags::kFileKey) != 0;
+        writer.begin_chunk(file_key ? kFileKeyChunk : kValueKeyChunk, kChunkVersion);
+        slot.key->save(writer);
+        writer.end_chunk();
+    }
+    return writer.get_error();
+}
+
+int ControllerC::load_key(ChunkReaderC& reader, TimeKeyC* key)
+{
+    const int result = key->load(reader);
+    append_key(key);
+    return result;
+}
+
+int ControllerC::load(ChunkReaderC& reader)
+{
+    for (;;) {
+        int result = reader.open_chunk();
+        if (result == kEnd) break;
+        if (result != kOk) return result;
+
+        const uint32_t id = reader.get_chunk_id();
+        if (reader.get_chunk_version() == kChunkVersion) {
+            if (id == kSettingsChunk) {
+                uint8_t settings[4] = {};
+                result = reader.read(settings, sizeof settings);
+                if (result == kOk) {
+                    if (settings[0] > kMaxChannels) {
+                        result = refuse_stored_data(reader, "Load Controller: more than 4 channels.");
+                    } else {
+                        channel_count_ = settings[0];
+                        type_ = settings[1];
+                        start_mode_ = settings[2];
+                        end_mode_ = settings[3];
+                    }
+                }
+            } else if (id == kValueKeyChunk) {
+                // One key class per controller: a value key in a file controller is skipped.
+                if (type_ != kFile)
+                    result = load_key(reader, new FloatKeyC(channel_count_));
+                else
+                    reader.add_error_message("Load Controller: value key in a file controller skipped.");
+            } else if (id == kFileKeyChunk) {
+                if (type_ == kFile)
+                    result = load_key(reader, new FileKeyC());
+                else
+                    reader.add_error_message("Load Controller: file key in a value controller skipped.");
+            }
+        }
+        const int closed = reader.close_chunk();
+        if (!is_success(result)) return result;
+        if (!is_success(closed)) return closed;
+    }
+    sort_keys();
+    update_tangents();
+    return kOk;
+}
+
+}  // namespace lumivera

@@ -1,0 +1,153 @@
+#include "params/parameter_group.h"
+
+#include "core/effect.h"
+#include "docfile/chunk_reader.h"
+#include "docfile/chunk_writer.h"
+#include "params/parameter.h"
+
+namespace lumivera {
+
+namespace {
+constexpr uint32_t kGroupChunk = 0x1000;
+constexpr uint32_t kGroupChunkVersion = 1;
+constexpr uint32_t kParameterChunkBase = 0x2000;
+constexpr size_t kNameBuffer = 256;
+
+uint32_t parameter_chunk_id(int32_t id)
+{
+    return kParameterChunkBase + static_cast<uint32_t>(id);
+}
+}  // namespace
+
+ParameterGroupBaseC::ParameterGroupBaseC(EffectC* effect, std::string_view name, int32_t id)
+    : name_(name), id_(id), effect_(effect)
+{
+}
+
+int ParameterGroupBaseC::notify_changed(EditableObjectC* changed, uint32_t detail)
+{
+    return effect_ ? effect_->notify_changed(changed, detail) : 0;
+}
+
+void ParameterGroupBaseC::copy_base(const ParameterGroupBaseC& other, bool with_effect)
+{
+    name_ = other.name_;
+    group_flags_ = other.group_flags_;
+    id_ = other.id_;
+    if (with_effect) effect_ = other.effect_;
+}
+
+int ParameterGroupBaseC::save(ChunkWriterC& writer)
+{
+    writer.write_string_cut(name_, kMaxNameLength);
+    return writer.write_value(group_flags_);
+}
+
+int ParameterGroupBaseC::load(ChunkReaderC& reader)
+{
+    if (int r = reader.read_string(name_, kNameBuffer); r != kOk) return r;
+    return reader.read_value(group_flags_);
+}
+
+ParameterGroupC::~ParameterGroupC()
+{
+    release_parameters();
+}
+
+void ParameterGroupC::release_parameters()
+{
+    if (!get_owner())
+        for (ParameterC* parameter : parameters_) parameter->release();
+    parameters_.clear();
+}
+
+void ParameterGroupC::copy(EditableObjectC* other)
+{
+    auto* source = dynamic_cast<ParameterGroupC*>(other);
+    if (!source || source == this) return;
+    copy_base(*source, false);
+    // The parameters held so far would be lost otherwise.
+    release_parameters();
+    for (ParameterC* parameter : source->parameters_) {
+        auto* clone = static_cast<ParameterC*>(parameter->clone());
+        if (!clone) continue;
+        clone->set_parent(this);
+        parameters_.push_back(clone);
+    }
+}
+
+void ParameterGroupC::restore(EditableObjectC* other)
+{
+    auto* source = dynamic_cast<ParameterGroupC*>(other);
+    if (!source || source == this) return;
+    copy_base(*source, true);
+    parameters_ = source->parameters_;
+}
+
+ParameterC* ParameterGroupC::get_parameter(int index) const
+{
+    if (index < 0 || index >= get_parameter_count()) return nullptr;
+    return parameters_[size_t(index)];
+}
+
+ParameterGroupC* ParameterGroupC::add_parameter(ParameterC* parameter)
+{
+    if (parameter) parameters_.push_back(parameter);
+    return this;
+}
+
+void ParameterGroupC::remove_parameter(int index)
+{
+    if (index >= 0 && index < get_parameter_count()) parameters_.erase(parameters_.begin() + index);
+}
+
+ParameterC* ParameterGroupC::find_parameter(int32_t id) const
+{
+    for (ParameterC* parameter : parameters_)
+        if (parameter->get_id() == id) return parameter;
+    return nullptr;
+}
+
+int ParameterGroupC::save(ChunkWriterC& writer)
+{
+    writer.begin_chunk(kGroupChunk, kGroupChunkVersion);
+    ParameterGroupBaseC::save(writer);
+    writer.end_chunk();
+    for (ParameterC* parameter : parameters_) {
+        writer.begin_chunk(parameter_chunk_id(parameter->get_id()), 1);
+        writer.write_value(static_cast<int32_t>(parameter->get_type()));
+        parameter->save(writer);
+        writer.end_chunk();
+    }
+    return kOk;
+}
+
+int ParameterGroupC::load(ChunkReaderC& reader)
+{
+    for (;;) {
+        int result = reader.open_chunk();
+        if (result != kOk) return result;
+
+        const uint32_t id = reader.get_chunk_id();
+        if (id == kGroupChunk) {
+            if (reader.get_chunk_version() == kGroupChunkVersion) result = ParameterGroupBaseC::load(reader);
+        } else if (id >= kParameterChunkBase) {
+            ParameterC* match = nullptr;
+            for (ParameterC* parameter : parameters_)
+                if (parameter_chunk_id(parameter->get_id()) == id) {
+                    match = parameter;
+                    break;
+                }
+            if (match) {
+                int32_t type = 0;
+                result = reader.read_value(type);
+                if (result == kOk && type == match->get_type()) result = match->load(reader);
+            }
+        }
+        const int closed = reader.close_chunk();
+        if (!is_success(result)) return result;
+        if (!is_success(closed)) return closed;
+    }
+}
+
+}  // namespace lumivera
