@@ -183,10 +183,15 @@ CLI::App* add_inspect_command(CLI::App& app, InspectOptions& options)
 
 int run_inspect(const InspectOptions& options, std::ostream& out, std::ostream& err)
 {
-    if (options.chunks) return run_chunks(options, out, err);
-
     ClassRegistryC registry;
     register_builtin_classes(registry);
+    return run_inspect(options, registry, out, err);
+}
+
+int run_inspect(const InspectOptions& options, ClassRegistryC& registry, std::ostream& out, std::ostream& err)
+{
+    if (options.chunks) return run_chunks(options, out, err);
+
     Document document(registry, [&err](std::string_view caption, std::string_view text) {
         err << caption << ": " << text << '\n';
     });

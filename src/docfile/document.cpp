@@ -5,6 +5,7 @@
 #include "core/device_interface.h"
 #include "core/importable.h"
 #include "docfile/chunk_reader.h"
+#include "docfile/chunk_writer.h"
 #include "platform/message_box.h"
 #include "timeline/composition.h"
 #include "timeline/file_handle.h"
@@ -172,6 +173,51 @@ int Document::read_document(ChunkReaderC& reader)
     else
         reader.add_error_message("Load Doc: Could not initialise graphics device.");
     return kNotOpen;
+}
+
+int Document::save(const std::string& path)
+{
+    ChunkWriterC writer;
+    if (int r = writer.open(path.c_str(), kDocumentMagic); r != kOk) return r;
+
+    writer.begin_chunk(kTextChunk, 1);
+    writer.write_string_cut(text_, kMaxTextLength);
+    writer.end_chunk();
+
+    for (int i = 0; i < file_list_->get_file_count(); ++i) file_list_->get_file(i)->set_index(i);
+    for (int i = 0; i < file_list_->get_file_count(); ++i) {
+        FileHandleC* handle = file_list_->get_file(i);
+        ImportableC* importable = handle->get_importable();
+        writer.begin_chunk(kFileEntryChunk, kHighestVersion);
+        writer.write_value(importable ? 0u : kFolderEntry);
+        writer.write_value(handle->get_parent_index());
+        if (importable) {
+            writer.write_class_id(importable->get_class_id());
+            const char* name = importable->get_file_name();
+            writer.write_string_cut(name ? name : "", kMaxTextLength);
+            importable->save(writer);
+        } else {
+            writer.write_string_cut(handle->get_name(), kMaxTextLength);
+        }
+        writer.end_chunk();
+    }
+
+    writer.begin_chunk(kCompositionChunk, 1);
+    composition_->save(writer);
+    writer.end_chunk();
+
+    for (int i = 0; i < device_context_->get_count(); ++i) {
+        DeviceInterfaceC* device = device_context_->get(i);
+        writer.begin_chunk(kDeviceChunk, 1);
+        writer.write_class_id(device->get_class_id());
+        const char* name = device->get_name();
+        writer.write_string_cut(name ? name : "", kMaxNameLength);
+        device->save(writer);
+        writer.end_chunk();
+    }
+
+    writer.close();
+    return writer.get_error();
 }
 
 }  // namespace lumivera

@@ -50,6 +50,11 @@ public:
     // on success, otherwise an error code.
     int read_document(ChunkReaderC& reader);
 
+    // Writes the document: the text, the file entries (current layout), the composition and the
+    // device components. Every file handle's index is set to its position first, since stored
+    // file references are positions. Returns 0 or the writer's error.
+    int save(const std::string& path);
+
     void set_progress_callback(ProgressCallback callback) { progress_ = std::move(callback); }
     // "Loading file failed." and the reader's messages, after a failed load; empty otherwise.
     const std::string& get_failure_report() const { return failure_report_; }
