@@ -9,15 +9,15 @@
 
 namespace lumivera {
 
-class BBox2C;
+struct BBox2C;
 class DemoInterfaceC;
 class FileHandleC;
 class LayerC;
-class Matrix2C;
+struct Matrix2C;
 class ParameterC;
 class ParameterGroupC;
 class TimeSegmentListC;
-class Vector2C;
+struct Vector2C;
 
 // Something a layer draws. The base keeps what every effect has: a name, a flags word, the time
 // segments in which it is active, its layer and the parameters (links) that refer to it.

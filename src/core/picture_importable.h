@@ -6,7 +6,7 @@
 
 namespace lumivera {
 
-class BBox2C;
+struct BBox2C;
 class DeviceDriverC;
 
 // Bind flags of bind_texture: one wrap bit and one filter bit.

@@ -122,3 +122,50 @@ TEST(Importable, BaseOperations)
 
 }  // namespace
 }  // namespace lumivera
+
+#include "core/picture_importable.h"
+#include "math/bbox2.h"
+
+namespace lumivera {
+namespace {
+
+// The smallest picture: no pixels.
+class EmptyPictureC : public PictureImportableC {
+public:
+    ObjectC* create() override { return new EmptyPictureC(); }
+    int save(ChunkWriterC&) override { return 0; }
+    int load(ChunkReaderC&) override { return 0; }
+    const char* get_file_name() const override { return ""; }
+    void set_file_name(std::string_view) override {}
+    ClassId get_class_id() const override { return {0x7e570004, 1}; }
+    const char* get_class_name() const override { return "Empty Picture"; }
+    const char* get_info_text() const override { return ""; }
+    void update(int32_t) override {}
+    int32_t get_duration() const override { return -1; }
+    float get_start_time() const override { return 0.0f; }
+    float get_end_time() const override { return 0.0f; }
+    ClassId get_default_effect_class_id() const override { return {0, 0x64}; }
+    float get_width() const override { return 0.0f; }
+    float get_height() const override { return 0.0f; }
+    int get_pixel_width() const override { return 0; }
+    int get_pixel_height() const override { return 0; }
+    int get_data_width() const override { return 0; }
+    const BBox2C& get_info() const override { return box_; }
+    int get_bits_per_pixel() const override { return 0; }
+    const uint8_t* get_pixels() const override { return nullptr; }
+    void bind_texture(DeviceDriverC*, int32_t, uint32_t) override {}
+
+private:
+    BBox2C box_{};
+};
+
+TEST(PictureImportable, AnswersThePictureCategory)
+{
+    EmptyPictureC picture;
+    EXPECT_EQ(picture.get_super_class_id(), (ClassId{0, 0x02000001}));
+    EXPECT_EQ(picture.get_base_class_id(), (ClassId{1, 6}));
+    EXPECT_EQ(picture.get_pixels(), nullptr);
+}
+
+}  // namespace
+}  // namespace lumivera
