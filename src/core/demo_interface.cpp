@@ -106,8 +106,9 @@ const char* DemoInterfaceC::make_absolute_path(const char* path)
 const char* DemoInterfaceC::store(PathBuffer& buffer, std::string_view first, std::string_view second)
 {
     if (first.size() + second.size() + 1 > buffer.size()) return nullptr;
-    std::memcpy(buffer.data(), first.data(), first.size());
-    std::memcpy(buffer.data() + first.size(), second.data(), second.size());
+    // An empty view may have no data at all, which memcpy must not be given.
+    if (!first.empty()) std::memcpy(buffer.data(), first.data(), first.size());
+    if (!second.empty()) std::memcpy(buffer.data() + first.size(), second.data(), second.size());
     buffer[first.size() + second.size()] = '\0';
     return buffer.data();
 }
