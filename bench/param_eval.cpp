@@ -2,8 +2,8 @@
 // Arguments: key count, key kind (0 hold, 1 linear, 2 TCB).
 #include "params/controller.h"
 #include "params/float_key.h"
+#include "timeline/time_key.h"
 #include "params/float_parameter.h"
-#include "params/key_flags.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +16,7 @@ constexpr int32_t kKeySpacing = 100;
 void BM_FloatGetValue(benchmark::State& state)
 {
     const int keys = static_cast<int>(state.range(0));
-    const int32_t kinds[] = {AnimKeyFlags::kHold, AnimKeyFlags::kLinear, AnimKeyFlags::kSmooth};
+    const int32_t kinds[] = {key_flags::kHold, key_flags::kLinear, key_flags::kSmooth};
     const int32_t kind = kinds[state.range(1)];
 
     FloatParameterC parameter(nullptr, "Value", 0.0f, 0, 0, true, 0.0f, 0.0f, 0.01f);
@@ -40,7 +40,7 @@ void BM_FloatGetValue(benchmark::State& state)
         time += 37;
         if (time > span) time -= span;
     }
-    state.SetLabel(kind == AnimKeyFlags::kHold ? "hold" : kind == AnimKeyFlags::kLinear ? "linear" : "tcb");
+    state.SetLabel(kind == key_flags::kHold ? "hold" : kind == key_flags::kLinear ? "linear" : "tcb");
 }
 
 BENCHMARK(BM_FloatGetValue)->ArgsProduct({{2, 16, 256}, {0, 1, 2}});

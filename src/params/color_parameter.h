@@ -25,7 +25,9 @@ public:
     virtual int set_value(int32_t time, const ColorC& value);
     virtual void get_value(int32_t time, ColorC& out) const;
 
+    // The stored constant, as a document holds it (not clamped, no key written).
     const ColorC& get_constant() const { return value_; }
+    void set_constant(const ColorC& value) { value_ = value; }
 
 protected:
     ParameterC* new_instance() const override { return new ColorParameterC(); }

@@ -5,7 +5,7 @@
 #include "docfile/chunk_writer.h"
 #include "params/file_key.h"
 #include "params/float_key.h"
-#include "params/key_flags.h"
+#include "params/truncate.h"
 #include "params/parameter.h"
 #include "params/read_failure.h"
 
@@ -134,9 +134,9 @@ TimeKeyC* ControllerC::add_key(int32_t time)
         key = value_key;
     }
     key->set_time(time);
-    key->set_key_flags(type_ == kInt    ? AnimKeyFlags::kHold
-                       : type_ == kFile ? AnimKeyFlags::kFileKey
-                                        : AnimKeyFlags::kSmooth);
+    key->set_key_flags(type_ == kInt    ? key_flags::kHold
+                       : type_ == kFile ? key_flags::kFileKey
+                                        : key_flags::kSmooth);
     append_key(key);
     sort_keys();
     update_tangents();
@@ -167,7 +167,7 @@ int ControllerC::save(ChunkWriterC& writer)
     writer.write(settings, sizeof settings);
     writer.end_chunk();
     for (const Slot& slot : keys_) {
-        const bool file_key = (slot.key->get_key_flags() & AnimKeyFlags::kFileKey) != 0;
+        const bool file_key = (slot.key->get_key_flags() & key_flags::kFileKey) != 0;
         writer.begin_chunk(file_key ? kFileKeyChunk : kValueKeyChunk, kChunkVersion);
         slot.key->save(writer);
         writer.end_chunk();

@@ -9,7 +9,7 @@
 #include "math/vector3.h"
 #include "params/file_key.h"
 #include "params/float_key.h"
-#include "params/key_flags.h"
+#include "params/truncate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,7 +105,7 @@ void ControllerC::evaluate(float* out, int32_t time) const
     const Slot& next = keys_[size_t(c) + 1];
     const float* p0 = values_of(cur.value_key);
     const float* p1 = values_of(next.value_key);
-    if (has_flag(cur.key, AnimKeyFlags::kHold) || !cur.value_key || !next.value_key) {
+    if (has_flag(cur.key, key_flags::kHold) || !cur.value_key || !next.value_key) {
         std::copy_n(p0, n, out);
         return;
     }
@@ -115,8 +115,8 @@ void ControllerC::evaluate(float* out, int32_t time) const
     float u = float(int64_t(time) - t0) / float(t1 - t0);
     u = ease(u, cur.value_key->get_ease_out(), next.value_key->get_ease_in());
 
-    if (has_flag(cur.key, AnimKeyFlags::kLinear)
-        && has_flag(next.key, AnimKeyFlags::kLinear | AnimKeyFlags::kHold)) {
+    if (has_flag(cur.key, key_flags::kLinear)
+        && has_flag(next.key, key_flags::kLinear | key_flags::kHold)) {
         for (int j = 0; j < n; ++j) out[j] = (p1[j] - p0[j]) * u + p0[j];
         return;
     }
@@ -270,7 +270,7 @@ void ControllerC::update_tangents()
         for (const Slot& slot : keys_) slot.key->set_undo(slot.key->begin_editing(undo));
 
     auto key = [this](int i) -> FloatKeyC& { return *keys_[size_t(i)].value_key; };
-    auto smooth = [&key](int i) { return has_flag(&key(i), AnimKeyFlags::kSmooth); };
+    auto smooth = [&key](int i) { return has_flag(&key(i), key_flags::kSmooth); };
     const int n = std::clamp(channel_count_, 0, kMaxChannels);
 
     if (m == 2 && smooth(0) && smooth(1)) {

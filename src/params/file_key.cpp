@@ -2,7 +2,7 @@
 
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
-#include "params/key_flags.h"
+#include "params/truncate.h"
 #include "timeline/file_handle.h"
 
 namespace lumivera {
@@ -13,7 +13,7 @@ constexpr uint8_t kFormVersion = 2;
 
 FileKeyC::FileKeyC()
 {
-    set_key_flags(AnimKeyFlags::kFileKey);
+    set_key_flags(key_flags::kFileKey);
 }
 
 void FileKeyC::copy(EditableObjectC* other)
@@ -31,7 +31,7 @@ int FileKeyC::save(ChunkWriterC& writer)
 {
     writer.write_value(kFormVersion);
     writer.write_value(get_time());
-    writer.write_value(static_cast<uint8_t>(get_key_flags() & ~AnimKeyFlags::kMark));
+    writer.write_value(static_cast<uint8_t>(get_key_flags() & ~key_flags::kTransientMark));
     writer.write_value(time_offset_);
     writer.write_value(time_scale_);
     const int32_t file_number = file_ ? file_->get_index() : -1;

@@ -6,7 +6,7 @@
 #include "docfile/chunk_writer.h"
 #include "params/controller.h"
 #include "params/file_key.h"
-#include "params/key_flags.h"
+#include "params/truncate.h"
 #include "params/parameter_group.h"
 #include "timeline/file_handle.h"
 

@@ -44,10 +44,13 @@ public:
     // Registers this parameter with every file it refers to.
     virtual void update_references();
 
-    // The unanimated file, offset and scale.
+    // The unanimated file, offset and scale as a document holds them (no filter, no key).
     FileHandleC* get_constant_file() const { return file_; }
     int32_t get_constant_time_offset() const { return time_offset_; }
     float get_constant_time_scale() const { return time_scale_; }
+    void set_constant_file(FileHandleC* file) { file_ = file; }
+    void set_constant_time_offset(int32_t offset) { time_offset_ = offset; }
+    void set_constant_time_scale(float scale) { time_scale_ = scale; }
 
 protected:
     ParameterC* new_instance() const override { return new FileParameterC(); }

@@ -2,7 +2,7 @@
 
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
-#include "params/key_flags.h"
+#include "params/truncate.h"
 
 #include <algorithm>
 
@@ -14,7 +14,7 @@ constexpr uint8_t kFormVersion = 2;
 
 FloatKeyC::FloatKeyC(int channel_count) : channel_count_(std::clamp(channel_count, 0, kMaxChannels))
 {
-    set_key_flags(AnimKeyFlags::kLinear);
+    set_key_flags(key_flags::kLinear);
 }
 
 void FloatKeyC::copy(EditableObjectC* other)
@@ -70,7 +70,7 @@ int FloatKeyC::save(ChunkWriterC& writer)
     writer.write_value(static_cast<uint8_t>(channel_count_));
     for (int i = 0; i < channel_count_; ++i) writer.write_value(values_[size_t(i)]);
     writer.write_value(get_time());
-    writer.write_value(static_cast<uint8_t>(get_key_flags() & ~AnimKeyFlags::kMark));
+    writer.write_value(static_cast<uint8_t>(get_key_flags() & ~key_flags::kTransientMark));
     writer.write_value(ease_in_);
     writer.write_value(ease_out_);
     writer.write_value(tension_);

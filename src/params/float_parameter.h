@@ -25,7 +25,9 @@ public:
     virtual int set_value(int32_t time, float value);
     virtual void get_value(int32_t time, float& out) const;
 
+    // The stored constant, as a document holds it (not clamped, no key written).
     float get_constant() const { return value_; }
+    void set_constant(float value) { value_ = value; }
 
 protected:
     ParameterC* new_instance() const override { return new FloatParameterC(); }

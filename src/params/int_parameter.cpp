@@ -3,7 +3,7 @@
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 #include "params/controller.h"
-#include "params/key_flags.h"
+#include "params/truncate.h"
 
 #include <algorithm>
 

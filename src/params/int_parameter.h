@@ -43,7 +43,9 @@ public:
     virtual int set_value(int32_t time, int32_t value);
     virtual void get_value(int32_t time, int32_t& out) const;
 
+    // The stored constant, as a document holds it (not clamped, no key written).
     int32_t get_constant() const { return value_; }
+    void set_constant(int32_t value) { value_ = value; }
 
 protected:
     ParameterC* new_instance() const override { return new IntParameterC(); }

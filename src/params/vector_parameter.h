@@ -51,7 +51,9 @@ public:
     virtual int set_value(int32_t time, const V& value);
     virtual void get_value(int32_t time, V& out) const;
 
+    // The stored constant, as a document holds it (not clamped, no key written).
     const V& get_constant() const { return value_; }
+    void set_constant(const V& value) { value_ = value; }
 
 protected:
     VectorParameterT() = default;

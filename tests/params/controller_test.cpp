@@ -3,7 +3,6 @@
 #include "params/controller.h"
 #include "params/file_key.h"
 #include "params/float_key.h"
-#include "params/key_flags.h"
 #include "timeline/file_handle.h"
 
 #include <gtest/gtest.h>
@@ -52,9 +51,9 @@ float value_at(const ControllerC& controller, int32_t time)
     return out;
 }
 
-constexpr int32_t kLin = AnimKeyFlags::kLinear;
-constexpr int32_t kSmooth = AnimKeyFlags::kSmooth;
-constexpr int32_t kHoldKey = AnimKeyFlags::kHold;
+constexpr int32_t kLin = key_flags::kLinear;
+constexpr int32_t kSmooth = key_flags::kSmooth;
+constexpr int32_t kHoldKey = key_flags::kHold;
 
 TEST(KeyInterpolation, LinearSegmentsAndOutOfRangeModes)
 {
@@ -218,7 +217,7 @@ TEST(FileKeys, LocalTimeOfTheKeyInEffect)
     ControllerC controller(nullptr, ControllerC::kFile);
     EXPECT_EQ(controller.get_channel_count(), 0);
     auto* key = static_cast<FileKeyC*>(controller.add_key(100));
-    EXPECT_EQ(key->get_key_flags(), AnimKeyFlags::kFileKey);
+    EXPECT_EQ(key->get_key_flags(), key_flags::kFileKey);
     key->set_file(&file);
     key->set_time_offset(20);
     key->set_time_scale(2.0f);

@@ -5,7 +5,6 @@
 #include "params/float_key.h"
 #include "params/float_parameter.h"
 #include "params/int_parameter.h"
-#include "params/key_flags.h"
 #include "params/vector_parameter.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +101,7 @@ TEST(Parameters, IntegerHoldKeys)
     choice.add_param_flags(ParamFlags::kAnimated);
     put_key(choice, 0, {2});
     put_key(choice, 100, {5});
-    EXPECT_EQ(choice.get_controller()->get_key(0)->get_key_flags(), AnimKeyFlags::kHold);
+    EXPECT_EQ(choice.get_controller()->get_key(0)->get_key_flags(), key_flags::kHold);
     for (int32_t t : {-50, 0, 50, 99}) {
         int32_t out = -1;
         choice.get_value(t, out);

@@ -284,7 +284,7 @@ TEST(LinkParameter, ListOperationsAndFilters)
 
 TEST(LinkParameter, StoredFormAndDeferredReferences)
 {
-    LayerC layer;
+    LayerC layer(nullptr);
     auto* a = new TestEffect();
     auto* b = new TestEffect();
     auto* owner = new TestEffect();
@@ -337,7 +337,6 @@ TEST(LinkParameter, StoredFormAndDeferredReferences)
     LinkParameterC* keep = static_cast<LinkParameterC*>(link->make_restore_copy());
     EXPECT_EQ(keep->get_link(1), b);
     keep->release();
-    for (int i = 0; i < 3; ++i) delete layer.get_effect(i);
 }
 
 TEST(ParameterNotices, ReachTheEffect)

@@ -1,12 +1,11 @@
 #pragma once
 
-// Minimal importable and effect classes for the parameters that refer to files and effects.
-#include "core/effect.h"
-#include "core/importable.h"
+// The shared test plug-ins with the class ids, durations and notices these tests need.
+#include "support/test_classes.h"
 
 namespace lumivera::test {
 
-class TestImportable : public ImportableC {
+class TestImportable : public TestImportableC {
 public:
     TestImportable(ClassId class_id, ClassId super_class_id, int32_t duration = -1)
         : class_id_(class_id), super_class_id_(super_class_id), duration_(duration)
@@ -25,7 +24,7 @@ private:
     int32_t duration_;
 };
 
-class TestEffect : public EffectC {
+class TestEffect : public TestEffectC {
 public:
     explicit TestEffect(ClassId class_id = {0, 0x64}) : class_id_(class_id) {}
     ObjectC* create() override { return new TestEffect(class_id_); }

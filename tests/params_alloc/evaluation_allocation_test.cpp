@@ -8,7 +8,6 @@
 #include "params/float_key.h"
 #include "params/float_parameter.h"
 #include "params/int_parameter.h"
-#include "params/key_flags.h"
 #include "params/link_parameter.h"
 #include "params/text_parameter.h"
 #include "params/vector_parameter.h"
@@ -100,7 +99,7 @@ void animate(ParameterC& parameter, int keys, int32_t flags)
 
 TEST(EvaluationAllocation, GetValueOfEveryTypeAllocatesNothing)
 {
-    const int32_t kinds[] = {AnimKeyFlags::kHold, AnimKeyFlags::kLinear, AnimKeyFlags::kSmooth};
+    const int32_t kinds[] = {key_flags::kHold, key_flags::kLinear, key_flags::kSmooth};
     const int modes[] = {ControllerC::kHold, ControllerC::kRepeat, ControllerC::kLoop};
     for (int32_t kind : kinds) {
         for (int mode : modes) {
