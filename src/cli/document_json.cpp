@@ -5,6 +5,7 @@
 #include "core/effect.h"
 #include "core/importable.h"
 #include "docfile/document.h"
+#include "params/parameter_group.h"
 #include "timeline/composition.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
@@ -108,34 +109,38 @@ nlohmann::json marker_json(const CompositionMarker& marker)
     return {{"key", marker.key}, {"value", marker.value}, {"name", text_json(marker.name)}};
 }
 
-nlohmann::json effect_json(const EffectC& effect)
+nlohmann::json effect_json(const EffectC& effect, const ParameterJsonOptions& options)
 {
     const char* class_name = effect.get_class_name();
+    nlohmann::json groups = nlohmann::json::array();
+    for (int i = 0; i < effect.get_parameter_group_count(); ++i)
+        if (const ParameterGroupC* group = effect.get_parameter_group(i)) groups.push_back(group_json(*group, options));
     return {{"class_id", class_id_json(effect.get_class_id())},
             {"class_name", text_json(class_name ? class_name : "")},
             {"name", text_json(effect.get_name())},
             {"flags", effect.get_effect_flags()},
-            {"segments", segments_json(effect.get_time_segments())}};
+            {"segments", segments_json(effect.get_time_segments())},
+            {"groups", std::move(groups)}};
 }
 
-nlohmann::json layer_json(const LayerC& layer)
+nlohmann::json layer_json(const LayerC& layer, const ParameterJsonOptions& options)
 {
     nlohmann::json effects = nlohmann::json::array();
     for (int i = 0; i < layer.get_effect_count(); ++i)
-        if (const EffectC* effect = layer.get_effect(i)) effects.push_back(effect_json(*effect));
+        if (const EffectC* effect = layer.get_effect(i)) effects.push_back(effect_json(*effect, options));
     return {{"name", text_json(layer.get_name())},
             {"aux_value", layer.get_aux_value()},
             {"segments", segments_json(layer.get_time_segments())},
             {"effects", effects}};
 }
 
-nlohmann::json composition_json(const CompositionC& composition)
+nlohmann::json composition_json(const CompositionC& composition, const ParameterJsonOptions& options)
 {
     nlohmann::json markers = nlohmann::json::array();
     for (int i = 0; i < composition.get_marker_count(); ++i) markers.push_back(marker_json(*composition.get_marker(i)));
     nlohmann::json layers = nlohmann::json::array();
     for (int i = 0; i < composition.get_layer_count(); ++i)
-        if (const LayerC* layer = composition.get_layer(i)) layers.push_back(layer_json(*layer));
+        if (const LayerC* layer = composition.get_layer(i)) layers.push_back(layer_json(*layer, options));
     const float* colour = composition.get_background_colour();
     return {{"name", text_json(composition.get_name())},
             {"width", composition.get_width()},
@@ -153,8 +158,11 @@ nlohmann::json composition_json(const CompositionC& composition)
             {"layers", layers}};
 }
 
-nlohmann::json document_json(const Document& document)
+nlohmann::json document_json(const Document& document, const std::vector<int32_t>& at)
 {
+    ParameterJsonOptions options;
+    options.files = &document.get_file_list();
+    options.at = at;
     nlohmann::json files = nlohmann::json::array();
     const FileListC& file_list = document.get_file_list();
     for (int i = 0; i < file_list.get_file_count(); ++i)
@@ -166,7 +174,7 @@ nlohmann::json document_json(const Document& document)
     return {{"text", text_json(document.get_text())},
             {"files", files},
             {"devices", devices},
-            {"composition", composition_json(document.get_composition())}};
+            {"composition", composition_json(document.get_composition(), options)}};
 }
 
 }  // namespace lumivera

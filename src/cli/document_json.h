@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/parameter_json.h"
 #include "core/class_id.h"
 
 #include <nlohmann/json.hpp>
@@ -28,7 +29,8 @@ struct CompositionMarker;
 //                 "steps_per_division", "aux_time_value", "aux_value", "background_colour",
 //                 "markers": [{"key", "value", "name"}], "layers": [layer]}
 //   layer:       {"name", "aux_value", "segments", "effects": [effect]}
-//   effect:      {"class_id", "class_name", "name", "flags", "segments"}
+//   effect:      {"class_id", "class_name", "name", "flags", "segments", "groups": [group]}
+//                (groups and parameters: cli/parameter_json.h)
 //   segments:    {"offset", "keys": [{"time", "flags"}]}
 //   class ids are [first word, second word]; colours [r, g, b, a].
 // Document texts are 8-bit and not UTF-8 by rule: each byte becomes the character of the same
@@ -45,9 +47,10 @@ nlohmann::json segments_json(const TimeSegmentListC* segments);
 nlohmann::json file_entry_json(const FileHandleC& handle, int index);
 nlohmann::json device_json(const DeviceInterfaceC& device);
 nlohmann::json marker_json(const CompositionMarker& marker);
-nlohmann::json effect_json(const EffectC& effect);
-nlohmann::json layer_json(const LayerC& layer);
-nlohmann::json composition_json(const CompositionC& composition);
-nlohmann::json document_json(const Document& document);
+nlohmann::json effect_json(const EffectC& effect, const ParameterJsonOptions& options = {});
+nlohmann::json layer_json(const LayerC& layer, const ParameterJsonOptions& options = {});
+nlohmann::json composition_json(const CompositionC& composition, const ParameterJsonOptions& options = {});
+// `at`: times at which every parameter is also evaluated.
+nlohmann::json document_json(const Document& document, const std::vector<int32_t>& at = {});
 
 }  // namespace lumivera

@@ -3,12 +3,16 @@
 #include "app/builtin_classes.h"
 #include "cli/chunk_tree.h"
 #include "cli/document_json.h"
+#include "cli/parameter_json.h"
+#include "cli/time_argument.h"
 #include "core/class_registry.h"
 #include "core/device_context.h"
 #include "core/device_interface.h"
 #include "core/effect.h"
 #include "core/importable.h"
 #include "docfile/document.h"
+#include "params/parameter.h"
+#include "params/parameter_group.h"
 #include "timeline/composition.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
@@ -81,8 +85,26 @@ std::string segments_text(const TimeSegmentListC* segments)
     return out;
 }
 
-void print_outline(const Document& document, std::ostream& out)
+void print_groups(const EffectC& effect, const ParameterJsonOptions& options, std::ostream& out)
 {
+    for (int g = 0; g < effect.get_parameter_group_count(); ++g) {
+        const ParameterGroupC* group = effect.get_parameter_group(g);
+        if (!group) continue;
+        char flags[16];
+        std::snprintf(flags, sizeof flags, "0x%x", group->get_group_flags());
+        out << "        Group " << quoted(group->get_name()) << " (id " << group->get_id() << ", flags " << flags
+            << "):\n";
+        for (int p = 0; p < group->get_parameter_count(); ++p)
+            if (const ParameterC* parameter = group->get_parameter(p))
+                out << "          " << parameter_outline(*parameter, options) << '\n';
+    }
+}
+
+void print_outline(const Document& document, const std::vector<int32_t>& at, std::ostream& out)
+{
+    ParameterJsonOptions options;
+    options.files = &document.get_file_list();
+    options.at = at;
     out << "Text: " << quoted(document.get_text()) << '\n';
 
     const FileListC& files = document.get_file_list();
@@ -139,6 +161,7 @@ void print_outline(const Document& document, std::ostream& out)
             std::snprintf(flags, sizeof flags, "0x%x", effect->get_effect_flags());
             out << "      [" << e << "] " << or_empty(effect->get_class_name()) << ' ' << quoted(or_empty(effect->get_name()))
                 << ", flags " << flags << ", segments " << segments_text(effect->get_time_segments()) << '\n';
+            print_groups(*effect, options, out);
         }
     }
 }
@@ -178,6 +201,8 @@ CLI::App* add_inspect_command(CLI::App& app, InspectOptions& options)
     command->add_option("DOC", options.path, "the document (.dmo)")->required();
     command->add_flag("--json", options.json, "print one JSON object instead of the outline");
     command->add_flag("--chunks", options.chunks, "print the raw chunk tree");
+    command->add_option("--at", options.at,
+                        "also evaluate every parameter at this time: ticks, or seconds with an s suffix (repeatable)");
     return command;
 }
 
@@ -200,10 +225,22 @@ int run_inspect(const InspectOptions& options, ClassRegistryC& registry, std::os
         if (!document.get_failure_report().empty()) err << document.get_failure_report();
         return 1;
     }
+    const CompositionC& composition = document.get_composition();
+    const double ticks_per_second = TimeContextC::compute_ticks_per_second(
+        composition.get_beats_per_minute(), composition.get_beat_divisions(), composition.get_steps_per_division());
+    std::vector<int32_t> at;
+    for (const std::string& text : options.at) {
+        int32_t ticks = 0;
+        if (!parse_time_argument(text, ticks_per_second, ticks)) {
+            err << options.path << ": --at " << text << ": not a time (ticks, or seconds with an s suffix)\n";
+            return 1;
+        }
+        at.push_back(ticks);
+    }
     if (options.json)
-        out << document_json(document).dump(2) << '\n';
+        out << document_json(document, at).dump(2) << '\n';
     else
-        print_outline(document, out);
+        print_outline(document, at, out);
     return 0;
 }
 

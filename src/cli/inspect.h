@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -15,9 +16,11 @@ struct InspectOptions {
     std::string path;
     bool json = false;
     bool chunks = false;
+    // Times at which every parameter is evaluated: ticks, or seconds with an `s` suffix.
+    std::vector<std::string> at;
 };
 
-// Adds the `inspect DOC [--chunks] [--json]` subcommand, filling `options`.
+// Adds the `inspect DOC [--chunks] [--json] [--at T ...]` subcommand, filling `options`.
 CLI::App* add_inspect_command(CLI::App& app, InspectOptions& options);
 
 // Prints the document's outline (or its JSON form, or its raw chunk tree) to `out`. A document

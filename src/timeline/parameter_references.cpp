@@ -1,15 +1,25 @@
 #include "timeline/parameter_references.h"
 
 #include "core/effect.h"
+#include "params/file_parameter.h"
+#include "params/link_parameter.h"
+#include "params/parameter_group.h"
 
 namespace lumivera {
 
 void update_effect_parameter_references(EffectC& effect)
 {
-    // Parameters are not part of the object model yet: once they are, walk
-    // effect.get_parameter_group(g) -> group->get_parameter(p) -> parameter->update_references()
-    // for every group and parameter, skipping null entries.
-    (void)effect;
+    for (int g = 0; g < effect.get_parameter_group_count(); ++g) {
+        const ParameterGroupC* group = effect.get_parameter_group(g);
+        if (!group) continue;
+        for (int p = 0; p < group->get_parameter_count(); ++p) {
+            ParameterC* parameter = group->get_parameter(p);
+            if (auto* file = dynamic_cast<FileParameterC*>(parameter))
+                file->update_references();
+            else if (auto* link = dynamic_cast<LinkParameterC*>(parameter))
+                link->update_references();
+        }
+    }
 }
 
 }  // namespace lumivera
