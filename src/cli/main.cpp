@@ -1,4 +1,5 @@
 // The lumivera command: the player, and the tools to render, inspect and build documents.
+#include "cli/build.h"
 #include "cli/inspect.h"
 
 #include <CLI/CLI.hpp>
@@ -13,8 +14,12 @@ int main(int argc, char** argv)
     lumivera::InspectOptions inspect_options;
     CLI::App* inspect = lumivera::add_inspect_command(app, inspect_options);
 
+    lumivera::BuildOptions build_options;
+    CLI::App* build = lumivera::add_build_command(app, build_options);
+
     CLI11_PARSE(app, argc, argv);
 
     if (inspect->parsed()) return lumivera::run_inspect(inspect_options, std::cout, std::cerr);
+    if (build->parsed()) return lumivera::run_build(build_options, std::cerr);
     return 0;
 }

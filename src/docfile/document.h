@@ -64,6 +64,7 @@ public:
     CompositionC& get_composition() const { return *composition_; }
     DeviceContextC& get_device_context() const { return *device_context_; }
     const std::string& get_text() const { return text_; }
+    void set_text(std::string text) { text_ = std::move(text); }
     ClassId get_default_device_class_id() const { return default_device_class_id_; }
     const std::string& get_default_device_name() const { return default_device_name_; }
 

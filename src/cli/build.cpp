@@ -1,0 +1,269 @@
+#include "cli/build.h"
+
+#include "app/builtin_classes.h"
+#include "cli/json_path.h"
+#include "cli/parameter_build.h"
+#include "core/class_descriptor.h"
+#include "core/class_registry.h"
+#include "core/device_context.h"
+#include "core/device_interface.h"
+#include "core/effect.h"
+#include "core/importable.h"
+#include "docfile/chunk_writer.h"
+#include "docfile/document.h"
+#include "timeline/composition.h"
+#include "timeline/file_handle.h"
+#include "timeline/file_list.h"
+#include "timeline/layer.h"
+#include "timeline/time_key.h"
+#include "timeline/time_segment_list.h"
+
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <ostream>
+
+namespace lumivera {
+
+namespace {
+
+// The class a description names: "class_id" [first, second] wins, else "class_name" as the
+// registry's descriptors name it.
+ClassId find_class(const JsonPath& j, const ClassRegistryC& registry)
+{
+    if (j.has("class_id") && !j["class_id"].is_null()) {
+        const ClassId id = j["class_id"].as_class_id();
+        if (!registry.find(id)) j["class_id"].fail("no registered class has the id" + id.to_string());
+        return id;
+    }
+    const JsonPath name = j["class_name"];
+    const std::string text = name.as_text(kMaxTextLength);
+    for (int i = 0; i < registry.get_class_count(); ++i)
+        if (const ClassDescriptorC* descriptor = registry.get_class(i); descriptor && text == descriptor->get_name())
+            return descriptor->get_class_id();
+    name.fail("no registered class of this name");
+}
+
+template <typename T>
+T* create_object(const JsonPath& j, ClassId id, const ClassRegistryC& registry, const char* what)
+{
+    T* object = registry.create_as<T>(id);
+    if (!object) j.fail(std::string("the class") + id.to_string() + " does not make " + what);
+    return object;
+}
+
+void build_segments(const JsonPath& j, TimeSegmentListC& segments)
+{
+    j.expect_object({"offset", "keys"});
+    if (j.has("keys")) {
+        const JsonPath keys = j["keys"];
+        keys.expect_array();
+        while (segments.get_key_count() > 0) segments.delete_key(0);
+        // Keys are stored relative to the offset; add them before it is set.
+        segments.set_offset(0);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const JsonPath k = keys[i];
+            k.expect_object({"time", "flags"});
+            TimeKeyC* key = segments.add_key(k["time"].as_int32());
+            if (k.has("flags")) key->set_key_flags(int32_t(k["flags"].as_integer(0, 255)));
+        }
+        segments.sort_keys();
+    }
+    if (j.has("offset")) segments.set_offset(j["offset"].as_int32());
+}
+
+void build_files(const JsonPath& files, Document& document, const std::vector<AssetImporter>& importers,
+                 const std::filesystem::path& base)
+{
+    files.expect_array();
+    FileListC& list = document.get_file_list();
+    for (size_t i = 0; i < files.size(); ++i) {
+        const JsonPath entry = files[i];
+        if (!entry.value().is_object()) entry.fail("expected an object");
+        const bool folder = entry.has("folder") && entry["folder"].as_bool();
+        FileHandleC* handle = nullptr;
+        if (folder) {
+            entry.expect_object({"index", "folder", "name", "class_id", "class_name", "parent_index"});
+            handle = list.add_folder(entry.has("name") ? entry["name"].as_text(kMaxTextLength) : "", nullptr);
+        } else {
+            const ClassId id = find_class(entry, document.get_class_registry());
+            const AssetImporter* importer = nullptr;
+            for (const AssetImporter& candidate : importers)
+                if (candidate.class_id == id) importer = &candidate;
+            std::vector<std::string_view> allowed = {"index", "folder", "name", "class_id", "class_name", "parent_index"};
+            if (importer) allowed.insert(allowed.end(), importer->fields.begin(), importer->fields.end());
+            entry.expect_object(allowed);
+            ImportableC* importable = create_object<ImportableC>(entry, id, document.get_class_registry(), "an importable");
+            handle = list.add_file(importable, nullptr);  // owned by the list from here on
+            if (entry.has("name")) importable->set_file_name(entry["name"].as_text(kMaxTextLength));
+            if (importer) importer->import(*importable, entry, base);
+        }
+        if (entry.has("index") && entry["index"].as_int32() != int32_t(i))
+            entry["index"].fail("the entry is at position " + std::to_string(i));
+        if (entry.has("parent_index")) handle->set_parent_index(entry["parent_index"].as_int32());
+    }
+}
+
+void build_devices(const JsonPath& devices, Document& document)
+{
+    devices.expect_array();
+    for (size_t i = 0; i < devices.size(); ++i) {
+        const JsonPath entry = devices[i];
+        entry.expect_object({"class_id", "class_name", "name"});
+        ClassId id;
+        if (entry.has("class_id")) {
+            id = find_class(entry, document.get_class_registry());
+        } else {
+            // A device is named by its class, as inspect prints it.
+            JsonPath name = entry["name"];
+            const nlohmann::json as_class = {{"class_name", name.value()}};
+            id = find_class(JsonPath(as_class, entry.path()), document.get_class_registry());
+        }
+        document.get_device_context().add(
+            create_object<DeviceInterfaceC>(entry, id, document.get_class_registry(), "a device component"));
+    }
+}
+
+void build_effect(const JsonPath& j, EffectC& effect, const ParameterBuildContext& context)
+{
+    if (j.has("name")) effect.set_name(j["name"].as_text(kMaxNameLength));
+    if (j.has("flags")) effect.set_effect_flags(j["flags"].as_uint32());
+    if (j.has("segments")) {
+        if (!effect.get_time_segments()) j["segments"].fail("the effect has no time segments");
+        build_segments(j["segments"], *effect.get_time_segments());
+    }
+    if (j.has("groups")) build_effect_groups(j["groups"], effect, context);
+}
+
+void build_layer(const JsonPath& j, LayerC& layer, const Document& document)
+{
+    j.expect_object({"name", "aux_value", "segments", "effects"});
+    if (j.has("name")) layer.set_name(j["name"].as_text(kMaxNameLength));
+    if (j.has("aux_value")) layer.set_aux_value(j["aux_value"].as_int32());
+    if (j.has("segments")) build_segments(j["segments"], *layer.get_time_segments());
+    if (!j.has("effects")) return;
+    const JsonPath effects = j["effects"];
+    effects.expect_array();
+    // Every effect exists before any is described, so that links can name any of them. The layer
+    // inserts at the front: adding from the last gives the described order.
+    std::vector<EffectC*> created(effects.size());
+    for (size_t i = effects.size(); i-- > 0;) {
+        const JsonPath e = effects[i];
+        e.expect_object({"class_id", "class_name", "name", "flags", "segments", "groups"});
+        created[i] = create_object<EffectC>(e, find_class(e, document.get_class_registry()),
+                                            document.get_class_registry(), "an effect");
+        layer.add_effect(created[i]);
+    }
+    const ParameterBuildContext context{document.get_file_list(), &layer};
+    for (size_t i = 0; i < effects.size(); ++i) build_effect(effects[i], *created[i], context);
+}
+
+void build_composition(const JsonPath& j, Document& document)
+{
+    j.expect_object({"name", "width", "height", "length", "beats_per_minute", "beat_divisions", "steps_per_division",
+                     "aux_time_value", "aux_value", "background_colour", "markers", "layers"});
+    CompositionC& composition = document.get_composition();
+    if (j.has("name")) composition.set_name(j["name"].as_text(kMaxNameLength));
+    composition.set_size(j.has("width") ? j["width"].as_int32() : composition.get_width(),
+                         j.has("height") ? j["height"].as_int32() : composition.get_height());
+    if (j.has("length")) composition.set_length(j["length"].as_int32());
+    composition.set_tempo(j.has("beats_per_minute") ? j["beats_per_minute"].as_int32() : composition.get_beats_per_minute(),
+                          j.has("beat_divisions") ? j["beat_divisions"].as_int32() : composition.get_beat_divisions(),
+                          j.has("steps_per_division") ? j["steps_per_division"].as_int32()
+                                                      : composition.get_steps_per_division());
+    if (j.has("aux_time_value")) composition.set_aux_time_value(j["aux_time_value"].as_int32());
+    if (j.has("aux_value")) composition.set_aux_value(j["aux_value"].as_int32());
+    if (j.has("background_colour")) {
+        const JsonPath c = j["background_colour"];
+        c.expect_array();
+        if (c.size() != 4) c.fail("expected [r, g, b, a]");
+        composition.set_background_colour(c[0].as_float(), c[1].as_float(), c[2].as_float(), c[3].as_float());
+    }
+    if (j.has("markers")) {
+        const JsonPath markers = j["markers"];
+        markers.expect_array();
+        for (size_t i = 0; i < markers.size(); ++i) {
+            const JsonPath m = markers[i];
+            m.expect_object({"key", "value", "name"});
+            composition.add_marker(m["key"].as_int32(), m.has("name") ? m["name"].as_text(kMaxNameLength) : "",
+                                   m.has("value") ? m["value"].as_int32() : 0);
+        }
+    }
+    if (j.has("layers")) {
+        const JsonPath layers = j["layers"];
+        layers.expect_array();
+        for (size_t i = 0; i < layers.size(); ++i) {
+            auto* layer = new LayerC(&composition);
+            composition.add_layer(layer);
+            build_layer(layers[i], *layer, document);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<AssetImporter> builtin_asset_importers()
+{
+    // Importables whose assets come from files outside the description (pictures) add theirs here.
+    return {};
+}
+
+void build_document(const nlohmann::json& description, Document& document,
+                    const std::vector<AssetImporter>& importers, const std::filesystem::path& base)
+{
+    const JsonPath top(description, "");
+    top.expect_object({"text", "files", "devices", "composition"});
+    if (top.has("text")) document.set_text(top["text"].as_text(kMaxTextLength));
+    if (top.has("files")) build_files(JsonPath(description.at("files"), "files"), document, importers, base);
+    if (top.has("devices")) build_devices(JsonPath(description.at("devices"), "devices"), document);
+    if (top.has("composition")) build_composition(JsonPath(description.at("composition"), "composition"), document);
+}
+
+CLI::App* add_build_command(CLI::App& app, BuildOptions& options)
+{
+    CLI::App* command = app.add_subcommand("build", "Write a document from a JSON description");
+    command->add_option("DESC", options.description, "the description (the schema inspect --json prints)")->required();
+    command->add_option("-o,--output", options.output, "the document to write (.dmo)")->required();
+    return command;
+}
+
+int run_build(const BuildOptions& options, std::ostream& err)
+{
+    ClassRegistryC registry;
+    register_builtin_classes(registry);
+    return run_build(options, registry, builtin_asset_importers(), err);
+}
+
+int run_build(const BuildOptions& options, ClassRegistryC& registry, const std::vector<AssetImporter>& importers,
+              std::ostream& err)
+{
+    std::ifstream in(options.description);
+    if (!in) {
+        err << options.description << ": cannot open file for input\n";
+        return 1;
+    }
+    nlohmann::json description;
+    try {
+        description = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        err << options.description << ": not JSON: " << e.what() << '\n';
+        return 1;
+    }
+    Document document(registry, [&err](std::string_view caption, std::string_view text) {
+        err << caption << ": " << text << '\n';
+    });
+    try {
+        const std::filesystem::path base = std::filesystem::path(options.description).parent_path();
+        build_document(description, document, importers, base);
+    } catch (const BuildError& e) {
+        err << options.description << ": " << e.what() << '\n';
+        return 1;
+    }
+    if (const int r = document.save(options.output); r != kOk) {
+        err << options.output << ": writing the document failed with result " << r << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace lumivera
