@@ -10,7 +10,7 @@ namespace lumivera {
 JsonPath JsonPath::operator[](std::string_view key) const
 {
     if (!has(key)) fail("missing field \"" + std::string(key) + "\"");
-    return JsonPath(value_.at(std::string(key)), path_ + "." + std::string(key));
+    return JsonPath(value_.at(std::string(key)), path_.empty() ? std::string(key) : path_ + "." + std::string(key));
 }
 
 JsonPath JsonPath::operator[](size_t index) const
@@ -34,7 +34,7 @@ void JsonPath::expect_object(std::span<const std::string_view> allowed) const
     for (const auto& [key, member] : value_.items()) {
         bool known = false;
         for (std::string_view name : allowed) known = known || name == key;
-        if (!known) JsonPath(member, path_ + "." + key).fail("unknown field");
+        if (!known) JsonPath(member, path_.empty() ? key : path_ + "." + key).fail("unknown field");
     }
 }
 
