@@ -154,6 +154,11 @@ void PlatformWindow::handle_event(const SDL_Event& event)
     }
 }
 
+uint32_t PlatformWindow::get_system_window_id() const
+{
+    return sdl_window_ ? SDL_GetWindowID(sdl_window_) : 0;
+}
+
 NativeSurface PlatformWindow::get_native_surface() const
 {
     NativeSurface native;

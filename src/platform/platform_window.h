@@ -52,6 +52,8 @@ public:
     int64_t default_procedure(const Message& message);
 
     bool is_headless() const { return sdl_window_ == nullptr; }
+    // The window system's id for this window (0 when headless).
+    uint32_t get_system_window_id() const;
     NativeSurface get_native_surface() const;
     void get_client_size(int& width, int& height) const;
     // SDL's desktop full screen; the client size becomes the desktop's.
