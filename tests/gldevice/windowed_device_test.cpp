@@ -1,4 +1,4 @@
-#include "headless_device.h"
+#include "common/headless_gl.h"
 
 #include "platform/platform_window.h"
 
@@ -15,6 +15,22 @@ using DevicePtr = std::unique_ptr<GlDeviceDriver, ReleaseObject>;
 // Needs an X display (run under xvfb-run); skips itself without one.
 class WindowedDevice : public testing::Test {
 protected:
+    // Holds one connection to the X server for the whole suite. Xvfb resets itself when its
+    // last client leaves, and a window opened during that reset cannot connect.
+    static void SetUpTestSuite()
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) return;
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+        holds_video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    static void TearDownTestSuite()
+    {
+        if (holds_video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        holds_video_ = false;
+    }
+    static inline bool holds_video_ = false;
+
     void SetUp() override
     {
         const char* display = std::getenv("DISPLAY");
@@ -28,6 +44,7 @@ protected:
         device->query_viewport()->set_layout(picture);
         device->query_viewport()->set_visible_rect(picture);
         if (!device->init(nullptr, nullptr, 123, mode, width, height, 24, nullptr)) return nullptr;
+        test::pin_gl_driver();
         return device;
     }
 
