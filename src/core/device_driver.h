@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/device_interface.h"
-#include "core/pending_math.h"
+#include "math/bbox2.h"
+#include "math/color.h"
 
 #include <cstdint>
 

@@ -15,8 +15,11 @@ namespace super_class {
 inline constexpr ClassId kSecondDeviceInterface{0, 0x03000003};
 }
 
-// Common operations of the device driver, viewport and render buffer interfaces. Device
-// interfaces are not editable: they carry a state word instead of undo support.
+// A component of the device context: a device driver or another run-time service (such as the
+// audio spectrum) that a document stores under its top-level chunk 0x5000, and also the base
+// of the interfaces a driver hands out (viewport, render buffer). Device interfaces are plain
+// objects, not editable ones; they answer their category and class so that the context can be
+// searched, and carry a state word instead of undo support.
 class DeviceInterfaceC : public ObjectC {
 public:
     virtual ClassId get_super_class_id() const = 0;
@@ -32,6 +35,7 @@ public:
         (void)id;
         return nullptr;
     }
+    // The component's own chunks inside its 0x5000 chunk; most components store nothing.
     virtual int save(ChunkWriterC& writer)
     {
         (void)writer;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/device_interface.h"
-#include "core/pending_math.h"
+#include "math/bbox2.h"
 
 #include <cstdint>
 

@@ -162,7 +162,7 @@ bool GlDeviceDriver::set_fullscreen(int width, int height, int bits_per_pixel)
     // own; it must be at least as large as asked for.
     if (!window_->get_desktop_size(desktop_width, desktop_height, desktop_bits) ||
         desktop_width < width || desktop_height < height) {
-        message_box("Could not find proper display settigs for fullscreen display.", "Error!");
+        show_message_box("Error!", "Could not find proper display settigs for fullscreen display.");
         return false;
     }
     fullscreen_ = true;

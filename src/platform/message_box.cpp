@@ -4,12 +4,10 @@
 
 namespace lumivera {
 
-int message_box(std::string_view text, std::string_view caption)
+void show_message_box(std::string_view caption, std::string_view text)
 {
     std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
                  static_cast<int>(text.size()), text.data());
-    std::fflush(stderr);
-    return kMessageBoxOk;
 }
 
 }  // namespace lumivera

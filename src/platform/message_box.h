@@ -4,10 +4,8 @@
 
 namespace lumivera {
 
-// Answer of an OK message box.
-inline constexpr int kMessageBoxOk = 1;
-
-// Shows `text` to the user as one line "Caption: text" on the error stream.
-int message_box(std::string_view text, std::string_view caption);
+// A message for the person at the screen. On this platform it is one line on stderr,
+// "Caption: text".
+void show_message_box(std::string_view caption, std::string_view text);
 
 }  // namespace lumivera

@@ -1,4 +1,4 @@
-#include "common/headless_gl.h"
+#include "support/headless_gl.h"
 
 #include <gtest/gtest.h>
 

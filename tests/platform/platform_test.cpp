@@ -22,7 +22,7 @@ TEST(Platform, MessageParametersPackTwoSixteenBitValues)
 TEST(Platform, MessageBoxIsOneLineOnStderr)
 {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(message_box("Could not initialise graphics device (init windowed).", "Error"), kMessageBoxOk);
+    show_message_box("Error", "Could not initialise graphics device (init windowed).");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Error: Could not initialise graphics device (init windowed).\n");
 }
