@@ -152,14 +152,13 @@ void GlDeviceDriver::activate()
 
 bool GlDeviceDriver::set_fullscreen(int width, int height, int bits_per_pixel)
 {
+    // Desktop full screen keeps the desktop's mode, so the only mode on offer is the desktop's
+    // own, whatever its depth; it must be at least as large as asked for.
+    (void)bits_per_pixel;
     if (!window_ || window_->is_headless()) return false;
     int desktop_width = 0;
     int desktop_height = 0;
     int desktop_bits = 0;
-    if (bits_per_pixel == 0 && window_->get_desktop_size(desktop_width, desktop_height, desktop_bits))
-        bits_per_pixel = desktop_bits;
-    // Desktop full screen keeps the desktop's mode, so the only mode on offer is the desktop's
-    // own; it must be at least as large as asked for.
     if (!window_->get_desktop_size(desktop_width, desktop_height, desktop_bits) ||
         desktop_width < width || desktop_height < height) {
         show_message_box("Error!", "Could not find proper display settigs for fullscreen display.");

@@ -1,5 +1,7 @@
 #include "platform/music_player.h"
 
+#include "platform/sdl_subsystem.h"
+
 #include <SDL.h>
 #include <mpg123.h>
 
@@ -53,7 +55,7 @@ bool MusicPlayer::render_file(const std::filesystem::path& path)
         return false;
     }
 
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!acquire_sdl_subsystem(SDL_INIT_AUDIO)) {
         release();
         return false;
     }
@@ -112,7 +114,7 @@ void MusicPlayer::release()
         device_ = 0;
     }
     if (audio_initialised_) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        release_sdl_subsystem(SDL_INIT_AUDIO);
         audio_initialised_ = false;
     }
     if (decoder_) {

@@ -1,5 +1,7 @@
 #include "platform/platform_window.h"
 
+#include "platform/sdl_subsystem.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -35,14 +37,14 @@ std::unique_ptr<PlatformWindow> PlatformWindow::create(const Options& options,
     if (!options.headless) {
         // EGL is given the X11 window, so SDL must use X11 even where Wayland is offered.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+        if (!acquire_sdl_subsystem(SDL_INIT_VIDEO)) return nullptr;
         uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window->sdl_window_ =
             SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              options.width, options.height, flags);
         if (!window->sdl_window_) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            release_sdl_subsystem(SDL_INIT_VIDEO);
             return nullptr;
         }
         window->fullscreen_ = options.fullscreen;
@@ -69,7 +71,7 @@ PlatformWindow::~PlatformWindow()
         SDL_SetWindowData(sdl_window_, kWindowDataKey, nullptr);
         SDL_DestroyWindow(sdl_window_);
         // Events of this window still queued in SDL find no owner and are dropped.
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        release_sdl_subsystem(SDL_INIT_VIDEO);
     }
 }
 
