@@ -1,6 +1,7 @@
 #include "app/builtin_classes.h"
 
 #include "core/class_registry.h"
+#include "gldevice/gl_device_driver.h"
 
 namespace lumivera {
 
@@ -8,7 +9,7 @@ void register_builtin_classes(ClassRegistryC& registry)
 {
     // Each plug-in adds its descriptor here as it joins the program: the GL device driver, the
     // picture importer and image effect, the spline, scene and spectrum classes.
-    (void)registry;
+    registry.register_class(GlDeviceDriver::descriptor());
 }
 
 }  // namespace lumivera

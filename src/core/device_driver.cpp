@@ -1,0 +1,12 @@
+#include "core/device_driver.h"
+
+#include "core/viewport.h"
+
+namespace lumivera {
+
+ViewportC* DeviceDriverC::query_viewport()
+{
+    return dynamic_cast<ViewportC*>(query_interface(super_class::kViewport));
+}
+
+}  // namespace lumivera

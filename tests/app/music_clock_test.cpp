@@ -1,0 +1,129 @@
+#include "app/music_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <thread>
+
+namespace lumivera {
+namespace {
+
+const std::filesystem::path kTone = std::filesystem::path(LUMIVERA_TEST_DATA) / "tone.mp3";
+
+TEST(MusicClock, TicksFromSeconds)
+{
+    struct Case {
+        int bpm, divisions;
+        double seconds;
+        int32_t ticks;
+    };
+    const Case cases[] = {
+        {120, 4, 1.5, 3072},   // 2048 ticks per second
+        {120, 4, 0.0, 0},
+        {120, 4, 1.0 / 2048.0 * 0.999, 0},  // truncated, not rounded
+        {125, 4, 1.0, 2133},   // 2133.33...
+        {60, 1, 3.0, 768},
+        {120, 4, -0.5, -1024},
+        {120, 4, 1e12, std::numeric_limits<int32_t>::max()},  // saturates instead of overflowing
+    };
+    for (const Case& c : cases) {
+        double rate = MusicClock::clock_rate(c.bpm, c.divisions);
+        EXPECT_EQ(MusicClock::seconds_to_ticks(rate, c.seconds), c.ticks)
+            << c.bpm << "/" << c.divisions << " at " << c.seconds;
+    }
+    EXPECT_EQ(MusicClock::clock_rate(120, 4), 2048.0);
+}
+
+// Without playable music the counter runs the clock from 0; no error shows.
+TEST(MusicClock, FallsBackToCounterClock)
+{
+    const std::filesystem::path broken = std::filesystem::path(testing::TempDir()) / "broken.mp3";
+    {
+        std::ofstream out(broken, std::ios::binary);
+        for (int i = 0; i < 4096; ++i) out << "this is not an mp3 file ";
+    }
+    const std::filesystem::path empty = std::filesystem::path(testing::TempDir()) / "empty.mp3";
+    std::ofstream(empty, std::ios::binary).close();
+
+    const std::filesystem::path cases[] = {"", "/nonexistent/t-101_obr09_democompo.mp3", broken, empty,
+                                           testing::TempDir()};
+    for (const auto& path : cases) {
+        SCOPED_TRACE(path.string());
+        MusicClock clock(path);
+        clock.prepare_music();
+        EXPECT_FALSE(clock.has_music());
+        EXPECT_EQ(clock.get_player(), nullptr);
+        clock.start_clock(120, 4);
+        EXPECT_EQ(clock.get_clock_rate(), 2048.0);
+        int32_t first = clock.get_demo_time();
+        EXPECT_GE(first, 0);
+        int32_t later = clock.get_demo_time();
+        EXPECT_GE(later, first);
+        clock.release_music();
+    }
+}
+
+TEST(MusicClock, NoAudioDeviceFallsBackToCounterClock)
+{
+    setenv("SDL_AUDIODRIVER", "no-such-audio-driver", 1);
+    MusicClock clock(kTone);
+    clock.prepare_music();
+    EXPECT_FALSE(clock.has_music());
+    clock.start_clock(120, 4);
+    EXPECT_GE(clock.get_demo_time(), 0);
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+// With SDL's disk audio device the demo time is the played position in ticks: it starts at 0,
+// only grows, and stops at the end of the music.
+TEST(MusicClock, DemoTimeFollowsPlayedPosition)
+{
+    const std::string sink = testing::TempDir() + "music_clock_audio.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", sink.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);  // write as fast as possible: no waiting on a clock
+
+    MusicClock clock(kTone);
+    clock.prepare_music();
+    ASSERT_TRUE(clock.has_music());
+    MusicPlayer* player = clock.get_player();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->get_sample_rate(), 44100);
+
+    double position = -1.0;
+    ASSERT_TRUE(player->get_current_position(position));
+    EXPECT_EQ(position, 0.0);  // nothing played before the clock starts
+    clock.start_clock(120, 4);
+
+    int32_t previous = 0;
+    double last_position = 0.0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        double before = 0.0;
+        ASSERT_TRUE(player->get_current_position(before));
+        int32_t ticks = clock.get_demo_time();
+        double after = 0.0;
+        ASSERT_TRUE(player->get_current_position(after));
+        EXPECT_GE(ticks, previous);
+        EXPECT_GE(ticks, MusicClock::seconds_to_ticks(2048.0, before));
+        EXPECT_LE(ticks, MusicClock::seconds_to_ticks(2048.0, after));
+        previous = ticks;
+        if (after == last_position && after > 1.9) break;  // the music has ended
+        last_position = after;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // The tone lasts two seconds; the position stops there and the demo time with it.
+    EXPECT_NEAR(last_position, 2.0, 0.05);
+    EXPECT_NEAR(clock.get_demo_time(), 4096, 100);
+
+    clock.release_music();
+    EXPECT_FALSE(clock.has_music());
+    std::filesystem::remove(sink);
+}
+
+}  // namespace
+}  // namespace lumivera

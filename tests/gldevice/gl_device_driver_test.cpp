@@ -1,0 +1,377 @@
+#include "support/headless_gl.h"
+
+#include "core/class_descriptor.h"
+#include "core/class_registry.h"
+#include "gldevice/gl_render_buffer.h"
+#include "platform/platform_window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace lumivera {
+namespace {
+
+using test::draw_rect;
+using test::open_headless_device;
+using test::read_back;
+
+TEST(GlDeviceDriver, IdentityDescriptorAndRegistryCreation)
+{
+    const ClassDescriptorC* descriptor = GlDeviceDriver::descriptor();
+    EXPECT_EQ(descriptor->get_kind(), 3);
+    EXPECT_EQ(descriptor->get_class_id(), ClassId(0, 0x2710));
+    EXPECT_EQ(descriptor->get_super_class_id(), ClassId(0, 0x03000001));
+    EXPECT_STREQ(descriptor->get_name(), "Gl Device Driver");
+    EXPECT_STREQ(descriptor->get_description(), "Gl Device Driver");
+    EXPECT_EQ(descriptor->get_extension_count(), 0);
+    EXPECT_EQ(descriptor->get_required_device_count(), 0);
+
+    ClassRegistryC registry;
+    registry.register_class(descriptor);
+    std::unique_ptr<DeviceDriverC, ReleaseObject> device(registry.create_as<DeviceDriverC>(ClassId(0, 0x2710)));
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->get_class_id(), ClassId(0, 0x2710));
+    EXPECT_EQ(device->get_super_class_id(), super_class::kGraphicsDevice);
+    EXPECT_STREQ(device->get_name(), "Gl Device Driver");
+    EXPECT_EQ(device->is_device_driver(), 1);
+    EXPECT_EQ(device->get_state(), 0);
+    EXPECT_EQ(device->get_flags(), 1u);
+    EXPECT_EQ(device->get_window(), nullptr);
+
+    // The viewport is there before any window; the second interface never is.
+    ViewportC* viewport = device->query_viewport();
+    ASSERT_NE(viewport, nullptr);
+    EXPECT_EQ(viewport->get_class_id(), ClassId(0, 0x2711));
+    EXPECT_STREQ(viewport->get_name(), "Gl Viewport");
+    EXPECT_EQ(viewport->is_device_driver(), 0);
+    EXPECT_EQ(device->query_interface(super_class::kSecondDeviceInterface), nullptr);
+    EXPECT_EQ(device->query_interface(ClassId(0, 0x2710)), nullptr);
+}
+
+TEST(GlDeviceDriver, HeadlessInitGivesSurfaceOfRequestedSize)
+{
+    auto device = open_headless_device(96, 64, 96.0f, 64.0f);
+    ASSERT_TRUE(device) << "no headless EGL (Mesa surfaceless platform)";
+    int width = 0;
+    int height = 0;
+    device->get_surface_size(width, height);
+    EXPECT_EQ(width, 96);
+    EXPECT_EQ(height, 64);
+    ASSERT_NE(device->get_window(), nullptr);
+    EXPECT_TRUE(device->get_window()->is_headless());
+    EXPECT_FALSE(device->is_fullscreen());
+    EXPECT_NE(glGetString(GL_VERSION), nullptr);
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))).find("OpenGL ES-CM 1."),
+              std::string::npos);
+    // Creation switches the four cached capabilities off.
+    for (GLenum capability : {GL_BLEND, GL_SCISSOR_TEST, GL_TEXTURE_2D, GL_DEPTH_TEST}) {
+        EXPECT_FALSE(glIsEnabled(capability));
+        EXPECT_FALSE(device->is_cached_enabled(capability));
+    }
+    // A second init on an open device is refused.
+    EXPECT_FALSE(device->init(nullptr, nullptr, 123, 2, 10, 10, 32, nullptr));
+}
+
+TEST(GlDeviceDriver, InitRejectsEmptySize)
+{
+    GlDeviceDriver device;
+    device.set_headless(true);
+    EXPECT_FALSE(device.init(nullptr, nullptr, 123, 2, 0, 240, 32, nullptr));
+    EXPECT_EQ(device.get_window(), nullptr);
+}
+
+// Clearing covers every pixel whatever the scissor test says.
+TEST(GlDeviceDriver, ClearFillsWholeSurface)
+{
+    enum class Scissor { kOff, kThroughCache, kBehindCache };
+    for (Scissor scissor : {Scissor::kOff, Scissor::kThroughCache, Scissor::kBehindCache}) {
+        SCOPED_TRACE(static_cast<int>(scissor));
+        auto device = open_headless_device(64, 48, 64.0f, 48.0f);
+        ASSERT_TRUE(device);
+        device->activate();  // applies the viewport, which turns the scissor test on
+        device->disable(GL_SCISSOR_TEST);
+        if (scissor == Scissor::kThroughCache) {
+            device->query_viewport()->set_ortho(BBox2C({10, 10}, {20, 20}), 0, 64, 48, 0, -1, 1);
+            ASSERT_TRUE(device->is_cached_enabled(GL_SCISSOR_TEST));
+        } else if (scissor == Scissor::kBehindCache) {
+            glScissor(5, 5, 3, 3);
+            glEnable(GL_SCISSOR_TEST);
+        }
+        device->clear(15, ColorC(0.2f, 0.4f, 0.6f), 1.0f, 0);
+        auto pixels = read_back(*device);
+        ASSERT_EQ(pixels.rgba.size(), 64u * 48u * 4u);
+        int wrong = 0;
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x)
+                if (pixels.rgb(x, y) != std::array<uint8_t, 3>{51, 102, 153}) ++wrong;
+        EXPECT_EQ(wrong, 0);
+        // The scissor test is as it was before the clear.
+        EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) != 0, scissor != Scissor::kOff);
+        EXPECT_EQ(device->is_cached_enabled(GL_SCISSOR_TEST), scissor == Scissor::kThroughCache);
+    }
+}
+
+TEST(GlDeviceDriver, ClearHonoursOnlyItsThreeFlags)
+{
+    auto device = open_headless_device(16, 16, 16.0f, 16.0f);
+    ASSERT_TRUE(device);
+    device->activate();
+    device->clear(1, ColorC(1.0f, 0.0f, 0.0f), 1.0f, 0);
+    // Depth, stencil and an unknown bit: the colour stays.
+    device->clear(2 | 4 | 8, ColorC(0.0f, 1.0f, 0.0f), 1.0f, 0);
+    auto pixels = read_back(*device);
+    EXPECT_EQ(pixels.rgb(8, 8), (std::array<uint8_t, 3>{255, 0, 0}));
+    GLboolean depth_mask = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_mask);
+    EXPECT_TRUE(depth_mask);
+}
+
+TEST(GlDeviceDriver, ReadPixelsRowOrder)
+{
+    auto device = open_headless_device(8, 4, 8.0f, 4.0f);
+    ASSERT_TRUE(device);
+    device->activate();
+    device->clear(1, ColorC(0.0f, 0.0f, 0.0f), 1.0f, 0);
+    device->query_viewport()->set_ortho(BBox2C({0, 0}, {8, 4}), 0, 8, 4, 0, -1, 1);
+    draw_rect(0, 0, 8, 1, 1, 1, 1);  // the bottom row in layout (y grows upwards)
+    std::vector<uint8_t> rgba;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(device->read_pixels(rgba, width, height));
+    ASSERT_EQ(rgba.size(), 8u * 4u * 4u);
+    EXPECT_EQ(rgba[0], 0);                            // top row first: black
+    EXPECT_EQ(rgba[(3 * 8) * 4], 255);                // last row: white
+    ASSERT_TRUE(device->read_pixels(rgba, width, height, /*bottom_row_first=*/true));
+    EXPECT_EQ(rgba[0], 255);
+    EXPECT_EQ(rgba[3], 255);  // alpha of a cleared-and-drawn opaque pixel
+}
+
+TEST(GlDeviceDriver, ReadPixelsWithoutSurfaceFails)
+{
+    GlDeviceDriver device;
+    std::vector<uint8_t> rgba;
+    int width = -1;
+    int height = -1;
+    EXPECT_FALSE(device.read_pixels(rgba, width, height));
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+}
+
+// A 640 x 480 picture in a 400 x 240 window: the layout widens to (-80, 0)-(720, 480) and the
+// picture shows in pixels 40..359, with untouched bars on both sides.
+TEST(GlDeviceDriver, LetterboxKeepsBarsUntouched)
+{
+    auto device = open_headless_device(400, 240, 640.0f, 480.0f);
+    ASSERT_TRUE(device);
+    ViewportC* viewport = device->query_viewport();
+    EXPECT_EQ(viewport->get_layout(), BBox2C({-80.0f, 0.0f}, {720.0f, 480.0f}));
+    EXPECT_EQ(viewport->get_width(), 400);
+    EXPECT_EQ(viewport->get_height(), 240);
+
+    device->activate();
+    device->clear(15, ColorC(0.0f, 0.0f, 0.0f), 1.0f, 0);
+    ASSERT_TRUE(device->begin_draw());
+    device->push_state();
+    BBox2C picture({0, 0}, {640, 480});
+    viewport->set_ortho(picture, 0, 640, 480, 0, -1, 1);
+    draw_rect(-80, 0, 720, 480, 1, 1, 1);  // the whole layout
+    device->pop_state();
+    device->end_draw();
+    auto pixels = read_back(*device);
+    device->present();
+
+    const std::array<uint8_t, 3> black{0, 0, 0};
+    const std::array<uint8_t, 3> white{255, 255, 255};
+    for (int y : {0, 120, 239}) {
+        EXPECT_EQ(pixels.rgb(0, y), black);
+        EXPECT_EQ(pixels.rgb(39, y), black);
+        EXPECT_EQ(pixels.rgb(40, y), white);
+        EXPECT_EQ(pixels.rgb(359, y), white);
+        EXPECT_EQ(pixels.rgb(360, y), black);
+        EXPECT_EQ(pixels.rgb(399, y), black);
+    }
+}
+
+// The projection extends linearly beyond the picture: layout x 0..320 lands on pixels 40..199.
+TEST(GlDeviceDriver, LetterboxProjectionPlacesPicture)
+{
+    auto device = open_headless_device(400, 240, 640.0f, 480.0f);
+    ASSERT_TRUE(device);
+    device->activate();
+    device->clear(1, ColorC(0.0f, 0.0f, 0.0f), 1.0f, 0);
+    device->query_viewport()->set_ortho(BBox2C({0, 0}, {640, 480}), 0, 640, 480, 0, -1, 1);
+    device->disable(GL_SCISSOR_TEST);
+    draw_rect(0, 0, 320, 240, 0, 1, 0);
+    auto pixels = read_back(*device);
+    EXPECT_EQ(pixels.rgb(39, 10), (std::array<uint8_t, 3>{0, 0, 0}));
+    EXPECT_EQ(pixels.rgb(40, 10), (std::array<uint8_t, 3>{0, 255, 0}));
+    EXPECT_EQ(pixels.rgb(199, 119), (std::array<uint8_t, 3>{0, 255, 0}));
+    EXPECT_EQ(pixels.rgb(200, 10), (std::array<uint8_t, 3>{0, 0, 0}));
+    EXPECT_EQ(pixels.rgb(40, 120), (std::array<uint8_t, 3>{0, 0, 0}));
+}
+
+TEST(GlDeviceDriver, SetViewportFitsLayoutKeepingAspect)
+{
+    struct Case {
+        int width, height;
+        BBox2C expected;
+    };
+    const Case cases[] = {
+        {400, 240, BBox2C({-80.0f, 0.0f}, {720.0f, 480.0f})},    // wider window: bars left and right
+        {640, 480, BBox2C({0.0f, 0.0f}, {640.0f, 480.0f})},      // same aspect: the picture
+        {320, 480, BBox2C({0.0f, -240.0f}, {640.0f, 720.0f})},   // taller window: bars top and bottom
+    };
+    auto device = open_headless_device(64, 48, 640.0f, 480.0f);
+    ASSERT_TRUE(device);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        device->set_viewport(0, 0, c.width, c.height);
+        ViewportC* viewport = device->query_viewport();
+        EXPECT_EQ(viewport->get_layout(), c.expected);
+        EXPECT_EQ(viewport->get_width(), c.width);
+        EXPECT_EQ(viewport->get_height(), c.height);
+        GLint gl_viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, gl_viewport);
+        EXPECT_EQ(gl_viewport[2], c.width);
+        EXPECT_EQ(gl_viewport[3], c.height);
+    }
+    // An empty window keeps the last layout instead of dividing by zero.
+    device->set_viewport(0, 0, 0, 0);
+    EXPECT_EQ(device->query_viewport()->get_layout(), cases[2].expected);
+}
+
+TEST(GlDeviceDriver, PopEnableStateReissuesOnlyWhatDiffers)
+{
+    auto device = open_headless_device(8, 8, 8.0f, 8.0f);
+    ASSERT_TRUE(device);
+    device->enable(GL_TEXTURE_2D);
+    device->push_enable_state();
+    EXPECT_EQ(device->get_enable_state_depth(), 1);
+    EXPECT_TRUE(device->is_cached_enabled(GL_TEXTURE_2D));  // the pushed level starts as a copy
+    device->enable(GL_BLEND);
+    // Behind the cache's back: both levels record texturing on, so popping must not touch it.
+    glDisable(GL_TEXTURE_2D);
+    device->pop_enable_state();
+    EXPECT_EQ(device->get_enable_state_depth(), 0);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(device->is_cached_enabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_TRUE(device->is_cached_enabled(GL_TEXTURE_2D));
+
+    // Capabilities outside the cache go straight to GL and are not restored.
+    device->push_enable_state();
+    device->enable(GL_CULL_FACE);
+    device->pop_enable_state();
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+
+    // Popping the base level does nothing.
+    device->pop_enable_state();
+    EXPECT_EQ(device->get_enable_state_depth(), 0);
+    EXPECT_TRUE(device->is_cached_enabled(GL_TEXTURE_2D));
+}
+
+// Pushing deeper than the five entries grows the stack; every level comes back on the way out.
+TEST(GlDeviceDriver, EnableStateGrowsPastFiveEntries)
+{
+    auto device = open_headless_device(8, 8, 8.0f, 8.0f);
+    ASSERT_TRUE(device);
+    constexpr int kLevels = 9;
+    for (int level = 1; level <= kLevels; ++level) {
+        device->push_enable_state();
+        if (level % 2) device->enable(GL_DEPTH_TEST); else device->disable(GL_DEPTH_TEST);
+    }
+    EXPECT_EQ(device->get_enable_state_depth(), kLevels);
+    for (int level = kLevels - 1; level >= 0; --level) {
+        device->pop_enable_state();
+        bool expected = level > 0 && level % 2 == 1;
+        EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST) != 0, expected) << level;
+        EXPECT_EQ(device->is_cached_enabled(GL_DEPTH_TEST), expected) << level;
+    }
+}
+
+TEST(GlDeviceDriver, PushAndPopStateRestoreMatricesAndCapabilities)
+{
+    auto device = open_headless_device(8, 8, 8.0f, 8.0f);
+    ASSERT_TRUE(device);
+    device->activate();
+    GLfloat before[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, before);
+    device->push_state();
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    device->query_viewport()->set_perspective(BBox2C({0, 0}, {8, 8}), 60, 1, 1, 10);
+    glTranslatef(1, 2, 3);
+    device->enable(GL_BLEND);
+    device->pop_state();
+    GLfloat after[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, after);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(before[i], after[i]) << i;
+    GLfloat model_view[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, model_view);
+    EXPECT_EQ(model_view[12], 0.0f);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    GLboolean depth_mask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_mask);
+    EXPECT_FALSE(depth_mask);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A tap and a close request both end the demo: the window procedure posts the quit message.
+TEST(GlDeviceDriver, TapAndCloseRequestPostQuit)
+{
+    for (uint32_t code : {message::kLeftButtonDown, message::kClose}) {
+        SCOPED_TRACE(code);
+        auto device = open_headless_device(8, 8, 8.0f, 8.0f);
+        ASSERT_TRUE(device);
+        PlatformWindow* window = device->get_window();
+        window->post_message(code, 0, make_lparam(3, 4));
+        Message msg;
+        ASSERT_TRUE(window->peek_message(msg));
+        EXPECT_EQ(msg.code, code);
+        window->translate_message(msg);
+        EXPECT_EQ(window->dispatch_message(msg), 0);
+        ASSERT_TRUE(window->peek_message(msg));
+        EXPECT_EQ(msg.code, message::kQuit);
+        EXPECT_EQ(window->dispatch_message(msg), 0);
+        EXPECT_FALSE(window->peek_message(msg));
+    }
+}
+
+TEST(GlDeviceDriver, OtherMessagesPostNothing)
+{
+    auto device = open_headless_device(40, 30, 40.0f, 30.0f);
+    ASSERT_TRUE(device);
+    PlatformWindow* window = device->get_window();
+    for (uint32_t code : {message::kSize, message::kPaint, message::kActivate, message::kSettingChange, 0x0100u}) {
+        window->post_message(code);
+        Message msg;
+        ASSERT_TRUE(window->peek_message(msg));
+        EXPECT_EQ(window->dispatch_message(msg), 0) << code;
+        EXPECT_FALSE(window->peek_message(msg)) << code;
+    }
+    EXPECT_EQ(window->dispatch_message(Message{window, message::kEraseBackground, 0, 0}), -1);
+    // The size message fits the layout to the window's client size again.
+    EXPECT_EQ(device->query_viewport()->get_width(), 40);
+}
+
+TEST(GlDeviceDriver, CloseWindowTearsDown)
+{
+    auto device = open_headless_device(8, 8, 8.0f, 8.0f);
+    ASSERT_TRUE(device);
+    device->close_window();
+    EXPECT_EQ(device->get_window(), nullptr);
+    int width = -1;
+    int height = -1;
+    device->get_surface_size(width, height);
+    EXPECT_EQ(width, 0);
+    // The driver can be opened again.
+    EXPECT_TRUE(device->init(nullptr, nullptr, 123, 2, 8, 8, 32, nullptr));
+    // Full screen and windowed switching need a screen.
+    EXPECT_FALSE(device->set_fullscreen(8, 8, 0));
+    EXPECT_FALSE(device->set_windowed());
+}
+
+}  // namespace
+}  // namespace lumivera
