@@ -44,7 +44,9 @@ HeadlessGlContext::~HeadlessGlContext()
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
     if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
-    eglTerminate(display_);
+    // The display stays initialised: terminating it unloads Mesa's driver, whose remaining
+    // allocations would then show up as leaks of an unknown module.
+    eglReleaseThread();
 }
 
 std::vector<uint8_t> HeadlessGlContext::pixel(int x, int y) const
