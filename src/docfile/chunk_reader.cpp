@@ -1,11 +1,27 @@
 #include "docfile/chunk_reader.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace lumivera {
 
 namespace {
 constexpr uint32_t kHeaderSize = 12;
+
+std::string hex(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", value);
+    return text;
+}
+}  // namespace
+
+int ChunkReaderC::fail(std::string_view message)
+{
+    if (state_ == kOk) state_ = kReadError;
+    add_error_message(message);
+    return state_;
 }
 
 ChunkReaderC::~ChunkReaderC()
@@ -56,16 +72,23 @@ int ChunkReaderC::open_chunk()
     if (!chunks_.empty() && get_position() >= chunks_.back().end_position) return kEnd;
     if (std::feof(file_)) return kEndOfFile;
 
+    // Inside a chunk, a nested chunk must lie wholly within its parent (and within the file):
+    // anything else would make the reader wander into the parent's neighbours.
+    const bool nested = !chunks_.empty();
+    if (nested && get_bytes_left() < kHeaderSize)
+        return fail("Chunk 0x" + hex(chunks_.back().id) + " ends inside a nested chunk header.");
+
     uint32_t header[3];
     for (uint32_t& field : header)
         if (std::fread(&field, sizeof field, 1, file_) != 1) return kReadError;
     const uint32_t size = header[2];
-    if (size < kHeaderSize) {
-        state_ = kReadError;
-        return kReadError;
-    }
+    if (size < kHeaderSize)
+        return fail("Chunk 0x" + hex(header[0]) + " has a size of " + std::to_string(size) + ", less than its header.");
     // Positions are 64-bit so that a lying size cannot wrap the end around.
     const uint64_t data_size = size - kHeaderSize;
+    if (nested && data_size > get_bytes_left())
+        return fail("Chunk 0x" + hex(header[0]) + " overruns its enclosing chunk 0x" + hex(chunks_.back().id) +
+                    " or the file.");
     chunks_.push_back({header[0], header[1], static_cast<uint32_t>(data_size), get_position() + data_size});
     return kOk;
 }
@@ -119,6 +142,9 @@ int ChunkReaderC::read(void* buffer, size_t size)
 {
     if (int r = check_readable(); r != kOk) return r;
     if (size == 0) return kOk;
+    // A field that crosses the end of its chunk belongs to no one: refuse it like a short read.
+    if (size > get_bytes_left() && get_position() + size <= file_size_)
+        return fail("Read of " + std::to_string(size) + " bytes crosses the end of chunk 0x" + hex(chunks_.back().id) + ".");
     if (std::fread(buffer, 1, size, file_) != size) {
         state_ = kReadError;
         return kReadError;
@@ -131,10 +157,9 @@ int ChunkReaderC::read_string(char* buffer, size_t capacity)
     if (int r = check_readable(); r != kOk) return r;
     uint16_t count = 0;
     if (read(&count, sizeof count) != kOk) return state_;
-    if (size_t(count) + 1 > capacity) {
-        state_ = kReadError;
-        return kReadError;
-    }
+    if (size_t(count) + 1 > capacity)
+        return fail("String of " + std::to_string(count) + " bytes is longer than " + std::to_string(capacity - 1) + ".");
+    if (!check_count(count, 1, "String of " + std::to_string(count) + " bytes exceeds its chunk.")) return state_;
     if (read(buffer, count) != kOk) return state_;
     buffer[count] = '\0';
     return kOk;
@@ -145,10 +170,9 @@ int ChunkReaderC::read_string(std::string& out, size_t capacity)
     if (int r = check_readable(); r != kOk) return r;
     uint16_t count = 0;
     if (read(&count, sizeof count) != kOk) return state_;
-    if (size_t(count) + 1 > capacity) {
-        state_ = kReadError;
-        return kReadError;
-    }
+    if (size_t(count) + 1 > capacity)
+        return fail("String of " + std::to_string(count) + " bytes is longer than " + std::to_string(capacity - 1) + ".");
+    if (!check_count(count, 1, "String of " + std::to_string(count) + " bytes exceeds its chunk.")) return state_;
     out.resize(count);
     if (read(out.data(), count) != kOk) {
         out.clear();

@@ -102,6 +102,8 @@ private:
         int index;
     };
     int check_readable() const;
+    // Sets the state to 5 (unless an error is already stored), adds the message, returns the state.
+    int fail(std::string_view message);
 
     std::FILE* file_ = nullptr;
     std::vector<OpenChunk> chunks_;

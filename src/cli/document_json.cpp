@@ -1,0 +1,172 @@
+#include "cli/document_json.h"
+
+#include "core/device_context.h"
+#include "core/device_interface.h"
+#include "core/effect.h"
+#include "core/importable.h"
+#include "docfile/document.h"
+#include "timeline/composition.h"
+#include "timeline/file_handle.h"
+#include "timeline/file_list.h"
+#include "timeline/layer.h"
+#include "timeline/time_key.h"
+#include "timeline/time_segment_list.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace lumivera {
+
+nlohmann::json float_json(float value)
+{
+    if (!std::isfinite(value)) return nullptr;
+    // The shortest decimal text of the float, read as a double, prints back as that same text.
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text - 1, value);
+    *result.ptr = '\0';
+    return std::strtod(text, nullptr);
+}
+
+nlohmann::json text_json(std::string_view text)
+{
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8 += c;
+        } else {
+            utf8 += static_cast<char>(0xC0 | (byte >> 6));
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+bool text_from_json(const std::string& utf8, std::string& text)
+{
+    text.clear();
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80) {
+            text += static_cast<char>(byte);
+        } else if ((byte == 0xC2 || byte == 0xC3) && i + 1 < utf8.size() &&
+                   (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+            text += static_cast<char>(((byte & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+nlohmann::json class_id_json(ClassId id)
+{
+    return nlohmann::json::array({id.first(), id.second()});
+}
+
+nlohmann::json segments_json(const TimeSegmentListC* segments)
+{
+    nlohmann::json keys = nlohmann::json::array();
+    if (!segments) return {{"offset", 0}, {"keys", keys}};
+    for (int i = 0; i < segments->get_key_count(); ++i) {
+        const TimeKeyC* key = segments->get_key(i);
+        keys.push_back({{"time", key->get_time()}, {"flags", key->get_key_flags()}});
+    }
+    return {{"offset", segments->get_offset()}, {"keys", keys}};
+}
+
+nlohmann::json file_entry_json(const FileHandleC& handle, int index)
+{
+    nlohmann::json entry = {{"index", index}, {"folder", handle.is_folder()}};
+    const ImportableC* importable = handle.get_importable();
+    if (importable) {
+        const char* name = importable->get_file_name();
+        entry["name"] = text_json(name ? name : "");
+        entry["class_id"] = class_id_json(importable->get_class_id());
+        const char* class_name = importable->get_class_name();
+        entry["class_name"] = text_json(class_name ? class_name : "");
+    } else {
+        entry["name"] = text_json(handle.get_name());
+        entry["class_id"] = nullptr;
+        entry["class_name"] = nullptr;
+    }
+    entry["parent_index"] = handle.get_parent_index();
+    return entry;
+}
+
+nlohmann::json device_json(const DeviceInterfaceC& device)
+{
+    const char* name = device.get_name();
+    return {{"class_id", class_id_json(device.get_class_id())}, {"name", text_json(name ? name : "")}};
+}
+
+nlohmann::json marker_json(const CompositionMarker& marker)
+{
+    return {{"key", marker.key}, {"value", marker.value}, {"name", text_json(marker.name)}};
+}
+
+nlohmann::json effect_json(const EffectC& effect)
+{
+    const char* class_name = effect.get_class_name();
+    return {{"class_id", class_id_json(effect.get_class_id())},
+            {"class_name", text_json(class_name ? class_name : "")},
+            {"name", text_json(effect.get_name())},
+            {"flags", effect.get_effect_flags()},
+            {"segments", segments_json(effect.get_time_segments())}};
+}
+
+nlohmann::json layer_json(const LayerC& layer)
+{
+    nlohmann::json effects = nlohmann::json::array();
+    for (int i = 0; i < layer.get_effect_count(); ++i)
+        if (const EffectC* effect = layer.get_effect(i)) effects.push_back(effect_json(*effect));
+    return {{"name", text_json(layer.get_name())},
+            {"aux_value", layer.get_aux_value()},
+            {"segments", segments_json(layer.get_time_segments())},
+            {"effects", effects}};
+}
+
+nlohmann::json composition_json(const CompositionC& composition)
+{
+    nlohmann::json markers = nlohmann::json::array();
+    for (int i = 0; i < composition.get_marker_count(); ++i) markers.push_back(marker_json(*composition.get_marker(i)));
+    nlohmann::json layers = nlohmann::json::array();
+    for (int i = 0; i < composition.get_layer_count(); ++i)
+        if (const LayerC* layer = composition.get_layer(i)) layers.push_back(layer_json(*layer));
+    const float* colour = composition.get_background_colour();
+    return {{"name", text_json(composition.get_name())},
+            {"width", composition.get_width()},
+            {"height", composition.get_height()},
+            {"length", composition.get_length()},
+            {"beats_per_minute", composition.get_beats_per_minute()},
+            {"beat_divisions", composition.get_beat_divisions()},
+            {"steps_per_division", composition.get_steps_per_division()},
+            {"aux_time_value", composition.get_aux_time_value()},
+            {"aux_value", composition.get_aux_value()},
+            {"background_colour",
+             nlohmann::json::array({float_json(colour[0]), float_json(colour[1]), float_json(colour[2]),
+                                    float_json(colour[3])})},
+            {"markers", markers},
+            {"layers", layers}};
+}
+
+nlohmann::json document_json(const Document& document)
+{
+    nlohmann::json files = nlohmann::json::array();
+    const FileListC& file_list = document.get_file_list();
+    for (int i = 0; i < file_list.get_file_count(); ++i)
+        if (const FileHandleC* handle = file_list.get_file(i)) files.push_back(file_entry_json(*handle, i));
+    nlohmann::json devices = nlohmann::json::array();
+    const DeviceContextC& context = document.get_device_context();
+    for (int i = 0; i < context.get_count(); ++i)
+        if (const DeviceInterfaceC* device = context.get(i)) devices.push_back(device_json(*device));
+    return {{"text", text_json(document.get_text())},
+            {"files", files},
+            {"devices", devices},
+            {"composition", composition_json(document.get_composition())}};
+}
+
+}  // namespace lumivera

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/class_id.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace lumivera {
+
+class CompositionC;
+class DeviceInterfaceC;
+class Document;
+class EffectC;
+class FileHandleC;
+class LayerC;
+class TimeSegmentListC;
+struct CompositionMarker;
+
+// The JSON form of a loaded document, one function per stored object, so that the reader of the
+// build command can mirror each one. Keys:
+//   {"text", "files": [file], "devices": [device], "composition": composition}
+//   file:        {"index", "folder", "name", "class_id", "class_name", "parent_index"}
+//                (class_id and class_name are null for a folder)
+//   device:      {"class_id", "name"}
+//   composition: {"name", "width", "height", "length", "beats_per_minute", "beat_divisions",
+//                 "steps_per_division", "aux_time_value", "aux_value", "background_colour",
+//                 "markers": [{"key", "value", "name"}], "layers": [layer]}
+//   layer:       {"name", "aux_value", "segments", "effects": [effect]}
+//   effect:      {"class_id", "class_name", "name", "flags", "segments"}
+//   segments:    {"offset", "keys": [{"time", "flags"}]}
+//   class ids are [first word, second word]; colours [r, g, b, a].
+// Document texts are 8-bit and not UTF-8 by rule: each byte becomes the character of the same
+// code (Latin-1), so that every text survives the trip through JSON and back.
+
+// A document text as a JSON string, and back (characters above 0xFF are refused: false).
+nlohmann::json text_json(std::string_view text);
+bool text_from_json(const std::string& utf8, std::string& text);
+
+// A float as the JSON number with the fewest digits that reads back as the same float.
+nlohmann::json float_json(float value);
+nlohmann::json class_id_json(ClassId id);
+nlohmann::json segments_json(const TimeSegmentListC* segments);
+nlohmann::json file_entry_json(const FileHandleC& handle, int index);
+nlohmann::json device_json(const DeviceInterfaceC& device);
+nlohmann::json marker_json(const CompositionMarker& marker);
+nlohmann::json effect_json(const EffectC& effect);
+nlohmann::json layer_json(const LayerC& layer);
+nlohmann::json composition_json(const CompositionC& composition);
+nlohmann::json document_json(const Document& document);
+
+}  // namespace lumivera

@@ -1,0 +1,210 @@
+#include "cli/inspect.h"
+
+#include "app/builtin_classes.h"
+#include "cli/chunk_tree.h"
+#include "cli/document_json.h"
+#include "core/class_registry.h"
+#include "core/device_context.h"
+#include "core/device_interface.h"
+#include "core/effect.h"
+#include "core/importable.h"
+#include "docfile/document.h"
+#include "timeline/composition.h"
+#include "timeline/file_handle.h"
+#include "timeline/file_list.h"
+#include "timeline/layer.h"
+#include "timeline/time_context.h"
+#include "timeline/time_key.h"
+#include "timeline/time_segment_list.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+namespace lumivera {
+
+namespace {
+
+std::string shortest(double value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string shortest(float value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+const char* or_empty(const char* text)
+{
+    return text ? text : "";
+}
+
+std::string quoted(std::string_view text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+std::string segments_text(const TimeSegmentListC* segments)
+{
+    if (!segments) return "none";
+    std::string out = "offset " + std::to_string(segments->get_offset()) + ",";
+    const int count = segments->get_key_count();
+    if (count < 2) out += " never active";
+    for (int i = 1; i < count; i += 2)
+        out += " [" + std::to_string(segments->get_key(i - 1)->get_time()) + ", " +
+               std::to_string(segments->get_key(i)->get_time()) + ")";
+    if (count % 2 == 1) out += " (unpaired key " + std::to_string(segments->get_key(count - 1)->get_time()) + ")";
+    return out;
+}
+
+void print_outline(const Document& document, std::ostream& out)
+{
+    out << "Text: " << quoted(document.get_text()) << '\n';
+
+    const FileListC& files = document.get_file_list();
+    out << "Files (" << files.get_file_count() << "):\n";
+    for (int i = 0; i < files.get_file_count(); ++i) {
+        const FileHandleC* handle = files.get_file(i);
+        if (!handle) continue;
+        out << "  [" << i << "] ";
+        if (const ImportableC* importable = handle->get_importable()) {
+            const char* name = importable->get_file_name();
+            out << or_empty(importable->get_class_name()) << importable->get_class_id().to_string() << ' '
+                << quoted(name ? name : "");
+        } else {
+            out << "folder " << quoted(or_empty(handle->get_name()));
+        }
+        out << ", parent " << handle->get_parent_index() << '\n';
+    }
+
+    const DeviceContextC& devices = document.get_device_context();
+    out << "Devices (" << devices.get_count() << "):\n";
+    for (int i = 0; i < devices.get_count(); ++i) {
+        const DeviceInterfaceC* device = devices.get(i);
+        out << "  [" << i << "] " << or_empty(device->get_name()) << device->get_class_id().to_string() << '\n';
+    }
+
+    const CompositionC& composition = document.get_composition();
+    const double ticks_per_second = TimeContextC::compute_ticks_per_second(
+        composition.get_beats_per_minute(), composition.get_beat_divisions(), composition.get_steps_per_division());
+    out << "Composition " << quoted(composition.get_name()) << ": " << composition.get_width() << " x "
+        << composition.get_height() << ", length " << composition.get_length() << " ticks ("
+        << shortest(composition.get_length() / ticks_per_second) << " s)\n";
+    out << "  Tempo: " << composition.get_beats_per_minute() << " beats per minute, "
+        << composition.get_beat_divisions() << " divisions, " << composition.get_steps_per_division()
+        << " steps per division (" << shortest(ticks_per_second) << " ticks per second); aux time value "
+        << composition.get_aux_time_value() << ", aux value " << composition.get_aux_value() << '\n';
+    const float* colour = composition.get_background_colour();
+    out << "  Background: " << shortest(colour[0]) << ' ' << shortest(colour[1]) << ' ' << shortest(colour[2])
+        << ' ' << shortest(colour[3]) << '\n';
+    out << "  Markers (" << composition.get_marker_count() << "):\n";
+    for (int i = 0; i < composition.get_marker_count(); ++i) {
+        const CompositionMarker* marker = composition.get_marker(i);
+        out << "    " << marker->key << ' ' << quoted(marker->name) << ", value " << marker->value << '\n';
+    }
+    out << "  Layers (" << composition.get_layer_count() << "):\n";
+    for (int i = 0; i < composition.get_layer_count(); ++i) {
+        const LayerC* layer = composition.get_layer(i);
+        if (!layer) continue;
+        out << "    [" << i << "] " << quoted(layer->get_name()) << ", aux value " << layer->get_aux_value()
+            << ", segments " << segments_text(layer->get_time_segments()) << '\n';
+        for (int e = 0; e < layer->get_effect_count(); ++e) {
+            const EffectC* effect = layer->get_effect(e);
+            if (!effect) continue;
+            char flags[16];
+            std::snprintf(flags, sizeof flags, "0x%x", effect->get_effect_flags());
+            out << "      [" << e << "] " << or_empty(effect->get_class_name()) << ' ' << quoted(or_empty(effect->get_name()))
+                << ", flags " << flags << ", segments " << segments_text(effect->get_time_segments()) << '\n';
+        }
+    }
+}
+
+bool read_file(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+int run_chunks(const InspectOptions& options, std::ostream& out, std::ostream& err)
+{
+    std::vector<uint8_t> bytes;
+    if (!read_file(options.path, bytes)) {
+        err << options.path << ": cannot open file for input\n";
+        return 1;
+    }
+    const ChunkTree tree = parse_chunk_tree(bytes);
+    if (!tree.magic_ok) {
+        err << options.path << ": not a Lumivera document (wrong magic)\n";
+        return 1;
+    }
+    if (options.json)
+        out << chunk_tree_json(tree).dump(2) << '\n';
+    else
+        out << format_chunk_tree(tree);
+    return 0;
+}
+
+}  // namespace
+
+CLI::App* add_inspect_command(CLI::App& app, InspectOptions& options)
+{
+    CLI::App* command = app.add_subcommand("inspect", "Show what is inside a document");
+    command->add_option("DOC", options.path, "the document (.dmo)")->required();
+    command->add_flag("--json", options.json, "print one JSON object instead of the outline");
+    command->add_flag("--chunks", options.chunks, "print the raw chunk tree");
+    return command;
+}
+
+int run_inspect(const InspectOptions& options, std::ostream& out, std::ostream& err)
+{
+    ClassRegistryC registry;
+    register_builtin_classes(registry);
+    return run_inspect(options, registry, out, err);
+}
+
+int run_inspect(const InspectOptions& options, ClassRegistryC& registry, std::ostream& out, std::ostream& err)
+{
+    if (options.chunks) return run_chunks(options, out, err);
+
+    Document document(registry, [&err](std::string_view caption, std::string_view text) {
+        err << caption << ": " << text << '\n';
+    });
+    if (const int r = document.load(options.path); r != 0) {
+        err << options.path << ": loading failed with result " << r << '\n';
+        if (!document.get_failure_report().empty()) err << document.get_failure_report();
+        return 1;
+    }
+    if (options.json)
+        out << document_json(document).dump(2) << '\n';
+    else
+        print_outline(document, out);
+    return 0;
+}
+
+}  // namespace lumivera

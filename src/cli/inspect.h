@@ -1,0 +1,31 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace lumivera {
+
+class ClassRegistryC;
+
+struct InspectOptions {
+    std::string path;
+    bool json = false;
+    bool chunks = false;
+};
+
+// Adds the `inspect DOC [--chunks] [--json]` subcommand, filling `options`.
+CLI::App* add_inspect_command(CLI::App& app, InspectOptions& options);
+
+// Prints the document's outline (or its JSON form, or its raw chunk tree) to `out`. A document
+// that cannot be read prints its messages and failure report to `err` and nothing to `out`.
+// Returns the exit code: 0, or 1 on failure.
+// The classes are those of register_builtin_classes.
+int run_inspect(const InspectOptions& options, std::ostream& out, std::ostream& err);
+// The same with the classes of `registry`.
+int run_inspect(const InspectOptions& options, ClassRegistryC& registry, std::ostream& out, std::ostream& err);
+
+}  // namespace lumivera

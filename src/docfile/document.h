@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/class_id.h"
+#include "core/object.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumivera {
+
+class ChunkReaderC;
+class ClassRegistryC;
+class CompositionC;
+class DeviceContextC;
+class FileHandleC;
+class FileListC;
+
+// A loaded document: the imported files, the composition, the device components and the
+// document text, read from a chunk file through the class registry.
+class Document {
+public:
+    // Shows a message to the person at the screen (caption, text).
+    using MessageBoxSink = std::function<void(std::string_view, std::string_view)>;
+    // Told how far loading has come, from 0.0 to 1.0.
+    using ProgressCallback = std::function<void(float)>;
+
+    static constexpr uint32_t kFileEntryChunk = 0x1000;
+    static constexpr uint32_t kCompositionChunk = 0x2000;
+    static constexpr uint32_t kTextChunk = 0x4000;
+    static constexpr uint32_t kDeviceChunk = 0x5000;
+    static constexpr uint32_t kHighestVersion = 0x10001;
+    static constexpr uint32_t kOldFileEntryVersion = 0x10000;
+    static constexpr uint32_t kFolderEntry = 1;  // entry flag of the current file entry layout
+    static constexpr ClassId kDefaultDeviceClassId{0, 0x2710};
+    static constexpr std::string_view kDefaultDeviceName = "Gl Device Driver";
+
+    // Without a sink, message boxes go to show_message_box.
+    explicit Document(ClassRegistryC& registry, MessageBoxSink message_box = {});
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+    ~Document();
+
+    // Reads the document at `path`: 0, a reader result code, or 3 when there is no graphics
+    // device. When reading fails after the file was opened, get_failure_report() says why.
+    int load(const std::string& path);
+    // Reads the top-level chunks of an opened reader whose context is the class registry: 0 or 1
+    // on success, otherwise an error code.
+    int read_document(ChunkReaderC& reader);
+
+    // Writes the document: the text, the file entries (current layout), the composition and the
+    // device components. Every file handle's index is set to its position first, since stored
+    // file references are positions. Returns 0 or the writer's error.
+    int save(const std::string& path);
+
+    void set_progress_callback(ProgressCallback callback) { progress_ = std::move(callback); }
+    // "Loading file failed." and the reader's messages, after a failed load; empty otherwise.
+    const std::string& get_failure_report() const { return failure_report_; }
+
+    ClassRegistryC& get_class_registry() const { return registry_; }
+    FileListC& get_file_list() const { return *file_list_; }
+    CompositionC& get_composition() const { return *composition_; }
+    DeviceContextC& get_device_context() const { return *device_context_; }
+    const std::string& get_text() const { return text_; }
+    ClassId get_default_device_class_id() const { return default_device_class_id_; }
+    const std::string& get_default_device_name() const { return default_device_name_; }
+
+private:
+    int read_file_entry(ChunkReaderC& reader, std::vector<FileHandleC*>& entries);
+    int read_device(ChunkReaderC& reader);
+    void report_progress(const ChunkReaderC& reader) const;
+    ClassRegistryC& registry_of(const ChunkReaderC& reader) const;
+    void show_message_box(std::string_view caption, std::string_view text) const;
+
+    ClassRegistryC& registry_;
+    MessageBoxSink message_box_;
+    ProgressCallback progress_;
+    // Released in reverse order: the composition, then the files, then the devices.
+    std::unique_ptr<DeviceContextC> device_context_;
+    std::unique_ptr<FileListC, ReleaseObject> file_list_;
+    std::unique_ptr<CompositionC, ReleaseObject> composition_;
+    std::string text_;
+    ClassId default_device_class_id_{};
+    std::string default_device_name_;
+    std::string failure_report_;
+};
+
+}  // namespace lumivera

@@ -1,0 +1,173 @@
+#include "timeline/layer.h"
+
+#include "core/class_registry.h"
+#include "core/effect.h"
+#include "core/undo.h"
+#include "docfile/chunk_reader.h"
+#include "docfile/chunk_writer.h"
+#include "timeline/composition.h"
+#include "timeline/time_segment_list.h"
+
+namespace lumivera {
+
+namespace {
+constexpr uint32_t kSettingsChunk = 0x1000;
+constexpr uint32_t kEffectChunk = 0x2000;
+constexpr uint32_t kVersion = 1;
+constexpr size_t kNameBufferSize = 256;
+}  // namespace
+
+LayerC::LayerC(CompositionC* composition)
+    : time_segments_(new TimeSegmentListC()), owns_time_segments_(true), composition_(composition)
+{
+}
+
+LayerC::~LayerC()
+{
+    if (get_owner()) return;
+    release_effects();
+    if (owns_time_segments_ && time_segments_) time_segments_->release();
+}
+
+void LayerC::release_effects()
+{
+    for (EffectC* effect : effects_)
+        if (effect) effect->release();
+    effects_.clear();
+}
+
+EditableObjectC* LayerC::create_with_owner(EditableObjectC* owner)
+{
+    EditableObjectC* object = EditableObjectC::create_with_owner(owner);
+    if (auto* layer = dynamic_cast<LayerC*>(object)) {
+        if (layer->owns_time_segments_ && layer->time_segments_) layer->time_segments_->release();
+        layer->time_segments_ = nullptr;
+        layer->owns_time_segments_ = false;
+    }
+    return object;
+}
+
+void LayerC::copy(EditableObjectC* other)
+{
+    auto* source = dynamic_cast<LayerC*>(other);
+    if (!source || source == this) return;
+    name_ = source->name_;
+    if (get_owner())
+        effects_.clear();
+    else
+        release_effects();
+    for (EffectC* effect : source->effects_) {
+        if (!effect) continue;
+        if (auto* copy = dynamic_cast<EffectC*>(effect->clone())) {
+            copy->set_layer(this);
+            effects_.push_back(copy);
+        }
+    }
+    aux_value_ = source->aux_value_;
+    if (source->time_segments_) {
+        if (!time_segments_) {
+            time_segments_ = new TimeSegmentListC();
+            owns_time_segments_ = true;
+        }
+        time_segments_->copy(source->time_segments_);
+    }
+    composition_ = source->composition_;
+}
+
+void LayerC::restore(EditableObjectC* other)
+{
+    auto* source = dynamic_cast<LayerC*>(other);
+    if (!source || source == this) return;
+    name_ = source->name_;
+    effects_ = source->effects_;
+    aux_value_ = source->aux_value_;
+    if (time_segments_ != source->time_segments_) {
+        if (owns_time_segments_ && time_segments_) time_segments_->release();
+        time_segments_ = source->time_segments_;
+        owns_time_segments_ = get_owner() == nullptr;
+    }
+    composition_ = source->composition_;
+    if (!get_owner()) notify_changed(this, 0);
+}
+
+int LayerC::notify_changed(EditableObjectC* changed, uint32_t detail)
+{
+    return composition_ ? composition_->notify_changed(changed, detail) : 0;
+}
+
+EffectC* LayerC::get_effect(int index) const
+{
+    if (index < 0 || index >= get_effect_count()) return nullptr;
+    return effects_[static_cast<size_t>(index)];
+}
+
+int LayerC::add_effect(EffectC* effect)
+{
+    if (!effect) return get_effect_count() - 1;
+    effects_.insert(effects_.begin(), effect);
+    if (UndoC* undo = get_undo()) undo->add_object(effect, UndoC::kCreated);
+    effect->set_layer(this);
+    return get_effect_count() - 1;
+}
+
+int LayerC::save(ChunkWriterC& writer)
+{
+    writer.begin_chunk(kSettingsChunk, kVersion);
+    writer.write_string_cut(name_, kMaxNameLength);
+    writer.write_value(aux_value_);
+    if (time_segments_) time_segments_->save(writer);
+    writer.end_chunk();
+    for (auto it = effects_.rbegin(); it != effects_.rend(); ++it) {
+        EffectC* effect = *it;
+        if (!effect) continue;
+        writer.begin_chunk(kEffectChunk, kVersion);
+        writer.write_class_id(effect->get_class_id());
+        writer.write_string_cut(effect->get_class_name(), kMaxNameLength);
+        effect->save(writer);
+        writer.end_chunk();
+    }
+    return writer.get_error();
+}
+
+int LayerC::load(ChunkReaderC& reader)
+{
+    auto* registry = static_cast<const ClassRegistryC*>(reader.get_context());
+    int r = reader.open_chunk();
+    while (r == kOk) {
+        const uint32_t id = reader.get_chunk_id();
+        const uint32_t version = reader.get_chunk_version();
+        if (id == kSettingsChunk && version == kVersion) {
+            r = reader.read_string(name_, kNameBufferSize);
+            if (r == kOk) r = reader.read_value(aux_value_);
+            if (r == kOk) {
+                if (!time_segments_) {
+                    time_segments_ = new TimeSegmentListC();
+                    owns_time_segments_ = true;
+                }
+                r = time_segments_->load(reader);
+            }
+        } else if (id == kEffectChunk && version == kVersion) {
+            ClassId class_id;
+            std::string class_name;
+            r = reader.read_class_id(class_id);
+            if (r == kOk) r = reader.read_string(class_name, kNameBufferSize);
+            if (r == kOk) {
+                EffectC* effect = registry ? registry->create_as<EffectC>(class_id) : nullptr;
+                if (effect) {
+                    add_effect(effect);
+                    r = effect->load(reader);
+                } else {
+                    reader.add_error_message("Load Layer: Effect " + class_name + class_id.to_string() +
+                                             "cannot be created. Propably missing DLL.");
+                    r = kReadError;
+                }
+            }
+        }
+        reader.close_chunk();
+        if (!is_success(r)) return r;
+        r = reader.open_chunk();
+    }
+    return r == kEnd ? kOk : r;
+}
+
+}  // namespace lumivera
