@@ -1,6 +1,8 @@
 #include "app/builtin_classes.h"
 
 #include "core/class_registry.h"
+#include "plugins/image/png_image.h"
+#include "plugins/spectrum/audio_spectrum.h"
 
 namespace lumivera {
 
@@ -8,7 +10,8 @@ void register_builtin_classes(ClassRegistryC& registry)
 {
     // Each plug-in adds its descriptor here as it joins the program: the GL device driver, the
     // picture importer and image effect, the spline, scene and spectrum classes.
-    (void)registry;
+    registry.register_class(&PngImageC::descriptor());
+    registry.register_class(&AudioSpectrumC::descriptor());
 }
 
 }  // namespace lumivera
