@@ -2,14 +2,26 @@
 
 #include "core/class_registry.h"
 #include "gldevice/gl_device_driver.h"
+#include "plugins/image/png_image.h"
+#include "plugins/spectrum/audio_spectrum.h"
 
 namespace lumivera {
 
 void register_builtin_classes(ClassRegistryC& registry)
 {
-    // Each plug-in adds its descriptor here as it joins the program: the GL device driver, the
-    // picture importer and image effect, the spline, scene and spectrum classes.
     registry.register_class(GlDeviceDriver::descriptor());
+    registry.register_class(&PngImageC::descriptor());
+}
+
+void register_application_classes(ClassRegistryC& registry)
+{
+    registry.register_class(&AudioSpectrumC::descriptor());
+}
+
+void register_all_classes(ClassRegistryC& registry)
+{
+    register_builtin_classes(registry);
+    register_application_classes(registry);
 }
 
 }  // namespace lumivera

@@ -4,7 +4,14 @@ namespace lumivera {
 
 class ClassRegistryC;
 
-// Registers every plug-in class compiled into the program, in the order the player has them.
+// The plug-in classes the entry point registers, in the player's order: the GL device driver,
+// the image effect and the picture importer.
 void register_builtin_classes(ClassRegistryC& registry);
+
+// The classes the application registers when it starts: the audio spectrum.
+void register_application_classes(ClassRegistryC& registry);
+
+// Both, in the order a running player has them, for tools that read documents without playing.
+void register_all_classes(ClassRegistryC& registry);
 
 }  // namespace lumivera

@@ -1,0 +1,203 @@
+#include "plugins/image/picture_record.h"
+
+#include "core/result.h"
+#include "docfile/chunk_reader.h"
+#include "docfile/chunk_writer.h"
+#include "plugins/image/lzo_block.h"
+#include "plugins/image/picture_resample.h"
+
+#include <GLES/gl.h>
+
+#include <limits>
+#include <string>
+
+namespace lumivera {
+
+namespace {
+
+// Sets the reader's sticky read error with a message. No chunk holds an item of the largest
+// size, so the reader's own count check always fails here.
+void refuse(ChunkReaderC& reader, const std::string& message)
+{
+    reader.check_count(1, std::numeric_limits<uint64_t>::max(), message);
+}
+
+std::string describe(int32_t width, int32_t height, int32_t bits)
+{
+    return std::to_string(width) + " x " + std::to_string(height) + " x " + std::to_string(bits) + "bit";
+}
+
+bool sizes_in_range(int32_t width, int32_t height, int32_t bits)
+{
+    return width >= 1 && width <= kMaxStoredPictureSide && height >= 1 &&
+           height <= kMaxStoredPictureSide && bits >= 0 && bits <= kMaxStoredBitsPerPixel;
+}
+
+GLenum texture_format(int32_t bits)
+{
+    switch (bits) {
+    case 8: return GL_ALPHA;
+    case 24: return GL_RGB;
+    case 32: return GL_RGBA;
+    default: return 0;  // 16-bit and other pictures get a texture name without an image
+    }
+}
+
+}  // namespace
+
+uint64_t PictureRecord::pixel_bytes() const
+{
+    if (width <= 0 || height <= 0 || bits_per_pixel <= 0) return 0;
+    return uint64_t(width) * uint64_t(height) * uint64_t(bits_per_pixel / 8);
+}
+
+bool make_picture_record(int32_t width, int32_t height, int32_t bits_per_pixel,
+                         std::span<const uint8_t> pixels, PictureRecord& record)
+{
+    if (!sizes_in_range(width, height, bits_per_pixel)) return false;
+    PictureRecord made;
+    made.width = width;
+    made.height = height;
+    made.bits_per_pixel = bits_per_pixel;
+    const uint64_t bytes = made.pixel_bytes();
+    if (pixels.size() < bytes) return false;
+    made.pixels = std::make_shared<std::vector<uint8_t>>(pixels.begin(), pixels.begin() + ptrdiff_t(bytes));
+    auto block = compress_lzo_block(*made.pixels);
+    if (block.empty()) return false;
+    made.block = std::make_shared<const std::vector<uint8_t>>(std::move(block));
+    record = std::move(made);
+    return true;
+}
+
+PictureReadResult read_picture_record(ChunkReaderC& reader, PictureRecord& record)
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    uint8_t bits = 0;
+    uint32_t compressed_size = 0;
+    if (reader.read_value(width) != kOk || reader.read_value(height) != kOk ||
+        reader.read_value(bits) != kOk || reader.read_value(compressed_size) != kOk) {
+        reader.add_error_message("- PNG Image: a picture record ends early.");
+        return PictureReadResult::kFailed;
+    }
+
+    if (!sizes_in_range(width, height, bits)) {
+        refuse(reader, "- PNG Image: a picture of " + describe(width, height, bits) +
+                           " is not a picture this player can hold.");
+        return PictureReadResult::kFailed;
+    }
+    if (!reader.check_count(compressed_size, 1,
+                            "- PNG Image: a compressed picture of " + std::to_string(compressed_size) +
+                                " bytes runs past the end of its chunk."))
+        return PictureReadResult::kFailed;
+
+    PictureRecord read;
+    read.width = width;
+    read.height = height;
+    read.bits_per_pixel = bits;
+    const uint64_t expected = read.pixel_bytes();
+    // A small block cannot expand into a large picture: a size beyond reach is a lie, refused
+    // before the pixel buffer is allocated.
+    if (expected > lzo_max_expansion(compressed_size)) {
+        refuse(reader, "- PNG Image: a picture of " + describe(width, height, bits) +
+                           " cannot come from " + std::to_string(compressed_size) + " compressed bytes.");
+        return PictureReadResult::kFailed;
+    }
+
+    auto block = std::make_shared<std::vector<uint8_t>>(compressed_size);
+    if (reader.read(block->data(), block->size()) != kOk) {
+        reader.add_error_message("- PNG Image: a picture record ends early.");
+        return PictureReadResult::kFailed;
+    }
+
+    // Zero-filled, so that a short block leaves a defined tail.
+    read.pixels = std::make_shared<std::vector<uint8_t>>(size_t(expected), uint8_t{0});
+    const LzoDecodeResult decoded = decompress_lzo_block(*block, *read.pixels);
+    PictureReadResult result = PictureReadResult::kOk;
+    if (decoded.ok) {
+        read.block = std::move(block);
+    } else {
+        reader.add_error_message("- PNG Image: the pixels of a picture of " + describe(width, height, bits) +
+                                 " do not decompress.");
+        // Keep a block that matches what is held, so that later saves and uploads agree.
+        read.block = std::make_shared<const std::vector<uint8_t>>(compress_lzo_block(*read.pixels));
+        result = PictureReadResult::kBadBlock;
+    }
+    record = std::move(read);
+    return result;
+}
+
+int write_picture_record(ChunkWriterC& writer, const PictureRecord& record)
+{
+    std::shared_ptr<const std::vector<uint8_t>> block = record.block;
+    if (!block) {
+        // Only hand-made records lack a block; their pixels are still there.
+        std::vector<uint8_t> empty;
+        const std::vector<uint8_t>& pixels = record.pixels ? *record.pixels : empty;
+        block = std::make_shared<const std::vector<uint8_t>>(compress_lzo_block(pixels));
+    }
+    const uint8_t bits = uint8_t(record.bits_per_pixel);
+    writer.write_value(record.width);
+    writer.write_value(record.height);
+    writer.write_value(bits);
+    writer.write_value(uint32_t(block->size()));
+    writer.write(block->data(), block->size());
+    return writer.get_error();
+}
+
+void upload_picture(PictureRecord& record)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    record.texture = name;
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+
+    std::shared_ptr<std::vector<uint8_t>> pixels = std::move(record.pixels);
+    const uint64_t bytes = record.pixel_bytes();
+    if (!pixels && record.block) {
+        // The pixels went with an earlier texture; the block still has them.
+        pixels = std::make_shared<std::vector<uint8_t>>(size_t(bytes), uint8_t{0});
+        decompress_lzo_block(*record.block, *pixels);
+    }
+
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    const TextureSize target = texture_size(record.width, record.height, max_size);
+    const GLenum format = texture_format(record.bits_per_pixel);
+    if (format == 0 || !pixels || pixels->size() < bytes || bytes == 0) return;
+
+    const int bytes_per_pixel = record.bits_per_pixel / 8;
+    const uint8_t* data = pixels->data();
+    std::vector<uint8_t> resampled;
+    if (target.width != record.width || target.height != record.height) {
+        resampled.resize(size_t(target.width) * size_t(target.height) * size_t(bytes_per_pixel));
+        resample_bilinear(*pixels, record.width, record.height, resampled, target.width, target.height,
+                          bytes_per_pixel);
+        data = resampled.data();
+    }
+    // Rows are packed without padding; GL would otherwise expect 4-byte aligned rows and read
+    // past the end of narrow RGB and alpha pictures.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), target.width, target.height, 0, format,
+                 GL_UNSIGNED_BYTE, data);
+}
+
+void delete_picture_texture(PictureRecord& record)
+{
+    if (record.texture == 0) return;
+    const GLuint name = record.texture;
+    glDeleteTextures(1, &name);
+    record.texture = 0;
+}
+
+void apply_texture_flags(uint32_t flags)
+{
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const GLint wrap = (flags & 0x10) ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
+
+}  // namespace lumivera

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace lumivera {
+
+class ChunkReaderC;
+class ChunkWriterC;
+
+// One picture of a picture importer: its pixels until they become a GL texture.
+//
+// Besides the pixels, a record keeps its LZO1X-1 block as the document stores it. The block is
+// small next to the pixels and lets the picture be saved after the upload and uploaded again
+// after the device dropped its textures, when the pixels themselves are long gone.
+struct PictureRecord {
+    std::string name;                                // never stored
+    uint32_t texture = 0;                            // GL texture name, 0 before the upload
+    std::shared_ptr<std::vector<uint8_t>> pixels;    // null once uploaded; restore copies share it
+    std::shared_ptr<const std::vector<uint8_t>> block;  // the stored LZO1X-1 block
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bits_per_pixel = 0;                      // 8 alpha, 16, 24 RGB or 32 RGBA
+
+    // Bytes of pixel data the size describes: width x height x (bits / 8).
+    uint64_t pixel_bytes() const;
+};
+
+// Largest side and depth a stored picture may claim; anything beyond is refused unread.
+inline constexpr int32_t kMaxStoredPictureSide = 16384;
+inline constexpr int32_t kMaxStoredBitsPerPixel = 32;
+
+// A record for pixels held in memory (width x height x bits/8 bytes, first row first), with its
+// block compressed. Answers false when the sizes are out of range or the pixels too few.
+bool make_picture_record(int32_t width, int32_t height, int32_t bits_per_pixel,
+                         std::span<const uint8_t> pixels, PictureRecord& record);
+
+enum class PictureReadResult {
+    kOk,
+    // The block did not decompress: the record holds what could be decoded (the rest is zero),
+    // the reader is still usable and the caller reads on.
+    kBadBlock,
+    // A short read or a size that no document can hold: nothing allocated, the reader failed.
+    kFailed,
+};
+
+// Reads one stored picture record: width, height, bits per pixel (one byte), compressed size
+// and the LZO1X block. Every size is checked against the bytes left in the chunk before any
+// allocation; problems are reported as messages on the reader.
+PictureReadResult read_picture_record(ChunkReaderC& reader, PictureRecord& record);
+
+// Writes the record in the same layout; returns the writer's state.
+int write_picture_record(ChunkWriterC& writer, const PictureRecord& record);
+
+// GL side. A current GL ES context is required.
+
+// Creates the picture's texture: power-of-two sides no larger than half GL_MAX_TEXTURE_SIZE,
+// resampled when the sizes differ, modulated by the current colour. The pixels are freed; a
+// picture without pixels is decoded again from its block. The texture stays bound.
+void upload_picture(PictureRecord& record);
+
+// Deletes the picture's texture, if any.
+void delete_picture_texture(PictureRecord& record);
+
+// Sets the filters (always nearest) and the wrap mode of the bound texture from bind flags:
+// clamp to edge when 0x10 is set, repeat otherwise.
+void apply_texture_flags(uint32_t flags);
+
+}  // namespace lumivera

@@ -1,0 +1,195 @@
+#include "plugins/spectrum/audio_spectrum.h"
+
+#include "core/result.h"
+#include "docfile/chunk_reader.h"
+#include "timeline/time_context.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+namespace lumivera {
+
+namespace {
+
+float bits_to_float(uint32_t bits)
+{
+    return std::bit_cast<float>(bits);
+}
+
+}  // namespace
+
+const ClassDescriptorC& AudioSpectrumC::descriptor()
+{
+    static const SimpleClassDescriptor<AudioSpectrumC> instance({
+        .kind = ClassDescriptorC::kOther,
+        .class_id = kClassId,
+        .super_class_id = kSuperClassId,
+        .name = "Audio Spectrum",
+        .description = "Audio Spectrum",
+        .author = "Lumivera Player",
+        .rights_notice = "Free software",
+        .url = "https://lumivera.invalid/",
+        .help_file = "help://create_scene.html",
+    });
+    return instance;
+}
+
+ObjectC* AudioSpectrumC::create()
+{
+    return new (std::nothrow) AudioSpectrumC();
+}
+
+int AudioSpectrumC::save(ChunkWriterC& writer)
+{
+    (void)writer;
+    return kOk;
+}
+
+int AudioSpectrumC::load(ChunkReaderC& reader)
+{
+    int r;
+    while ((r = reader.open_chunk()) == kOk) {
+        if (reader.get_chunk_id() == 0x10 && reader.get_chunk_version() == 1) {
+            int32_t ignored = 0;
+            int32_t frames = 0;
+            r = reader.read_value(ignored);
+            if (r == kOk) r = reader.read_value(frames);
+            // Only the count is stored; levels come from analyse, so nothing is allocated here.
+            if (r == kOk) frame_count_ = frames;
+        }
+        const int closed = reader.close_chunk();
+        if (!is_success(r)) return r;
+        if (!is_success(closed)) return closed;
+    }
+    return r;
+}
+
+const uint8_t* AudioSpectrumC::get_band_data(int index) const
+{
+    if (index < 0 || size_t(index) >= bands_.size()) return nullptr;
+    return bands_[size_t(index)].levels.data();
+}
+
+float AudioSpectrumC::get_band_value(int index) const
+{
+    if (index < 0 || size_t(index) >= bands_.size()) return 0.0f;
+    return bands_[size_t(index)].value;
+}
+
+void AudioSpectrumC::set_bands(std::span<const std::vector<uint8_t>> levels)
+{
+    bands_.clear();
+    frame_count_ = levels.empty() ? 0 : int32_t(levels.front().size());
+    for (const auto& band : levels) {
+        Band b;
+        b.levels = band;
+        b.levels.resize(size_t(frame_count_), 0);
+        bands_.push_back(std::move(b));
+    }
+}
+
+void AudioSpectrumC::update(int32_t time, const TimeContextC* time_context)
+{
+    if (bands_.empty() || !time_context) return;
+    const double ticks_per_second = double(time_context->get_beat_divisions() * time_context->get_beats_per_minute()) *
+                                    (256.0 / 60.0);
+    // A tempo without ticks has no position; every band rests.
+    const double position = ticks_per_second > 0.0 ? double(time) / ticks_per_second * 60.0 : -1.0;
+    const double whole = std::floor(position);
+    const float fraction = float(position - whole);
+    // Levels exist for [0, frame count); the loaded count may exceed the levels held.
+    const int64_t frames = int64_t(bands_.front().levels.size());
+    if (!(whole >= 0.0) || whole >= double(frames)) {
+        for (Band& band : bands_) band.value = 0.0f;
+        return;
+    }
+    const int64_t p = int64_t(whole);
+    const int64_t q = p + 1 < frames ? p + 1 : frames - 1;
+    for (Band& band : bands_) {
+        band.value = (float(band.levels[size_t(p)]) * (1.0f - fraction) + float(band.levels[size_t(q)]) * fraction) *
+                     (1.0f / 255.0f);
+    }
+}
+
+int AudioSpectrumC::analyse(uint32_t band_count, const float* samples, uint32_t sample_count, uint32_t sample_rate,
+                            uint32_t tag)
+{
+    if (tag == 0) return 0;
+    tag_ = tag;
+    bands_.clear();
+    if (sample_rate == 0 || (!samples && sample_count > 0)) {
+        frame_count_ = 0;
+        return 1;
+    }
+    frame_count_ = int32_t(std::floor(double(sample_count) * 60.0 / double(sample_rate)));
+    bands_.resize(band_count);
+    for (Band& band : bands_) band.levels.assign(size_t(frame_count_), 0);
+
+    struct Resonator {
+        float a1, a2, k, y1 = 0.0f, y2 = 0.0f;
+        float level = 0.0f, low = 1.0f, high = 0.0f, peak = 0.0f;
+    };
+    const float r = bits_to_float(0x3F7EBEB9u);
+    const float two_r = bits_to_float(0x3FFEBEB9u);
+    const float minus_r2 = bits_to_float(0xBF7D7F04u);
+    const float one_minus_r = bits_to_float(0x3BA0A3BCu);
+    std::vector<Resonator> bank(band_count);
+    for (uint32_t i = 0; i < band_count; ++i) {
+        const float ratio = float(i) / float(band_count);
+        const float centre = ratio * ratio * bits_to_float(0x46848000u) + 40.0f;
+        const double theta = std::numbers::pi * double(centre) / double(sample_rate);
+        const float rho = float(std::cos(theta));
+        Resonator& res = bank[i];
+        res.a1 = rho * two_r;
+        res.a2 = minus_r2;
+        res.k = float(std::sqrt(double(((r - 4.0f * rho * rho) + 2.0f) * r + 1.0f))) * one_minus_r;
+    }
+
+    const float keep = bits_to_float(0x3F333333u);
+    const float take = bits_to_float(0x3E99999Au);
+    const float decay = bits_to_float(0x3F7FF972u);
+    const float threshold = bits_to_float(0x38D1B717u);
+    const float per_frame = float(sample_rate) * 0.016666668f;
+    float boundary = 0.0f;
+    uint32_t next = 0;
+    for (int32_t m = 0; m < frame_count_; ++m) {
+        for (Resonator& res : bank) res.peak = 0.0f;
+        const uint32_t end = boundary >= float(sample_count) ? sample_count : uint32_t(boundary);
+        for (uint32_t j = next; j < end; ++j) {
+            const float x = samples[j];
+            for (Resonator& res : bank) {
+                const float y = res.y1 * res.a1 + res.y2 * res.a2 + res.k * x;
+                res.y2 = res.y1;
+                res.y1 = y;
+                res.peak = std::max(res.peak, std::fabs(y));
+            }
+        }
+        for (uint32_t i = 0; i < band_count; ++i) {
+            Resonator& res = bank[i];
+            float v = res.level * keep + res.peak * take;
+            if (res.peak > v) v = res.peak;
+            const float d = v - res.level;
+            res.high = res.high * decay;
+            res.low = 1.0f - (1.0f - res.low) * decay;
+            if (d < 0.0f && v < res.low) res.low = v;
+            if (d >= 0.0f && v > res.high) res.high = v;
+            res.high = std::clamp(res.high, 0.0f, 1.0f);
+            res.low = std::clamp(res.low, 0.0f, 1.0f);
+            res.level = v;
+            if (res.high - res.low > threshold) {
+                v = std::clamp(v, res.low, res.high);
+                v = (v - res.low) / (res.high - res.low);
+            }
+            if (v > 1.0f) v = 1.0f;
+            bands_[i].levels[size_t(m)] = uint8_t(std::max(0.0f, v) * 255.0f);
+        }
+        boundary += per_frame;
+        next = end;
+        if (!(boundary < float(sample_count))) break;
+    }
+    return 1;
+}
+
+}  // namespace lumivera

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/class_descriptor.h"
+#include "core/device_interface.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace lumivera {
+
+class TimeContextC;
+
+// Per-band music levels, one byte per 1/60 second, that effects sample at the demo time. The
+// document stores only the frame count, so a loaded spectrum has no bands until `analyse` is
+// given samples; users skip their modulation while get_band_count answers 0.
+class AudioSpectrumC : public DeviceInterfaceC {
+public:
+    static constexpr ClassId kClassId{0xE1470378, 0xD51344FF};
+    static constexpr ClassId kSuperClassId{0, 1};
+    static constexpr int kFramesPerSecond = 60;
+
+    static const ClassDescriptorC& descriptor();
+
+    ObjectC* create() override;
+    ClassId get_super_class_id() const override { return kSuperClassId; }
+    ClassId get_class_id() const override { return kClassId; }
+    const char* get_name() const override { return "Audio Spectrum"; }
+    int save(ChunkWriterC& writer) override;
+    int load(ChunkReaderC& reader) override;
+
+    // Fills n bands from mono samples with a bank of two-pole resonators; answers 0 without
+    // doing anything when `tag` is 0, 1 otherwise.
+    virtual int analyse(uint32_t band_count, const float* samples, uint32_t sample_count, uint32_t sample_rate,
+                        uint32_t tag);
+    virtual int get_band_count() const { return static_cast<int>(bands_.size()); }
+    // Band i's levels (frame-count bytes), or null outside the bands.
+    virtual const uint8_t* get_band_data(int index) const;
+    virtual int get_frame_count() const { return frame_count_; }
+    virtual int get_frames_per_second() const { return kFramesPerSecond; }
+    // Sets every band's current value for the demo time `time` in ticks.
+    virtual void update(int32_t time, const TimeContextC* time_context);
+    // Band i's current value 0..1, or 0 outside the bands.
+    virtual float get_band_value(int index) const;
+
+    // Replaces the bands with the given level arrays (all of one length, the frame count).
+    void set_bands(std::span<const std::vector<uint8_t>> levels);
+
+private:
+    struct Band {
+        std::vector<uint8_t> levels;
+        float value = 0.0f;
+    };
+    std::vector<Band> bands_;
+    int32_t frame_count_ = 0;
+    uint32_t tag_ = 0;
+};
+
+}  // namespace lumivera
