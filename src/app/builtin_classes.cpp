@@ -2,6 +2,7 @@
 
 #include "core/class_registry.h"
 #include "gldevice/gl_device_driver.h"
+#include "plugins/image/image_effect.h"
 #include "plugins/image/png_image.h"
 #include "plugins/spectrum/audio_spectrum.h"
 
@@ -11,6 +12,7 @@ void register_builtin_classes(ClassRegistryC& registry)
 {
     registry.register_class(GlDeviceDriver::descriptor());
     registry.register_class(&PngImageC::descriptor());
+    registry.register_class(&ImageEffectC::descriptor());
 }
 
 void register_application_classes(ClassRegistryC& registry)

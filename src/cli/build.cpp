@@ -3,6 +3,7 @@
 #include "app/builtin_classes.h"
 #include "cli/json_path.h"
 #include "cli/parameter_build.h"
+#include "cli/picture_assets.h"
 #include "core/class_descriptor.h"
 #include "core/class_registry.h"
 #include "core/device_context.h"
@@ -204,8 +205,8 @@ void build_composition(const JsonPath& j, Document& document)
 
 std::vector<AssetImporter> builtin_asset_importers()
 {
-    // Importables whose assets come from files outside the description (pictures) add theirs here.
-    return {};
+    // Importables whose assets come from files outside the description add theirs here.
+    return {png_image_asset_importer()};
 }
 
 void build_document(const nlohmann::json& description, Document& document,

@@ -1,5 +1,7 @@
 #include "cli/document_json.h"
 
+#include "cli/picture_assets.h"
+
 #include "core/device_context.h"
 #include "core/device_interface.h"
 #include "core/effect.h"
@@ -89,6 +91,8 @@ nlohmann::json file_entry_json(const FileHandleC& handle, int index)
         entry["class_id"] = class_id_json(importable->get_class_id());
         const char* class_name = importable->get_class_name();
         entry["class_name"] = text_json(class_name ? class_name : "");
+        if (nlohmann::json pictures = picture_list_json(*importable); !pictures.is_null())
+            entry["pictures"] = std::move(pictures);
     } else {
         entry["name"] = text_json(handle.get_name());
         entry["class_id"] = nullptr;

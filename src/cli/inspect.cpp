@@ -4,6 +4,7 @@
 #include "cli/chunk_tree.h"
 #include "cli/document_json.h"
 #include "cli/parameter_json.h"
+#include "cli/picture_assets.h"
 #include "cli/time_argument.h"
 #include "core/class_registry.h"
 #include "core/device_context.h"
@@ -121,6 +122,8 @@ void print_outline(const Document& document, const std::vector<int32_t>& at, std
             out << "folder " << quoted(or_empty(handle->get_name()));
         }
         out << ", parent " << handle->get_parent_index() << '\n';
+        if (const ImportableC* importable = handle->get_importable())
+            for (const std::string& line : picture_outline(*importable)) out << "      " << line << '\n';
     }
 
     const DeviceContextC& devices = document.get_device_context();
@@ -203,6 +206,8 @@ CLI::App* add_inspect_command(CLI::App& app, InspectOptions& options)
     command->add_flag("--chunks", options.chunks, "print the raw chunk tree");
     command->add_option("--at", options.at,
                         "also evaluate every parameter at this time: ticks, or seconds with an s suffix (repeatable)");
+    command->add_option("--extract", options.extract_dir,
+                        "write every picture to this folder as a PNG file (the JSON then gives each one's path)");
     return command;
 }
 
@@ -237,10 +242,14 @@ int run_inspect(const InspectOptions& options, ClassRegistryC& registry, std::os
         }
         at.push_back(ticks);
     }
-    if (options.json)
-        out << document_json(document, at).dump(2) << '\n';
-    else
+    if (!options.extract_dir.empty() && !extract_pictures(document, options.extract_dir, err)) return 1;
+    if (options.json) {
+        nlohmann::json j = document_json(document, at);
+        if (!options.extract_dir.empty()) add_extracted_paths(j, options.extract_dir);
+        out << j.dump(2) << '\n';
+    } else {
         print_outline(document, at, out);
+    }
     return 0;
 }
 

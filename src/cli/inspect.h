@@ -18,9 +18,11 @@ struct InspectOptions {
     bool chunks = false;
     // Times at which every parameter is evaluated: ticks, or seconds with an `s` suffix.
     std::vector<std::string> at;
+    // Where to write the document's pictures as PNG files; empty for nowhere.
+    std::string extract_dir;
 };
 
-// Adds the `inspect DOC [--chunks] [--json] [--at T ...]` subcommand, filling `options`.
+// Adds the `inspect DOC [--chunks] [--json] [--at T ...] [--extract DIR]` subcommand, filling `options`.
 CLI::App* add_inspect_command(CLI::App& app, InspectOptions& options);
 
 // Prints the document's outline (or its JSON form, or its raw chunk tree) to `out`. A document

@@ -91,7 +91,7 @@ TEST(Inspect, JsonHoldsEveryObject)
     TempDir dir;
     const std::string path = dir.file("sample.dmo");
     save_sample(path);
-    const Outcome run = inspect({path, true, false, {}});
+    const Outcome run = inspect({path, true, false, {}, {}});
     ASSERT_EQ(run.code, 0) << run.err;
     const nlohmann::json json = nlohmann::json::parse(run.out);
     ASSERT_EQ(json["files"].size(), 2u);
@@ -124,7 +124,7 @@ TEST(Inspect, OutlineNamesEveryPart)
     TempDir dir;
     const std::string path = dir.file("sample.dmo");
     save_sample(path);
-    const Outcome run = inspect({path, false, false, {}});
+    const Outcome run = inspect({path, false, false, {}, {}});
     ASSERT_EQ(run.code, 0) << run.err;
     for (const char* expected :
          {"Files (2):", "[1] Test Importable (0x7e570002, 0x00000001) \"a.png\", parent 0", "Devices (1):",
@@ -142,7 +142,7 @@ TEST(Inspect, FailedLoadPrintsItsReportAndNothingElse)
     auto bytes = test::read_bytes(path);
     bytes.push_back(0);
     test::write_bytes(path, bytes);
-    const Outcome run = inspect({path, true, false, {}});
+    const Outcome run = inspect({path, true, false, {}, {}});
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.out.empty());
     EXPECT_NE(run.err.find("Loading file failed."), std::string::npos) << run.err;

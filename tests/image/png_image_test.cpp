@@ -306,13 +306,18 @@ TEST_F(PngImageGlTest, BindUploadsOnDemandAndBindsTheCurrentPicture)
 
 TEST_F(PngImageGlTest, DroppedTexturesAreMadeAgainFromTheStoredPixels)
 {
-    devices_.add(new test::TestGraphicsDeviceC());
+    auto* device = new test::TestGraphicsDeviceC();
+    devices_.add(device);
     PngImageC image;
     ASSERT_TRUE(image.add_picture(8, 8, 32, pattern(256, 1)));
     image.initialise(1, &demo_);
     const uint32_t first = image.get_picture(0)->texture;
     ASSERT_TRUE(is_texture(first));
 
+    // Reason 2 drops the textures only when the device says it lost them (state 2).
+    image.initialise(2, nullptr);
+    EXPECT_EQ(image.get_picture(0)->texture, first);
+    device->set_state(2);
     image.initialise(2, nullptr);
     EXPECT_EQ(image.get_picture(0)->texture, 0u);
     EXPECT_FALSE(is_texture(first));

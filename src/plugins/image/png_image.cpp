@@ -168,7 +168,7 @@ void PngImageC::initialise(int reason, DemoInterfaceC* demo)
     DeviceInterfaceC* driver = devices ? devices->find_by_class_id(kGlDeviceClassId) : nullptr;
     if (reason == 2) {
         // The device lost its context: the texture names are gone with it.
-        if (driver /* PENDING-GLDEV: and its state is 2 */)
+        if (driver && driver->get_state() == 2)
             for (PictureRecord& picture : pictures_) delete_picture_texture(picture);
     } else if (reason == 1) {
         if (!driver) return;
