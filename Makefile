@@ -1,6 +1,10 @@
 # The two set-up commands: `make demo` and `make test`.
 PRESETS := release asan
 
+# Window tests need an X server: without a display, the tests run inside a private Xvfb.
+# -noreset keeps it alive between test programs.
+XSERVER := $(if $(DISPLAY),,xvfb-run -a -s "-noreset")
+
 .PHONY: deps build test demo clean
 
 deps:
@@ -14,7 +18,7 @@ test: deps
 	@for preset in $(PRESETS); do \
 	  cmake --preset $$preset >/dev/null && \
 	  cmake --build --preset $$preset && \
-	  ctest --preset $$preset --output-on-failure -j2 || exit 1; \
+	  $(XSERVER) ctest --preset $$preset -j2 || exit 1; \
 	done
 
 demo: build

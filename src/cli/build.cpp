@@ -231,7 +231,7 @@ CLI::App* add_build_command(CLI::App& app, BuildOptions& options)
 int run_build(const BuildOptions& options, std::ostream& err)
 {
     ClassRegistryC registry;
-    register_builtin_classes(registry);
+    register_all_classes(registry);
     return run_build(options, registry, builtin_asset_importers(), err);
 }
 

@@ -45,7 +45,7 @@ CLI::App* add_build_command(CLI::App& app, BuildOptions& options);
 
 // Writes the document the description asks for. A refused description or a failed write prints
 // one line to `err`; returns the exit code, 0 or 1. The classes are those of
-// register_builtin_classes, the importers those of builtin_asset_importers.
+// register_all_classes, the importers those of builtin_asset_importers.
 int run_build(const BuildOptions& options, std::ostream& err);
 int run_build(const BuildOptions& options, ClassRegistryC& registry, const std::vector<AssetImporter>& importers,
               std::ostream& err);

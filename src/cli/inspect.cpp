@@ -214,7 +214,7 @@ CLI::App* add_inspect_command(CLI::App& app, InspectOptions& options)
 int run_inspect(const InspectOptions& options, std::ostream& out, std::ostream& err)
 {
     ClassRegistryC registry;
-    register_builtin_classes(registry);
+    register_all_classes(registry);
     return run_inspect(options, registry, out, err);
 }
 

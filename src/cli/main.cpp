@@ -1,6 +1,8 @@
 // The lumivera command: the player, and the tools to render, inspect and build documents.
 #include "cli/build.h"
 #include "cli/inspect.h"
+#include "cli/play.h"
+#include "cli/render.h"
 
 #include <CLI/CLI.hpp>
 
@@ -17,9 +19,18 @@ int main(int argc, char** argv)
     lumivera::BuildOptions build_options;
     CLI::App* build = lumivera::add_build_command(app, build_options);
 
+    lumivera::PlayOptions play_options;
+    CLI::App* play = lumivera::add_play_command(app, play_options);
+
+    lumivera::RenderOptions render_options;
+    CLI::App* render = lumivera::add_render_command(app, render_options);
+
     CLI11_PARSE(app, argc, argv);
 
     if (inspect->parsed()) return lumivera::run_inspect(inspect_options, std::cout, std::cerr);
     if (build->parsed()) return lumivera::run_build(build_options, std::cerr);
-    return 0;
+    if (play->parsed()) return lumivera::run_play(play_options, std::cerr);
+    if (render->parsed()) return lumivera::run_render(render_options, std::cerr);
+    // Without a command: the player, with the document and soundtrack beside the executable.
+    return lumivera::run_play({}, std::cerr);
 }

@@ -4,6 +4,7 @@
 #include "core/class_registry.h"
 #include "core/device_context.h"
 #include "docfile/document.h"
+#include "support/program.h"
 #include "support/temp_files.h"
 #include "support/test_classes.h"
 #include "timeline/composition.h"
@@ -53,11 +54,8 @@ void save_sample(const std::string& path)
     ASSERT_EQ(document.save(path), kOk);
 }
 
-struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
-};
+using test::Outcome;
+using test::run_program;
 
 Outcome inspect(const InspectOptions& options)
 {
@@ -66,24 +64,6 @@ Outcome inspect(const InspectOptions& options)
     std::ostringstream out, err;
     const int code = run_inspect(options, registry, out, err);
     return {code, out.str(), err.str()};
-}
-
-// Runs the lumivera program with `arguments`, collecting stdout and stderr.
-Outcome run_program(const std::string& arguments, const TempDir& dir)
-{
-    const std::string err_path = dir.file("stderr.txt");
-    const std::string command = std::string(LUMIVERA_EXE) + " " + arguments + " 2>" + err_path;
-    Outcome run{-1, {}, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const auto bytes = test::read_bytes(err_path);
-    run.err.assign(bytes.begin(), bytes.end());
-    return run;
 }
 
 TEST(Inspect, JsonHoldsEveryObject)

@@ -1,0 +1,243 @@
+#include "app/application.h"
+
+#include "app/builtin_classes.h"
+#include "app/music_clock.h"
+#include "core/demo_interface.h"
+#include "core/device_context.h"
+#include "core/effect.h"
+#include "core/importable.h"
+#include "core/result.h"
+#include "core/viewport.h"
+#include "docfile/document.h"
+#include "gldevice/gl_device_driver.h"
+#include "math/bbox2.h"
+#include "math/color.h"
+#include "platform/message.h"
+#include "platform/message_box.h"
+#include "platform/platform_window.h"
+#include "platform/system_settings.h"
+#include "timeline/composition.h"
+#include "timeline/file_handle.h"
+#include "timeline/file_list.h"
+#include "timeline/layer.h"
+#include "timeline/layer_traversal.h"
+#include "timeline/time_context.h"
+
+namespace lumivera {
+
+namespace {
+// Idle timers are reset and frame numbers wrap after this many frames.
+constexpr int kFramesPerIdleReset = 100;
+constexpr uint32_t kClearAll = DeviceDriverC::kClearColor | DeviceDriverC::kClearDepth | DeviceDriverC::kClearStencil;
+// Passed to the device's init; the GL device does not use it.
+constexpr int kDeviceIdentifier = 123;
+
+void initialise_files(FileListC& files, int reason, DemoInterfaceC* demo)
+{
+    for (int i = 0; i < files.get_file_count(); ++i) {
+        FileHandleC* handle = files.get_file(i);
+        if (ImportableC* importable = handle ? handle->get_importable() : nullptr) importable->initialise(reason, demo);
+    }
+}
+}  // namespace
+
+void DeviceChangeHandler::set_targets(CompositionC* composition, DemoInterfaceC* demo)
+{
+    composition_ = composition;
+    demo_ = demo;
+}
+
+void DeviceChangeHandler::reinitialise(int reason)
+{
+    if (!composition_ || !demo_) return;
+    composition_->initialise_effects(reason, demo_);
+    if (FileListC* files = demo_->get_file_list()) initialise_files(*files, reason, demo_);
+}
+
+ApplicationC::ApplicationC() = default;
+
+ApplicationC::~ApplicationC()
+{
+    // The demo interface refers to the document's objects; it goes first.
+    demo_.reset();
+    document_.reset();
+    time_context_.reset();
+}
+
+bool ApplicationC::init(void* instance)
+{
+    instance_ = instance;
+    document_ = std::make_unique<Document>(registry_);
+    document_->set_progress_callback(progress_);
+    CompositionC& composition = document_->get_composition();
+    time_context_ = std::make_unique<TimeContextC>(composition.get_beats_per_minute(), composition.get_beat_divisions(),
+                                                   composition.get_steps_per_division());
+    demo_ = std::make_unique<DemoInterfaceC>(&registry_, &document_->get_file_list(), &document_->get_device_context(),
+                                             time_context_.get());
+    change_handler_.set_targets(&composition, demo_.get());
+    register_application_classes(registry_);
+    return true;
+}
+
+void ApplicationC::set_fullscreen_size(int width, int height)
+{
+    fullscreen_width_ = width;
+    fullscreen_height_ = height;
+}
+
+int ApplicationC::load(const std::string& path)
+{
+    if (!document_) return kNotOpen;
+    const int result = document_->load(path);
+    failure_report_ = document_->get_failure_report();
+    return result;
+}
+
+int ApplicationC::run()
+{
+    if (!document_ || !demo_) return -1;
+    CompositionC& composition = document_->get_composition();
+
+    MusicClock clock(scheduled_ ? std::filesystem::path() : music_path_);
+    clock.prepare_music();
+    time_context_->set_tempo(composition.get_beats_per_minute(), composition.get_beat_divisions(),
+                             composition.get_steps_per_division());
+
+    // A device that cannot be set up keeps everything as it is; the destructor releases it.
+    if (!set_up_devices()) return -1;
+    initialise_plugins(1);
+
+    auto* device = dynamic_cast<DeviceDriverC*>(
+        document_->get_device_context().find_by_super_class_id(super_class::kGraphicsDevice));
+    if (!device) return -1;
+
+    clock.start_clock(composition.get_beats_per_minute(), composition.get_beat_divisions());
+    frame_loop(*device, clock);
+    clock.release_music();
+    release_run_objects();
+    return 0;
+}
+
+bool ApplicationC::set_up_devices()
+{
+    CompositionC& composition = document_->get_composition();
+    DeviceContextC& devices = document_->get_device_context();
+    for (int i = 0; i < devices.get_count(); ++i) {
+        DeviceInterfaceC* component = devices.get(i);
+        if (!component || component->get_super_class_id() != super_class::kGraphicsDevice) continue;
+        // A component may claim the graphics category without being a driver; it is not used.
+        auto* driver = dynamic_cast<DeviceDriverC*>(component);
+        if (!driver) continue;
+
+        const int width = composition.get_width();
+        const int height = composition.get_height();
+        const int bits_per_pixel = 32;
+        if (auto* viewport = static_cast<ViewportC*>(driver->query_interface(super_class::kViewport))) {
+            const BBox2C layout{{0.0f, 0.0f}, {float(width), float(height)}};
+            viewport->set_layout(layout);
+            viewport->set_visible_rect(layout);
+        }
+
+        bool opened;
+        if (display_.kind == DisplayOptions::kFullscreen) {
+            if (fullscreen_width_ == 0 || fullscreen_height_ == 0) {
+                fullscreen_width_ = width;
+                fullscreen_height_ = height;
+            }
+            opened = driver->init(instance_, nullptr, kDeviceIdentifier, DeviceDriverC::kModeFullscreen, fullscreen_width_,
+                                  fullscreen_height_, bits_per_pixel, &change_handler_);
+            if (!opened) show_message_box("Error", "Could not initialise graphics device (init fullscreen).");
+        } else {
+            if (auto* gl = dynamic_cast<GlDeviceDriver*>(driver)) gl->set_headless(display_.kind == DisplayOptions::kHeadless);
+            const int window_width = display_.width > 0 ? display_.width : width;
+            const int window_height = display_.height > 0 ? display_.height : height;
+            opened = driver->init(instance_, nullptr, kDeviceIdentifier, DeviceDriverC::kModeWindowed, window_width,
+                                  window_height, bits_per_pixel, &change_handler_);
+            if (!opened) show_message_box("Error", "Could not initialise graphics device (init windowed).");
+        }
+        if (!opened) return false;
+        driver->set_size(width, height);
+    }
+    return true;
+}
+
+void ApplicationC::initialise_plugins(int reason)
+{
+    initialise_files(document_->get_file_list(), reason, demo_.get());
+    CompositionC& composition = document_->get_composition();
+    for (int i = 0; i < composition.get_layer_count(); ++i) {
+        LayerC* layer = composition.get_layer(i);
+        if (!layer) continue;
+        for (int j = 0; j < layer->get_effect_count(); ++j)
+            if (EffectC* effect = layer->get_effect(j)) effect->initialise(reason, demo_.get());
+    }
+}
+
+void ApplicationC::frame_loop(DeviceDriverC& device, MusicClock& clock)
+{
+    const CompositionC& composition = document_->get_composition();
+    SystemSettings system;
+    int frame_counter = 1;
+    size_t next_frame = 0;
+    Message last_message;
+    for (;;) {
+        PlatformWindow* window = device.get_window();
+        Message message;
+        if (window && window->peek_message(message, true)) {
+            window->translate_message(message);
+            window->dispatch_message(message);
+            last_message = message;
+        } else {
+            int32_t time;
+            if (scheduled_) {
+                if (next_frame == schedule_.times.size()) break;
+                time = schedule_.times[next_frame];
+            } else {
+                time = clock.get_demo_time();
+                if (time >= composition.get_length()) break;
+            }
+            if (frame_counter > kFramesPerIdleReset) {
+                frame_counter = 0;
+                system.reset_idle_timers();
+            }
+            time_context_->set_frame_number(frame_counter);
+            ++frame_counter;
+            const bool drawn = draw_frame(device, time);
+            bool go_on = true;
+            if (scheduled_) {
+                auto* gl = dynamic_cast<GlDeviceDriver*>(&device);
+                if (drawn && gl && schedule_.on_frame) go_on = schedule_.on_frame(next_frame, time, *gl);
+                ++next_frame;
+            }
+            if (drawn) device.present();
+            if (!go_on) break;
+        }
+        if (last_message.code == message::kQuit) break;
+    }
+}
+
+bool ApplicationC::draw_frame(DeviceDriverC& device, int32_t time)
+{
+    const CompositionC& composition = document_->get_composition();
+    device.activate();
+    const float* background = composition.get_background_colour();
+    ColorC colour(background[0], background[1], background[2]);
+    colour.a = background[3];
+    device.clear(kClearAll, colour, 1.0f, 0);
+    if (!device.begin_draw()) return false;
+    device.push_state();
+    render_layers(composition, time);
+    device.pop_state();
+    device.end_draw();
+    ++frames_drawn_;
+    return true;
+}
+
+void ApplicationC::release_run_objects()
+{
+    demo_.reset();
+    document_.reset();
+    time_context_.reset();
+}
+
+}  // namespace lumivera

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/class_registry.h"
+#include "core/device_driver.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumivera {
+
+class CompositionC;
+class DemoInterfaceC;
+class Document;
+class GlDeviceDriver;
+class MusicClock;
+class TimeContextC;
+
+// Re-initialises every effect and importable when the device lost or regained its resources.
+class DeviceChangeHandler final : public DeviceChangeHandlerC {
+public:
+    void set_targets(CompositionC* composition, DemoInterfaceC* demo);
+    void reinitialise(int reason) override;
+
+private:
+    CompositionC* composition_ = nullptr;
+    DemoInterfaceC* demo_ = nullptr;
+};
+
+// Drives a run from a list of demo times instead of the clock, and sees each frame before it is
+// presented (headless rendering to files). Returning false from `on_frame` ends the run.
+struct FrameSchedule {
+    std::vector<int32_t> times;
+    std::function<bool(size_t index, int32_t time, GlDeviceDriver& device)> on_frame;
+};
+
+// How the device is opened. The bare player opens it full screen at 400 x 240.
+struct DisplayOptions {
+    enum Kind { kFullscreen, kWindowed, kHeadless };
+    Kind kind = kFullscreen;
+    // 0 x 0: the composition's picture size.
+    int width = 0;
+    int height = 0;
+};
+
+// Owns everything of one run: the class registry, the document (files, composition, devices),
+// the time context and the demo interface handed to plug-ins; loads, sets up the device, runs
+// the frame loop and releases it all.
+class ApplicationC {
+public:
+    ApplicationC();
+    ~ApplicationC();
+    ApplicationC(const ApplicationC&) = delete;
+    ApplicationC& operator=(const ApplicationC&) = delete;
+
+    ClassRegistryC& get_class_registry() { return registry_; }
+
+    // Creates the composition, file list, device context, time context and demo interface, and
+    // registers the classes the application itself provides. Always succeeds.
+    bool init(void* instance);
+    // Reads the document; 0 on success, otherwise a reader result code or 3 (no graphics device).
+    int load(const std::string& path);
+    // Sets up the device, initialises the plug-ins, plays until the end or a tap, releases.
+    // 0 after the demo ended, -1 when the device could not be set up.
+    int run();
+
+    void set_fullscreen_size(int width, int height);
+    void set_display(DisplayOptions display) { display_ = display; }
+    // Empty: no soundtrack, the counter clock drives the demo.
+    void set_music_path(std::filesystem::path path) { music_path_ = std::move(path); }
+    void set_schedule(FrameSchedule schedule)
+    {
+        schedule_ = std::move(schedule);
+        scheduled_ = true;
+    }
+    void set_progress_callback(std::function<void(float)> callback) { progress_ = std::move(callback); }
+
+    // What the last failed load had to say, for the person at the screen.
+    const std::string& get_failure_report() const { return failure_report_; }
+    Document* get_document() const { return document_.get(); }
+    int get_frames_drawn() const { return frames_drawn_; }
+
+private:
+    bool set_up_devices();
+    void initialise_plugins(int reason);
+    void frame_loop(DeviceDriverC& device, MusicClock& clock);
+    // Clears and draws one frame up to (not including) present; false when the device refused.
+    bool draw_frame(DeviceDriverC& device, int32_t time);
+    void release_run_objects();
+
+    // The registry outlives everything created through it.
+    ClassRegistryC registry_;
+    std::unique_ptr<Document> document_;
+    std::unique_ptr<TimeContextC> time_context_;
+    std::unique_ptr<DemoInterfaceC> demo_;
+    DeviceChangeHandler change_handler_;
+    void* instance_ = nullptr;
+    DisplayOptions display_;
+    int fullscreen_width_ = 0;
+    int fullscreen_height_ = 0;
+    std::filesystem::path music_path_;
+    FrameSchedule schedule_;
+    bool scheduled_ = false;
+    std::function<void(float)> progress_;
+    std::string failure_report_;
+    int frames_drawn_ = 0;
+};
+
+}  // namespace lumivera

@@ -1,0 +1,59 @@
+#include "app/entry_point.h"
+
+#include "app/builtin_classes.h"
+#include "platform/message_box.h"
+#include "platform/system_settings.h"
+
+#include <iostream>
+#include <memory>
+
+namespace lumivera {
+
+namespace {
+// The handheld ran the demo with the display turned to landscape.
+constexpr int kLandscapeDegrees = 270;
+constexpr int kFullscreenWidth = 400;
+constexpr int kFullscreenHeight = 240;
+}  // namespace
+
+std::string module_directory(std::string_view module_path)
+{
+    for (size_t i = module_path.size(); i-- > 1;) {
+        if (module_path[i] == '\\' || module_path[i] == '/') return std::string(module_path.substr(0, i + 1));
+    }
+    return std::string(module_path);
+}
+
+int run_player(const PlayerOptions& options)
+{
+    SystemSettings system;
+    system.set_display_orientation(kLandscapeDegrees);
+
+    auto application = std::make_unique<ApplicationC>();
+    register_builtin_classes(application->get_class_registry());
+    int result = -1;
+    if (application->init(nullptr)) {
+        if (options.display.kind == DisplayOptions::kFullscreen)
+            application->set_fullscreen_size(kFullscreenWidth, kFullscreenHeight);
+        application->set_display(options.display);
+        application->set_music_path(options.music);
+        if (application->load(options.document.string()) != 0) {
+            std::cerr << application->get_failure_report();
+            // The box names the file the way the player always has; this line says which it was.
+            std::cerr << "lumivera: cannot load " << options.document.string() << '\n';
+            show_message_box("Load Error", "Failed to load file \"demo.dmo\"");
+        } else if (options.configure && !options.configure(*application)) {
+            result = 1;
+        } else {
+            system.begin_timer_period(1);
+            result = application->run();
+            system.end_timer_period(1);
+        }
+    }
+    // The display is turned back on every way out, not only after a run.
+    if (system.query_display_orientation()) system.set_display_orientation(0);
+    application.reset();
+    return result;
+}
+
+}  // namespace lumivera

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/application.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace lumivera {
+
+// Names the player looks for beside its executable.
+inline constexpr std::string_view kDocumentFileName = "pavo3_3d_.dmo";
+inline constexpr std::string_view kMusicFileName = "t-101_obr09_democompo.mp3";
+
+// The folder part of an executable's path, separator kept: the path is cut right after the
+// last back or forward slash (the first character is never taken as one). Without a separator
+// the whole path is kept.
+std::string module_directory(std::string_view module_path);
+
+struct PlayerOptions {
+    std::filesystem::path document;
+    // Empty: no soundtrack.
+    std::filesystem::path music;
+    DisplayOptions display;
+    // Called once the document is loaded, before the run (headless schedules read the loaded
+    // composition). Returning false ends the player with exit code 1; it says why itself.
+    std::function<bool(ApplicationC&)> configure;
+};
+
+// The player's whole run: turns the display, registers the plug-ins, loads the document, plays
+// it and restores the display. 0 after a normal run, -1 when the document cannot be loaded or
+// the device cannot be set up, 1 when `configure` refused.
+int run_player(const PlayerOptions& options);
+
+}  // namespace lumivera

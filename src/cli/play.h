@@ -1,0 +1,22 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <iosfwd>
+#include <string>
+
+namespace lumivera {
+
+struct PlayOptions {
+    std::string document;  // empty: the document beside the executable
+    std::string music;     // empty: the soundtrack beside the document, when there is one
+    std::string window;    // "WxH": a window of that size instead of full screen
+    bool no_audio = false;
+};
+
+CLI::App* add_play_command(CLI::App& app, PlayOptions& options);
+
+// Plays a document on the screen; the bare `lumivera` is `play` with every default.
+int run_play(const PlayOptions& options, std::ostream& err);
+
+}  // namespace lumivera

@@ -1,0 +1,143 @@
+// Plays a long document in a real window (run under an X server, e.g. xvfb-run) and ends it the
+// way a person would: a click, or the window's close request.
+#include "core/class_registry.h"
+#include "core/device_context.h"
+#include "docfile/document.h"
+#include "gldevice/gl_device_driver.h"
+#include "support/temp_files.h"
+#include "timeline/composition.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace lumivera {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string run_command(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+// Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
+// libX11 is opened at run time so that the test programs need no X11 link of their own.
+bool send_close_request(unsigned long window)
+{
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    if (!x11) return false;
+    auto open_display = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    auto intern_atom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(x11, "XInternAtom"));
+    auto send_event = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(dlsym(x11, "XSendEvent"));
+    auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XFlush"));
+    auto close_display = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
+    Display* display = open_display ? open_display(nullptr) : nullptr;
+    if (!display) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = intern_atom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(intern_atom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const Status sent = send_event(display, window, False, NoEventMask, &event);
+    flush(display);
+    close_display(display);
+    return sent != 0;
+}
+
+class PlayWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+        if (run_command("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
+
+        ClassRegistryC registry;
+        registry.register_class(GlDeviceDriver::descriptor());
+        Document document(registry);
+        document.get_composition().set_size(320, 240);
+        document.get_composition().set_length(2048 * 600);  // ten minutes
+        document.get_device_context().add(
+            static_cast<DeviceInterfaceC*>(registry.create(GlDeviceDriver::kClassId)));
+        path_ = dir_.file("long.dmo");
+        ASSERT_EQ(document.save(path_), 0);
+    }
+
+    void TearDown() override
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // Starts the player and answers the X window id of its window, 0 when none appeared.
+    unsigned long start_player()
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            execl(LUMIVERA_EXE, LUMIVERA_EXE, "play", path_.c_str(), "--window", "320x240", "--no-audio",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const std::string id = run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Lumivera$' | head -n 1");
+        // Let the first frames through so that the loop is running when the input arrives.
+        std::this_thread::sleep_for(300ms);
+        return std::strtoul(id.c_str(), nullptr, 10);
+    }
+
+    // The exit code, or -1 when the player did not end within 15 seconds.
+    int wait_for_exit()
+    {
+        for (int i = 0; i < 150; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return -1;
+    }
+
+    test::TempDir dir_;
+    std::string path_;
+    pid_t pid_ = 0;
+};
+
+TEST_F(PlayWindowTest, ClickEndsTheDemo)
+{
+    const unsigned long window = start_player();
+    ASSERT_NE(window, 0u);
+    run_command("xdotool mousemove --window " + std::to_string(window) + " 100 100 click 1");
+    EXPECT_EQ(wait_for_exit(), 0);
+}
+
+TEST_F(PlayWindowTest, CloseRequestEndsTheDemo)
+{
+    const unsigned long window = start_player();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(send_close_request(window));
+    EXPECT_EQ(wait_for_exit(), 0);
+}
+
+}  // namespace
+}  // namespace lumivera

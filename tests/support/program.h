@@ -1,0 +1,38 @@
+#pragma once
+
+// Runs the lumivera program as a user would, collecting its exit code and output.
+
+#include "support/temp_files.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace lumivera::test {
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+// Runs `lumivera <arguments>` through the shell; stderr goes through a file in `dir`.
+inline Outcome run_program(const std::string& arguments, const TempDir& dir)
+{
+    const std::string err_path = dir.file("stderr.txt");
+    const std::string command = std::string(LUMIVERA_EXE) + " " + arguments + " 2>" + err_path;
+    Outcome run{-1, {}, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto bytes = read_bytes(err_path);
+    run.err.assign(bytes.begin(), bytes.end());
+    return run;
+}
+
+}  // namespace lumivera::test
