@@ -104,7 +104,9 @@ TEST(ImageEffect, HasEveryParameterWithItsDefaults)
             EXPECT_EQ(max, spec.max);
             EXPECT_EQ(clamped, spec.min != spec.max);
         }
-        if (spec.type != P::kLink) EXPECT_TRUE(p->get_controller() != nullptr);
+        if (spec.type != P::kLink) {
+            EXPECT_TRUE(p->get_controller() != nullptr);
+        }
         if (auto* choice = dynamic_cast<const IntParameterC*>(p)) {
             ASSERT_EQ(choice->get_label_count(), int(spec.labels.size()));
             for (int i = 0; i < choice->get_label_count(); ++i) {

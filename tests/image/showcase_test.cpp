@@ -6,6 +6,7 @@
 #include "docfile/document.h"
 #include "plugins/image/png_file.h"
 #include "plugins/image/png_image.h"
+#include "support/headless_gl.h"
 #include "support/temp_files.h"
 #include "timeline/composition.h"
 #include "timeline/file_handle.h"
@@ -27,6 +28,9 @@ class ShowcaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Rendering closes its device, which would unload Mesa's driver and make its caches
+        // look like leaks; a device opened here keeps the driver loaded.
+        ASSERT_TRUE(test::open_headless_device(16, 16, 16.0f, 16.0f));
         std::ostringstream err;
         ASSERT_EQ(run_build({kShowcase, document_}, err), 0) << err.str();
     }
