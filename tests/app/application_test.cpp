@@ -38,6 +38,7 @@ public:
     ClassId get_class_id() const override { return kQuadEffectClassId; }
     void render(int32_t time) override
     {
+        test::pin_gl_driver();
         times.push_back(time);
         DemoInterfaceC* demo = get_demo_interface();
         frame_numbers.push_back(demo->get_time_context()->get_frame_number());
@@ -108,7 +109,6 @@ RunResult run_headless(const std::string& path, std::vector<int32_t> times, bool
         FrameSchedule schedule;
         schedule.times = std::move(times);
         schedule.on_frame = [&](size_t, int32_t, GlDeviceDriver& device) {
-            test::pin_gl_driver();
             run.pixels.push_back(test::read_back(device));
             return true;
         };

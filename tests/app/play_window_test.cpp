@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,8 +49,17 @@ bool send_close_request(unsigned long window)
     auto send_event = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(dlsym(x11, "XSendEvent"));
     auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XFlush"));
     auto close_display = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
+    auto set_error_handler = reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(x11, "XSetErrorHandler"));
+    auto sync = reinterpret_cast<int (*)(Display*, Bool)>(dlsym(x11, "XSync"));
     Display* display = open_display ? open_display(nullptr) : nullptr;
     if (!display) return false;
+    // Xlib's own handler ends the process on an error; a vanished window should fail the test only.
+    static bool failed;
+    failed = false;
+    const XErrorHandler previous = set_error_handler([](Display*, XErrorEvent*) {
+        failed = true;
+        return 0;
+    });
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -59,8 +69,10 @@ bool send_close_request(unsigned long window)
     event.xclient.data.l[1] = CurrentTime;
     const Status sent = send_event(display, window, False, NoEventMask, &event);
     flush(display);
+    sync(display, False);
     close_display(display);
-    return sent != 0;
+    set_error_handler(previous);
+    return sent != 0 && !failed;
 }
 
 class PlayWindowTest : public ::testing::Test {
@@ -94,11 +106,14 @@ protected:
     {
         pid_ = fork();
         if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that died
             execl(LUMIVERA_EXE, LUMIVERA_EXE, "play", path_.c_str(), "--window", "320x240", "--no-audio",
                   static_cast<char*>(nullptr));
             _exit(127);
         }
-        const std::string id = run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Lumivera$' | head -n 1");
+        // By process: other tests may have Lumivera windows open at the same time.
+        const std::string id = run_command("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
+                                           " --name '^Lumivera$' | head -n 1");
         // Let the first frames through so that the loop is running when the input arrives.
         std::this_thread::sleep_for(300ms);
         return std::strtoul(id.c_str(), nullptr, 10);
