@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <ostream>
 
+#include <unistd.h>
+
 namespace lumivera {
 
 namespace {
@@ -72,6 +74,17 @@ int run_render(const RenderOptions& options, std::ostream& err)
         return 1;
     }
 
+    // A counter that rewrites itself on a terminal, and a line every tenth of the way elsewhere.
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    auto report_progress = [&](size_t done, size_t all) {
+        if (all < 20) return;
+        if (terminal) {
+            if (done % 10 == 0 || done == all)
+                err << "\rrendered " << done << " of " << all << " frames" << (done == all ? "\n" : "") << std::flush;
+        } else if (done * 10 / all != (done - 1) * 10 / all) {
+            err << "rendered " << done << " of " << all << " frames\n";
+        }
+    };
     size_t written = 0;
     size_t total = 0;
     bool write_failed = false;
@@ -123,9 +136,7 @@ int run_render(const RenderOptions& options, std::ostream& err)
                 return false;
             }
             ++written;
-            if (total >= 20 && (written % 10 == 0 || written == total))
-                err << "\rrendered " << written << " of " << total << " frames" << (written == total ? "\n" : "")
-                    << std::flush;
+            report_progress(written, total);
             return true;
         };
         application.set_schedule(std::move(schedule));
