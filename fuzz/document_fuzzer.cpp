@@ -1,5 +1,5 @@
 // libFuzzer target: a hostile document goes through everything `lumivera inspect --json --at`
-// does with it, then through Document::save. Nothing here touches GL: objects are loaded and
+// does with it, then through Document::save, and what was saved must load back the same. Nothing here touches GL: objects are loaded and
 // evaluated but never initialised, so no texture or context is made.
 
 #include "cli/document_json.h"
@@ -7,11 +7,13 @@
 #include "docfile/document.h"
 #include "fuzz_classes.h"
 #include "timeline/composition.h"
+#include "timeline/time_key.h"
 
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,30 @@ bool write_file(const std::string& path, const uint8_t* data, size_t size)
     return std::fclose(file) == 0 && ok;
 }
 
+// What a save may legitimately drop: links are stored as positions that nothing resolves on
+// load and a save writes only resolved links; a file parameter without a file (its stored index
+// named no entry) writes neither its filters nor its time mapping; a key's transient mark (the
+// editor's selection) is never stored. Everything else must read back the same.
+nlohmann::json without_unsaved_fields(nlohmann::json j)
+{
+    if (j.is_object()) {
+        if (j.contains("type") && j["type"] == "link") {
+            j.erase("links");
+            j.erase("at");
+        }
+        if (j.contains("type") && j["type"] == "file" && j.contains("file") && j["file"].is_null()) {
+            for (const char* key : {"super_class_filter", "class_filter", "time_offset", "time_scale", "at"})
+                j.erase(key);
+        }
+        if (j.contains("time") && j.contains("flags") && j["flags"].is_number_integer())
+            j["flags"] = j["flags"].get<int32_t>() & ~lumivera::key_flags::kTransientMark;
+        for (auto& [key, value] : j.items()) value = without_unsaved_fields(std::move(value));
+    } else if (j.is_array()) {
+        for (auto& value : j) value = without_unsaved_fields(std::move(value));
+    }
+    return j;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -66,6 +92,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The text form must stay printable whatever the document holds.
     (void)outline.dump();
 
-    document.save(files.saved);
+    // What was loaded must survive a save: the saved document loads and reads back the same.
+    if (document.save(files.saved) != 0) return 0;
+    lumivera::Document reloaded(*registry, [](std::string_view, std::string_view) {});
+    const int reload = reloaded.load(files.saved);
+    if (reload != 0) {
+        std::fprintf(stderr, "the saved document does not load (result %d):\n%s", reload,
+                     reloaded.get_failure_report().c_str());
+        std::abort();
+    }
+    const nlohmann::json before = without_unsaved_fields(outline);
+    const nlohmann::json again = without_unsaved_fields(lumivera::document_json(reloaded, at));
+    if (again != before) {
+        std::fprintf(stderr, "the saved document reads back differently:\nloaded: %s\nsaved:  %s\n",
+                     before.dump().c_str(), again.dump().c_str());
+        std::abort();
+    }
     return 0;
 }
