@@ -49,7 +49,8 @@ bool write_file(const std::string& path, const uint8_t* data, size_t size)
 // What a save may legitimately drop: links are stored as positions that nothing resolves on
 // load and a save writes only resolved links; a file parameter without a file (its stored index
 // named no entry) writes neither its filters nor its time mapping; a key's transient mark (the
-// editor's selection) is never stored. Everything else must read back the same.
+// editor's selection) is never stored; a controller without keys may go unsaved, settings and
+// all. Everything else must read back the same.
 nlohmann::json without_unsaved_fields(nlohmann::json j)
 {
     if (j.is_object()) {
@@ -61,6 +62,9 @@ nlohmann::json without_unsaved_fields(nlohmann::json j)
             for (const char* key : {"super_class_filter", "class_filter", "time_offset", "time_scale", "at"})
                 j.erase(key);
         }
+        if (j.contains("controller") && j["controller"].is_object() && j["controller"].contains("keys") &&
+            j["controller"]["keys"].empty())
+            j.erase("controller");
         if (j.contains("time") && j.contains("flags") && j["flags"].is_number_integer())
             j["flags"] = j["flags"].get<int32_t>() & ~lumivera::key_flags::kTransientMark;
         for (auto& [key, value] : j.items()) value = without_unsaved_fields(std::move(value));
