@@ -167,7 +167,9 @@ int ControllerC::save(ChunkWriterC& writer)
     writer.write(settings, sizeof settings);
     writer.end_chunk();
     for (const Slot& slot : keys_) {
-        const bool file_key = (slot.key->get_key_flags() & key_flags::kFileKey) != 0;
+        // The key's class picks its chunk, not its flags: a loaded key may carry any flag bits,
+        // and a value key stored as a file key (or the other way round) would be skipped on load.
+        const bool file_key = slot.file_key != nullptr;
         writer.begin_chunk(file_key ? kFileKeyChunk : kValueKeyChunk, kChunkVersion);
         slot.key->save(writer);
         writer.end_chunk();

@@ -376,6 +376,41 @@ TEST(ControllerStoredForm, FileKeys)
     EXPECT_EQ(static_cast<FileKeyC*>(loaded.get_key(1))->get_file(), nullptr);
 }
 
+// A loaded key may carry the file-key flag without being a file key, or lack it while being one:
+// each is still saved under its own kind of chunk, so a save and load keeps every key.
+TEST(ControllerStoredForm, KeysWithTheOtherKindsFlagSurviveASave)
+{
+    struct Case {
+        const char* name;
+        int type;
+        int32_t flags;
+    };
+    for (const Case c : {Case{"value key flagged as a file key", ControllerC::kFloat, key_flags::kFileKey | kLin},
+                         Case{"file key without its flag", ControllerC::kFile, 0}}) {
+        ChunkFile file;
+        file.write_raw(Bytes()
+                           .chunk(0x1000, 1, Bytes().u8(c.type == ControllerC::kFile ? 0 : 1).u8(uint8_t(c.type)).u8(1).u8(1))
+                           .chunk(c.type == ControllerC::kFile ? 0x3000 : 0x2000, 1,
+                                  c.type == ControllerC::kFile
+                                      ? Bytes().u8(2).i32(40).u8(uint8_t(c.flags)).i32(5).f32(2).i32(-1)
+                                      : Bytes().u8(2).u8(1).f32(3.5f).i32(40).u8(uint8_t(c.flags)).f32(0).f32(0).f32(0).f32(0).f32(0))
+                           .get());
+        ControllerC loaded(nullptr, c.type);
+        ASSERT_EQ(file.read([&](ChunkReaderC& r) { return loaded.load(r); }), kOk) << c.name;
+        ASSERT_EQ(loaded.get_key_count(), 1) << c.name;
+
+        ChunkFile saved;
+        saved.write([&](ChunkWriterC& writer) { loaded.save(writer); });
+        ControllerC reloaded(nullptr, c.type);
+        ASSERT_EQ(saved.read([&](ChunkReaderC& r) { return reloaded.load(r); }), kOk) << c.name;
+        ASSERT_EQ(reloaded.get_key_count(), 1) << c.name;
+        EXPECT_EQ(reloaded.get_key(0)->get_time(), 40) << c.name;
+        EXPECT_EQ(reloaded.get_key(0)->get_key_flags(), c.flags) << c.name;
+        if (c.type == ControllerC::kFloat) EXPECT_EQ(value_at(reloaded, 40), 3.5f) << c.name;
+        else EXPECT_EQ(static_cast<FileKeyC*>(reloaded.get_key(0))->get_time_offset(), 5) << c.name;
+    }
+}
+
 // Hand-made controller content loaded into a one-channel float controller (or a file one).
 struct BadInputCase {
     const char* name;

@@ -1,0 +1,43 @@
+#!/bin/sh
+# Writes the seed corpus of the document fuzzer: the descriptions in fuzz/seeds/ built with
+# lumivera-fuzz-seed (the builder with the fuzz classes), and the showcase's description, if
+# there is one, built with `lumivera build`.
+#   fuzz/make-seeds.sh BUILD_DIR OUT_DIR
+set -eu
+build=${1:?usage: make-seeds.sh BUILD_DIR OUT_DIR}
+out=${2:?usage: make-seeds.sh BUILD_DIR OUT_DIR}
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Tiny pictures of each kind the image holds (8-bit alpha, RGB, RGBA), so that seeds stay small.
+python3 - "$work" <<'PY'
+import struct, sys, zlib
+def png(path, w, h, colour_type, channels):
+    rows = b''.join(b'\0' + bytes((x * 37 + y * 11 + c * 5) & 255 for x in range(w) for c in range(channels))
+                    for y in range(h))
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+    with open(path, 'wb') as f:
+        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, colour_type, 0, 0, 0))
+                + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+png(sys.argv[1] + '/grey.png', 8, 4, 0, 1)
+png(sys.argv[1] + '/rgb.png', 5, 3, 2, 3)
+png(sys.argv[1] + '/rgba.png', 4, 4, 6, 4)
+PY
+
+for desc in "$here"/seeds/*.json; do
+    name=$(basename "$desc" .json)
+    cp "$desc" "$work/$name.json"
+    "$build/fuzz/lumivera-fuzz-seed" "$work/$name.json" -o "$out/$name.dmo"
+done
+for desc in "$here"/../examples/showcase/*.json; do
+    [ -e "$desc" ] || continue
+    name=showcase-$(basename "$desc" .json)
+    # A seed over the fuzzer's length limit would only be cut; keep what fits.
+    if "$build/lumivera" build "$desc" -o "$work/$name.dmo" && [ "$(wc -c < "$work/$name.dmo")" -le 65536 ]; then
+        cp "$work/$name.dmo" "$out/$name.dmo"
+    fi
+done
+ls -l "$out"
