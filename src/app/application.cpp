@@ -58,10 +58,7 @@ ApplicationC::ApplicationC() = default;
 
 ApplicationC::~ApplicationC()
 {
-    // The demo interface refers to the document's objects; it goes first.
-    demo_.reset();
-    document_.reset();
-    time_context_.reset();
+    release_run_objects();
 }
 
 bool ApplicationC::init(void* instance)
@@ -77,6 +74,12 @@ bool ApplicationC::init(void* instance)
     change_handler_.set_targets(&composition, demo_.get());
     register_application_classes(registry_);
     return true;
+}
+
+void ApplicationC::set_progress_callback(std::function<void(float)> callback)
+{
+    progress_ = std::move(callback);
+    if (document_) document_->set_progress_callback(progress_);
 }
 
 void ApplicationC::set_fullscreen_size(int width, int height)
@@ -131,8 +134,8 @@ bool ApplicationC::set_up_devices()
 
         const int width = composition.get_width();
         const int height = composition.get_height();
-        const int bits_per_pixel = 32;
-        if (auto* viewport = static_cast<ViewportC*>(driver->query_interface(super_class::kViewport))) {
+        const int bits_per_pixel = 32;  // the GL device takes the depth EGL gives it
+        if (ViewportC* viewport = driver->query_viewport()) {
             const BBox2C layout{{0.0f, 0.0f}, {float(width), float(height)}};
             viewport->set_layout(layout);
             viewport->set_visible_rect(layout);
@@ -164,13 +167,7 @@ bool ApplicationC::set_up_devices()
 void ApplicationC::initialise_plugins(int reason)
 {
     initialise_files(document_->get_file_list(), reason, demo_.get());
-    CompositionC& composition = document_->get_composition();
-    for (int i = 0; i < composition.get_layer_count(); ++i) {
-        LayerC* layer = composition.get_layer(i);
-        if (!layer) continue;
-        for (int j = 0; j < layer->get_effect_count(); ++j)
-            if (EffectC* effect = layer->get_effect(j)) effect->initialise(reason, demo_.get());
-    }
+    document_->get_composition().initialise_effects(reason, demo_.get());
 }
 
 void ApplicationC::frame_loop(DeviceDriverC& device, MusicClock& clock)
@@ -235,6 +232,7 @@ bool ApplicationC::draw_frame(DeviceDriverC& device, int32_t time)
 
 void ApplicationC::release_run_objects()
 {
+    change_handler_.set_targets(nullptr, nullptr);
     demo_.reset();
     document_.reset();
     time_context_.reset();

@@ -76,7 +76,8 @@ public:
         schedule_ = std::move(schedule);
         scheduled_ = true;
     }
-    void set_progress_callback(std::function<void(float)> callback) { progress_ = std::move(callback); }
+    // Told how far loading has come (0.0 to 1.0).
+    void set_progress_callback(std::function<void(float)> callback);
 
     // What the last failed load had to say, for the person at the screen.
     const std::string& get_failure_report() const { return failure_report_; }
@@ -89,6 +90,7 @@ private:
     void frame_loop(DeviceDriverC& device, MusicClock& clock);
     // Clears and draws one frame up to (not including) present; false when the device refused.
     bool draw_frame(DeviceDriverC& device, int32_t time);
+    // The demo interface refers to the document's objects; it goes first.
     void release_run_objects();
 
     // The registry outlives everything created through it.

@@ -11,8 +11,8 @@ namespace lumivera {
 void register_builtin_classes(ClassRegistryC& registry)
 {
     registry.register_class(GlDeviceDriver::descriptor());
-    registry.register_class(&PngImageC::descriptor());
     registry.register_class(&ImageEffectC::descriptor());
+    registry.register_class(&PngImageC::descriptor());
 }
 
 void register_application_classes(ClassRegistryC& registry)

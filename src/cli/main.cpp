@@ -25,7 +25,12 @@ int main(int argc, char** argv)
     lumivera::RenderOptions render_options;
     CLI::App* render = lumivera::add_render_command(app, render_options);
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // --help and --version end here with 0; every mistake in the arguments is exit code 1.
+        return app.exit(error) == 0 ? 0 : 1;
+    }
 
     if (inspect->parsed()) return lumivera::run_inspect(inspect_options, std::cout, std::cerr);
     if (build->parsed()) return lumivera::run_build(build_options, std::cerr);

@@ -20,11 +20,11 @@ std::string executable_directory()
     return error ? std::string("./") : module_directory(executable.string());
 }
 
+// The window is an X11 window (XWayland serves it on a Wayland desktop).
 bool has_display()
 {
     const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
+    return x11 && *x11;
 }
 }  // namespace
 
@@ -56,12 +56,14 @@ int run_play(const PlayOptions& options, std::ostream& err)
     if (!has_display()) {
         err << "lumivera play: there is no display to play on (DISPLAY is not set).\n"
             << "To make frames without a screen: lumivera render " << document.string() << " --out DIR\n";
-        return 1;
+        // The player's own failure to set up its device.
+        return -1;
     }
 
     if (!options.no_audio) {
         player.music = options.music.empty() ? document.parent_path() / kMusicFileName : fs::path(options.music);
-        if (!options.music.empty() && !fs::exists(player.music))
+        std::error_code missing;
+        if (!options.music.empty() && !fs::exists(player.music, missing))
             err << "lumivera play: no soundtrack at " << options.music << "; playing silently\n";
     }
     return run_player(player);

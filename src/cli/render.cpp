@@ -36,6 +36,7 @@ std::vector<int32_t> frame_times(int32_t from, int32_t to, double ticks_per_seco
 {
     std::vector<int32_t> times;
     const double step = ticks_per_second / fps;
+    if (!(step > 0.0)) return times;
     for (size_t i = 0; i < kMaxFrames; ++i) {
         const double time = double(from) + double(i) * step;
         if (time >= double(to)) break;
@@ -89,6 +90,7 @@ int run_render(const RenderOptions& options, std::ostream& err)
     size_t total = 0;
     bool write_failed = false;
     bool nothing_to_render = false;
+    std::vector<uint8_t> rgba;  // one frame, reused
     player.configure = [&](ApplicationC& application) {
         const CompositionC& composition = application.get_document()->get_composition();
         const double rate = MusicClock::clock_rate(composition.get_beats_per_minute(), composition.get_beat_divisions());
@@ -106,32 +108,54 @@ int run_render(const RenderOptions& options, std::ostream& err)
                 schedule.times.push_back(ticks);
             }
         } else {
+            if (!(rate > 0.0)) {
+                err << "lumivera render: the document's tempo (" << composition.get_beats_per_minute()
+                    << " beats per minute, " << composition.get_beat_divisions()
+                    << " divisions) gives no frame rate; give the times with --at\n";
+                return false;
+            }
             int32_t from = 0;
             int32_t to = composition.get_length();
             if (!options.from.empty() && !parse(options.from, "--from", from)) return false;
             if (!options.to.empty() && !parse(options.to, "--to", to)) return false;
             schedule.times = frame_times(from, to, rate, options.fps);
+            if (schedule.times.size() == kMaxFrames) {
+                err << "lumivera render: more than " << kMaxFrames << " frames; render a shorter range\n";
+                return false;
+            }
         }
         if (schedule.times.empty()) {
-            err << "lumivera render: no frame to render (the composition is " << composition.get_length()
-                << " ticks long)\n";
+            const bool range_given = !options.from.empty() || !options.to.empty();
+            if (range_given) {
+                err << "lumivera render: no frame between --from and --to (the composition is "
+                    << composition.get_length() << " ticks long)\n";
+                return false;
+            }
+            err << "lumivera render: no frame to render: the composition is " << composition.get_length()
+                << " ticks long\n";
             nothing_to_render = true;
             return false;
         }
         if (player.display.width == 0) {
-            application.set_display({DisplayOptions::kHeadless, composition.get_width(), composition.get_height()});
+            int width = composition.get_width();
+            int height = composition.get_height();
+            if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide) {
+                err << "lumivera render: the document's picture size is " << width << "x" << height
+                    << "; give a frame size with --size\n";
+                return false;
+            }
+            application.set_display({DisplayOptions::kHeadless, width, height});
         }
         total = schedule.times.size();
 
         schedule.on_frame = [&](size_t index, int32_t, GlDeviceDriver& device) {
-            std::vector<uint8_t> rgba;
             int width = 0;
             int height = 0;
-            std::string problem;
+            std::string problem = "the frame could not be read back";
+            const std::string path = frame_path(options.out, index);
             if (!device.read_pixels(rgba, width, height)
-                || !write_png_file(frame_path(options.out, index), width, height, 32, rgba, RowOrder::kTopFirst,
-                                   problem)) {
-                err << "\nlumivera render: cannot write " << frame_path(options.out, index) << ": " << problem << '\n';
+                || !write_png_file(path, width, height, 32, rgba, RowOrder::kTopFirst, problem)) {
+                err << "\nlumivera render: cannot write " << path << ": " << problem << '\n';
                 write_failed = true;
                 return false;
             }

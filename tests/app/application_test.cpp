@@ -97,7 +97,8 @@ struct RunResult {
 };
 
 // Loads and runs the document headless at 400 x 240, from `times` when given, else on the clock.
-RunResult run_headless(const std::string& path, std::vector<int32_t> times, bool scheduled = true)
+RunResult run_headless(const std::string& path, std::vector<int32_t> times, bool scheduled = true,
+                       bool read_pixels = false)
 {
     RunResult run;
     ApplicationC application;
@@ -108,10 +109,11 @@ RunResult run_headless(const std::string& path, std::vector<int32_t> times, bool
     if (scheduled) {
         FrameSchedule schedule;
         schedule.times = std::move(times);
-        schedule.on_frame = [&](size_t, int32_t, GlDeviceDriver& device) {
-            run.pixels.push_back(test::read_back(device));
-            return true;
-        };
+        if (read_pixels)
+            schedule.on_frame = [&](size_t, int32_t, GlDeviceDriver& device) {
+                run.pixels.push_back(test::read_back(device));
+                return true;
+            };
         application.set_schedule(std::move(schedule));
     }
     run.result = application.run();
@@ -127,7 +129,7 @@ protected:
 
 TEST_F(ApplicationTest, FrameIsClearedAndTheLayoutLetterboxed)
 {
-    const RunResult run = run_headless(write_document(dir_, 4096), {0, 1000});
+    const RunResult run = run_headless(write_document(dir_, 4096), {0, 1000}, true, /*read_pixels=*/true);
     ASSERT_EQ(run.result, 0);
     ASSERT_EQ(run.pixels.size(), 2u);
     EXPECT_EQ(QuadEffectC::times, (std::vector<int32_t>{0, 1000}));

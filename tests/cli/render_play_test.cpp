@@ -95,9 +95,13 @@ TEST(RenderCommand, SizeTimesAndRefusals)
         {"--size 64by48", "--size wants a size such as 800x480"},
         {"--at soon", "--at wants ticks or seconds"},
         {"--size 0x10", "--size wants a size"},
+        {"--from 2s --to 1s", "no frame between --from and --to"},
+        {"--fps 0", "--fps"},
+        {"", "--out is required"},
     };
     for (const Refusal& refusal : refusals) {
-        const auto run = run_program("render " + document + " --out " + dir.file("bad") + " " + refusal.arguments, dir);
+        const std::string out = refusal.arguments.empty() ? "" : " --out " + dir.file("bad") + " ";
+        const auto run = run_program("render " + document + out + refusal.arguments, dir);
         EXPECT_EQ(run.code, 1) << refusal.arguments;
         EXPECT_NE(run.err.find(refusal.message), std::string::npos) << run.err;
     }
@@ -112,6 +116,8 @@ TEST(RenderCommand, FrameTimesFollowTheSchedule)
     EXPECT_EQ(frame_times(0, 2048, 2048.0, 4.0), (std::vector<int32_t>{0, 512, 1024, 1536}));
     EXPECT_EQ(frame_times(100, 100, 2048.0, 30.0), std::vector<int32_t>{});
     EXPECT_EQ(frame_times(0, 1000, 2048.0, 3.0), (std::vector<int32_t>{0, 682}));  // 682.67 truncated
+    EXPECT_EQ(frame_times(0, 1000, 0.0, 30.0), std::vector<int32_t>{});          // no tempo, no frames
+    EXPECT_EQ(frame_times(0, 1000, -2048.0, 30.0), std::vector<int32_t>{});
 }
 
 TEST(SizeArgument, ParsesWidthByHeight)
@@ -131,7 +137,7 @@ TEST(PlayCommand, WithoutADisplayPointsToRender)
     TempDir dir;
     const std::string document = write_blue_document(dir);
     const auto run = run_program("play " + document + " --no-audio", dir);
-    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.code, 255);
     EXPECT_NE(run.err.find("lumivera render"), std::string::npos) << run.err;
 }
 
