@@ -152,14 +152,20 @@ int ChunkReaderC::read(void* buffer, size_t size)
     return kOk;
 }
 
-int ChunkReaderC::read_string(char* buffer, size_t capacity)
+int ChunkReaderC::read_string_count(size_t capacity, uint16_t& count)
 {
     if (int r = check_readable(); r != kOk) return r;
-    uint16_t count = 0;
     if (read(&count, sizeof count) != kOk) return state_;
     if (size_t(count) + 1 > capacity)
         return fail("String of " + std::to_string(count) + " bytes is longer than " + std::to_string(capacity - 1) + ".");
     if (!check_count(count, 1, "String of " + std::to_string(count) + " bytes exceeds its chunk.")) return state_;
+    return kOk;
+}
+
+int ChunkReaderC::read_string(char* buffer, size_t capacity)
+{
+    uint16_t count = 0;
+    if (int r = read_string_count(capacity, count); r != kOk) return r;
     if (read(buffer, count) != kOk) return state_;
     buffer[count] = '\0';
     return kOk;
@@ -167,12 +173,8 @@ int ChunkReaderC::read_string(char* buffer, size_t capacity)
 
 int ChunkReaderC::read_string(std::string& out, size_t capacity)
 {
-    if (int r = check_readable(); r != kOk) return r;
     uint16_t count = 0;
-    if (read(&count, sizeof count) != kOk) return state_;
-    if (size_t(count) + 1 > capacity)
-        return fail("String of " + std::to_string(count) + " bytes is longer than " + std::to_string(capacity - 1) + ".");
-    if (!check_count(count, 1, "String of " + std::to_string(count) + " bytes exceeds its chunk.")) return state_;
+    if (int r = read_string_count(capacity, count); r != kOk) return r;
     out.resize(count);
     if (read(out.data(), count) != kOk) {
         out.clear();

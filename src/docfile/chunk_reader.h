@@ -102,6 +102,8 @@ private:
         int index;
     };
     int check_readable() const;
+    // Reads a string's count and checks it against `capacity` and the bytes left.
+    int read_string_count(size_t capacity, uint16_t& count);
     // Sets the state to 5 (unless an error is already stored), adds the message, returns the state.
     int fail(std::string_view message);
 

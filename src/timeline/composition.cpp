@@ -49,14 +49,19 @@ void CompositionC::copy(EditableObjectC* other)
         if (!layer) continue;
         if (auto* copy = dynamic_cast<LayerC*>(layer->clone())) layers_.push_back(copy);
     }
-    name_ = source->name_;
-    beats_per_minute_ = source->beats_per_minute_;
-    steps_per_division_ = source->steps_per_division_;
-    beat_divisions_ = source->beat_divisions_;
-    aux_time_value_ = source->aux_time_value_;
-    markers_ = source->markers_;
-    aux_value_ = source->aux_value_;
-    background_colour_ = source->background_colour_;
+    copy_settings(*source);
+}
+
+void CompositionC::copy_settings(const CompositionC& source)
+{
+    name_ = source.name_;
+    beats_per_minute_ = source.beats_per_minute_;
+    steps_per_division_ = source.steps_per_division_;
+    beat_divisions_ = source.beat_divisions_;
+    aux_time_value_ = source.aux_time_value_;
+    markers_ = source.markers_;
+    aux_value_ = source.aux_value_;
+    background_colour_ = source.background_colour_;
 }
 
 void CompositionC::restore(EditableObjectC* other)
@@ -64,14 +69,7 @@ void CompositionC::restore(EditableObjectC* other)
     auto* source = dynamic_cast<CompositionC*>(other);
     if (!source || source == this) return;
     layers_ = source->layers_;
-    name_ = source->name_;
-    beats_per_minute_ = source->beats_per_minute_;
-    steps_per_division_ = source->steps_per_division_;
-    beat_divisions_ = source->beat_divisions_;
-    aux_time_value_ = source->aux_time_value_;
-    markers_ = source->markers_;
-    aux_value_ = source->aux_value_;
-    background_colour_ = source->background_colour_;
+    copy_settings(*source);
     if (!get_owner()) notify_changed(this, 0);
 }
 

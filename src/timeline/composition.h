@@ -90,6 +90,8 @@ public:
     int initialise_effects(int reason, DemoInterfaceC* demo);
 
 private:
+    // What copy and restore take over besides the layers; length and picture size stay.
+    void copy_settings(const CompositionC& source);
     void release_layers();
 
     std::string name_;
