@@ -29,7 +29,7 @@ namespace lumivera {
 namespace {
 
 // What each parameter of the effect must be.
-struct ParameterSpec {
+struct ExpectedParameter {
     int group;
     const char* name;
     int type;
@@ -54,7 +54,7 @@ std::vector<float> value_of(const ParameterC& p)
 TEST(ImageEffect, HasEveryParameterWithItsDefaults)
 {
     using P = ParameterC;
-    const std::vector<ParameterSpec> specs = {
+    const std::vector<ExpectedParameter> expected_parameters = {
         {0, "Position", P::kVector2, 129, {0, 0}, 0, 0, 0.1f, {}},
         {0, "Pivot", P::kVector2, 769, {0, 0}, 0, 0, 0.1f, {}},
         {0, "Rotation", P::kFloat, 65, {0}, 0, 0, 1.0f, {}},
@@ -86,32 +86,32 @@ TEST(ImageEffect, HasEveryParameterWithItsDefaults)
     EXPECT_EQ(effect.get_parameter_group(1)->get_parameter_count(), 14);
 
     int index[2] = {0, 0};
-    for (const ParameterSpec& spec : specs) {
-        SCOPED_TRACE(spec.name);
-        const int position = index[spec.group]++;
-        const ParameterC* p = effect.get_parameter_group(spec.group)->get_parameter(position);
+    for (const ExpectedParameter& expected : expected_parameters) {
+        SCOPED_TRACE(expected.name);
+        const int position = index[expected.group]++;
+        const ParameterC* p = effect.get_parameter_group(expected.group)->get_parameter(position);
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p->get_name(), spec.name);
+        EXPECT_EQ(p->get_name(), expected.name);
         EXPECT_EQ(p->get_id(), position);
-        EXPECT_EQ(p->get_type(), spec.type);
-        EXPECT_EQ(p->get_style(), spec.style);
-        EXPECT_EQ(value_of(*p), spec.value);
-        EXPECT_FLOAT_EQ(p->get_increment(), spec.increment);
+        EXPECT_EQ(p->get_type(), expected.type);
+        EXPECT_EQ(p->get_style(), expected.style);
+        EXPECT_EQ(value_of(*p), expected.value);
+        EXPECT_FLOAT_EQ(p->get_increment(), expected.increment);
         float min = -1, max = -1;
         const bool clamped = p->get_range(min, max);
-        if (spec.type != P::kFile && spec.type != P::kLink && spec.type != P::kColor) {
-            EXPECT_EQ(min, spec.min);
-            EXPECT_EQ(max, spec.max);
-            EXPECT_EQ(clamped, spec.min != spec.max);
+        if (expected.type != P::kFile && expected.type != P::kLink && expected.type != P::kColor) {
+            EXPECT_EQ(min, expected.min);
+            EXPECT_EQ(max, expected.max);
+            EXPECT_EQ(clamped, expected.min != expected.max);
         }
-        if (spec.type != P::kLink) {
+        if (expected.type != P::kLink) {
             EXPECT_TRUE(p->get_controller() != nullptr);
         }
         if (auto* choice = dynamic_cast<const IntParameterC*>(p)) {
-            ASSERT_EQ(choice->get_label_count(), int(spec.labels.size()));
+            ASSERT_EQ(choice->get_label_count(), int(expected.labels.size()));
             for (int i = 0; i < choice->get_label_count(); ++i) {
                 EXPECT_EQ(choice->get_label_key(i), i);
-                EXPECT_EQ(choice->get_label_text(i), spec.labels[size_t(i)]);
+                EXPECT_EQ(choice->get_label_text(i), expected.labels[size_t(i)]);
             }
         }
     }

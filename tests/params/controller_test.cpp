@@ -17,23 +17,23 @@ namespace {
 using test::Bytes;
 using test::ChunkFile;
 
-struct KeySpec {
+struct KeySetting {
     int32_t time;
     float value;
     int32_t flags;
 };
 
 // A one-channel float controller with the given keys; tangents computed as a load would.
-std::unique_ptr<ControllerC, ReleaseObject> make_curve(std::initializer_list<KeySpec> keys, int start_mode = 1,
+std::unique_ptr<ControllerC, ReleaseObject> make_curve(std::initializer_list<KeySetting> keys, int start_mode = 1,
                                                        int end_mode = 1)
 {
     std::unique_ptr<ControllerC, ReleaseObject> controller(new ControllerC(nullptr, ControllerC::kFloat));
     controller->set_start_mode(start_mode);
     controller->set_end_mode(end_mode);
-    for (const KeySpec& spec : keys) {
-        auto* key = static_cast<FloatKeyC*>(controller->add_key(spec.time));
-        key->set_values(&spec.value);
-        key->set_key_flags(spec.flags);
+    for (const KeySetting& setting : keys) {
+        auto* key = static_cast<FloatKeyC*>(controller->add_key(setting.time));
+        key->set_values(&setting.value);
+        key->set_key_flags(setting.flags);
     }
     controller->update_tangents();
     return controller;
