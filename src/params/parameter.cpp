@@ -54,15 +54,20 @@ bool ParameterC::get_range(float&, float&) const
     return false;
 }
 
+void ParameterC::copy_settings(const ParameterC& source)
+{
+    id_ = source.id_;
+    style_ = source.style_;
+    param_flags_ = source.param_flags_;
+    editor_value_ = source.editor_value_;
+    name_ = source.name_;
+}
+
 void ParameterC::copy(EditableObjectC* other)
 {
     auto* source = dynamic_cast<ParameterC*>(other);
     if (!source || source == this || source->get_type() != get_type()) return;
-    id_ = source->id_;
-    style_ = source->style_;
-    param_flags_ = source->param_flags_;
-    editor_value_ = source->editor_value_;
-    name_ = source->name_;
+    copy_settings(*source);
     copy_value(*source, false);
     if (source->controller_) {
         if (!controller_) create_controller();
@@ -77,12 +82,8 @@ void ParameterC::restore(EditableObjectC* other)
 {
     auto* source = dynamic_cast<ParameterC*>(other);
     if (!source || source == this || source->get_type() != get_type()) return;
-    id_ = source->id_;
-    style_ = source->style_;
-    param_flags_ = source->param_flags_;
-    editor_value_ = source->editor_value_;
+    copy_settings(*source);
     parent_ = source->parent_;
-    name_ = source->name_;
     if (!get_owner() && parent_) parent_->notify_changed(this);
     copy_value(*source, true);
     if (restores_controller()) controller_ = source->controller_;

@@ -98,6 +98,8 @@ protected:
     static int load_chunks(ChunkReaderC& reader, ReadChunk&& read_chunk);
 
 private:
+    // What copy and restore both take over: id, style, flags, editor value and name.
+    void copy_settings(const ParameterC& source);
     int32_t id_ = 0;
     uint32_t style_ = 0;
     uint32_t param_flags_ = ParamFlags::kDefault;
