@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "core/class_ids.h"
 
 #include "app/builtin_classes.h"
 #include "app/music_clock.h"

@@ -25,31 +25,4 @@ private:
     uint32_t second_ = 0;
 };
 
-// Bases an editable object can derive from (answered by get_base_class_id).
-namespace base_class {
-inline constexpr ClassId kEditableObject{1, 0};
-inline constexpr ClassId kController{1, 1};
-inline constexpr ClassId kEffect{1, 2};
-inline constexpr ClassId kFileHandle{1, 3};
-inline constexpr ClassId kFileList{1, 4};
-inline constexpr ClassId kParameterGroup{1, 5};
-inline constexpr ClassId kImportable{1, 6};
-inline constexpr ClassId kKey{1, 7};
-inline constexpr ClassId kLayer{1, 8};
-inline constexpr ClassId kParameter{1, 9};
-inline constexpr ClassId kComposition{1, 10};
-inline constexpr ClassId kTimeSegmentList{1, 11};
-}  // namespace base_class
-
-// Categories of plug-in classes and device interfaces.
-namespace super_class {
-inline constexpr ClassId kEffect{0, 0x01000000};
-inline constexpr ClassId kGeometryImportable{0, 0x02000000};
-inline constexpr ClassId kPictureImportable{0, 0x02000001};
-inline constexpr ClassId kGraphicsDevice{0, 0x03000001};
-inline constexpr ClassId kViewport{0, 0x03000002};
-inline constexpr ClassId kRenderBuffer{0, 0x03000004};
-inline constexpr ClassId kAudioSpectrum{0, 1};
-}  // namespace super_class
-
 }  // namespace lumivera

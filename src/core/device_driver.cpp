@@ -1,4 +1,5 @@
 #include "core/device_driver.h"
+#include "core/class_ids.h"
 
 #include "core/viewport.h"
 

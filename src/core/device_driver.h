@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/device_interface.h"
+#include "core/class_ids.h"
 #include "math/bbox2.h"
 #include "math/color.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/class_id.h"
+#include "core/class_ids.h"
 #include "core/object.h"
 
 #include <cstdint>
@@ -9,11 +9,6 @@ namespace lumivera {
 
 class ChunkReaderC;
 class ChunkWriterC;
-
-// Interface id of a device's second interface, which the GL device does not provide.
-namespace super_class {
-inline constexpr ClassId kSecondDeviceInterface{0, 0x03000003};
-}
 
 // A component of the device context: a device driver or another run-time service (such as the
 // audio spectrum) that a document stores under its top-level chunk 0x5000, and also the base

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/class_id.h"
+#include "core/class_ids.h"
 #include "core/object.h"
 
 namespace lumivera {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/importable.h"
+#include "core/class_ids.h"
 
 #include <cstdint>
 

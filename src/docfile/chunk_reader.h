@@ -73,6 +73,10 @@ public:
     // left: sets the state to 5, adds `what` as an error message and returns false.
     bool check_count(uint64_t count, uint64_t item_size, std::string_view what);
 
+    // Sets the state to 5 (unless an error is already stored), adds `message` for data that cannot
+    // be taken as stored, and answers the state.
+    int fail(std::string_view message);
+
     // A string into `out`, with the same capacity rule as read_string.
     int read_string(std::string& out, size_t capacity);
 
@@ -104,9 +108,6 @@ private:
     int check_readable() const;
     // Reads a string's count and checks it against `capacity` and the bytes left.
     int read_string_count(size_t capacity, uint16_t& count);
-    // Sets the state to 5 (unless an error is already stored), adds the message, returns the state.
-    int fail(std::string_view message);
-
     std::FILE* file_ = nullptr;
     std::vector<OpenChunk> chunks_;
     std::vector<Patch> patches_;
@@ -116,5 +117,33 @@ private:
     uint64_t file_size_ = 0;
     void* context_;
 };
+
+struct NothingAfterChunk {
+    void operator()() const {}
+};
+
+// The loop every load runs over its chunk level: open the next chunk, let `handle(id, version)`
+// read it (unknown ids and versions are simply not handled, which skips them), close it, and stop
+// at the first result that is not success. Answers kEnd when the level ended normally, otherwise
+// the failing result. `after_chunk` runs after each close (the document reports progress there).
+template <typename Handler, typename AfterChunk = NothingAfterChunk>
+int for_each_chunk(ChunkReaderC& reader, Handler&& handle, AfterChunk&& after_chunk = {})
+{
+    for (;;) {
+        const int opened = reader.open_chunk();
+        if (opened != kOk) return opened;
+        const int result = handle(reader.get_chunk_id(), reader.get_chunk_version());
+        const int closed = reader.close_chunk();
+        after_chunk();
+        if (!is_success(result)) return result;
+        if (!is_success(closed)) return closed;
+    }
+}
+
+// For loaders that answer kOk, not kEnd, when their level ended normally.
+constexpr int end_as_ok(int walked)
+{
+    return walked == kEnd ? int(kOk) : walked;
+}
 
 }  // namespace lumivera

@@ -1,4 +1,5 @@
 #include "docfile/document.h"
+#include "core/class_ids.h"
 
 #include "core/class_registry.h"
 #include "core/device_context.h"
@@ -136,22 +137,19 @@ int Document::read_document(ChunkReaderC& reader)
 
     // Stored file references are positions in this list; null for an entry that failed.
     std::vector<FileHandleC*> entries;
-    int r = reader.open_chunk();
-    while (r == kOk) {
-        if (reader.get_chunk_version() <= kHighestVersion) {
-            switch (reader.get_chunk_id()) {
-            case kFileEntryChunk: r = read_file_entry(reader, entries); break;
-            case kCompositionChunk: r = composition_->load(reader); break;
-            case kTextChunk: r = reader.read_string(text_, kTextBufferSize); break;
-            case kDeviceChunk: r = read_device(reader); break;
-            default: break;
+    const int r = for_each_chunk(
+        reader,
+        [&](uint32_t id, uint32_t version) -> int {
+            if (version > kHighestVersion) return kOk;
+            switch (id) {
+            case kFileEntryChunk: return read_file_entry(reader, entries);
+            case kCompositionChunk: return composition_->load(reader);
+            case kTextChunk: return reader.read_string(text_, kTextBufferSize);
+            case kDeviceChunk: return read_device(reader);
+            default: return kOk;
             }
-        }
-        reader.close_chunk();
-        report_progress(reader);
-        if (!is_success(r)) return r;
-        r = reader.open_chunk();
-    }
+        },
+        [&] { report_progress(reader); });
     if (r != kEnd) return r;
 
     for (int i = 0; i < reader.get_file_handle_patch_count(); ++i) {

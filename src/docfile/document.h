@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/class_id.h"
+#include "core/class_ids.h"
 #include "core/object.h"
 
 #include <functional>
@@ -34,7 +35,7 @@ public:
     static constexpr uint32_t kHighestVersion = 0x10001;
     static constexpr uint32_t kOldFileEntryVersion = 0x10000;
     static constexpr uint32_t kFolderEntry = 1;  // entry flag of the current file entry layout
-    static constexpr ClassId kDefaultDeviceClassId{0, 0x2710};
+    static constexpr ClassId kDefaultDeviceClassId = class_ids::kGlDeviceDriver;
     static constexpr std::string_view kDefaultDeviceName = "Gl Device Driver";
 
     // Without a sink, message boxes go to show_message_box.

@@ -1,4 +1,5 @@
 #include "gldevice/gl_device_driver.h"
+#include "core/class_ids.h"
 
 #include "core/class_descriptor.h"
 #include "gldevice/gl_render_buffer.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/device_driver.h"
+#include "core/class_ids.h"
 #include "platform/message.h"
 
 #include <array>
@@ -18,7 +19,7 @@ class PlatformWindow;
 // surface and context, the viewport, an optional render target and the capability cache.
 class GlDeviceDriver final : public DeviceDriverC, public WindowProcedureC {
 public:
-    static constexpr ClassId kClassId{0, 0x2710};
+    static constexpr ClassId kClassId = class_ids::kGlDeviceDriver;
     static const ClassDescriptorC* descriptor();
 
     GlDeviceDriver();

@@ -1,4 +1,5 @@
 #include "gldevice/gl_render_buffer.h"
+#include "core/class_ids.h"
 
 #include "core/device_driver.h"
 #include "gldevice/gl_viewport.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/object.h"
+#include "core/class_ids.h"
 #include "core/render_buffer.h"
 
 #include <memory>
@@ -14,7 +15,7 @@ class GlViewport;
 // tells its users that nothing can be drawn into it.
 class GlRenderBuffer final : public RenderBufferC {
 public:
-    static constexpr ClassId kClassId{0, 0x2713};
+    static constexpr ClassId kClassId = class_ids::kGlRenderBuffer;
     // State word: the buffer has no drawing surface.
     static constexpr int kStateNoSurface = 1;
 

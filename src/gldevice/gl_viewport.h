@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/viewport.h"
+#include "core/class_ids.h"
 
 #include <array>
 
@@ -12,7 +13,7 @@ class DeviceDriverC;
 // that keeps drawing inside the visible part of the layout.
 class GlViewport final : public ViewportC {
 public:
-    static constexpr ClassId kClassId{0, 0x2711};
+    static constexpr ClassId kClassId = class_ids::kGlViewport;
     enum ProjectionKind { kOrtho = 0, kPerspective = 1, kPixelOrtho = 2 };
 
     // `device` switches the scissor test through its capability cache; may be null.

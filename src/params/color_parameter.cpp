@@ -91,14 +91,14 @@ int ColorParameterC::save(ChunkWriterC& writer)
 
 int ColorParameterC::load(ChunkReaderC& reader)
 {
-    return load_chunks(reader, [&](uint32_t id, uint32_t version) -> int {
+    return end_as_ok(for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
         if (version > kMaxChunkVersion) return kOk;
         if (id == kCommonChunk) return read_common(reader, true);
         if (id == kValueChunk)
             for (float* field : {&value_.r, &value_.g, &value_.b, &value_.a})
                 if (int r = reader.read_value(*field); r != kOk) return r;
         return kOk;
-    });
+    }));
 }
 
 }  // namespace lumivera

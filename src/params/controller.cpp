@@ -7,7 +7,6 @@
 #include "params/float_key.h"
 #include "params/truncate.h"
 #include "params/parameter.h"
-#include "params/read_failure.h"
 
 #include <algorithm>
 
@@ -186,43 +185,27 @@ int ControllerC::load_key(ChunkReaderC& reader, TimeKeyC* key)
 
 int ControllerC::load(ChunkReaderC& reader)
 {
-    for (;;) {
-        int result = reader.open_chunk();
-        if (result == kEnd) break;
-        if (result != kOk) return result;
-
-        const uint32_t id = reader.get_chunk_id();
-        if (reader.get_chunk_version() == kChunkVersion) {
-            if (id == kSettingsChunk) {
-                uint8_t settings[4] = {};
-                result = reader.read(settings, sizeof settings);
-                if (result == kOk) {
-                    if (settings[0] > kMaxChannels) {
-                        result = refuse_stored_data(reader, "Load Controller: more than 4 channels.");
-                    } else {
-                        channel_count_ = settings[0];
-                        type_ = settings[1];
-                        start_mode_ = settings[2];
-                        end_mode_ = settings[3];
-                    }
-                }
-            } else if (id == kValueKeyChunk) {
-                // One key class per controller: a value key in a file controller is skipped.
-                if (type_ != kFile)
-                    result = load_key(reader, new FloatKeyC(channel_count_));
-                else
-                    reader.add_error_message("Load Controller: value key in a file controller skipped.");
-            } else if (id == kFileKeyChunk) {
-                if (type_ == kFile)
-                    result = load_key(reader, new FileKeyC());
-                else
-                    reader.add_error_message("Load Controller: file key in a value controller skipped.");
-            }
+    const int walked = for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
+        if (version != kChunkVersion) return kOk;
+        if (id == kSettingsChunk) {
+            uint8_t settings[4] = {};
+            if (int r = reader.read(settings, sizeof settings); r != kOk) return r;
+            if (settings[0] > kMaxChannels) return reader.fail("Load Controller: more than 4 channels.");
+            channel_count_ = settings[0];
+            type_ = settings[1];
+            start_mode_ = settings[2];
+            end_mode_ = settings[3];
+        } else if (id == kValueKeyChunk) {
+            // One key class per controller: a value key in a file controller is skipped.
+            if (type_ != kFile) return load_key(reader, new FloatKeyC(channel_count_));
+            reader.add_error_message("Load Controller: value key in a file controller skipped.");
+        } else if (id == kFileKeyChunk) {
+            if (type_ == kFile) return load_key(reader, new FileKeyC());
+            reader.add_error_message("Load Controller: file key in a value controller skipped.");
         }
-        const int closed = reader.close_chunk();
-        if (!is_success(result)) return result;
-        if (!is_success(closed)) return closed;
-    }
+        return kOk;
+    });
+    if (walked != kEnd) return walked;
     sort_keys();
     update_tangents();
     return kOk;

@@ -232,7 +232,7 @@ int FileParameterC::save(ChunkWriterC& writer)
 
 int FileParameterC::load(ChunkReaderC& reader)
 {
-    return load_chunks(reader, [&](uint32_t id, uint32_t version) -> int {
+    return end_as_ok(for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
         if (id == kFileChunk) {
             if (version != 1 && version != 2) return kOk;
             int32_t file_number = -1;
@@ -256,7 +256,7 @@ int FileParameterC::load(ChunkReaderC& reader)
         }
         if (id == kKeysChunk && get_controller()) return get_controller()->load(reader);
         return kOk;
-    });
+    }));
 }
 
 }  // namespace lumivera

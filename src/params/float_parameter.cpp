@@ -89,14 +89,14 @@ int FloatParameterC::save(ChunkWriterC& writer)
 
 int FloatParameterC::load(ChunkReaderC& reader)
 {
-    return load_chunks(reader, [&](uint32_t id, uint32_t version) -> int {
+    return end_as_ok(for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
         if (version > kMaxChunkVersion) return kOk;
         if (id == kCommonChunk) return read_common(reader, true);
         if (id == kValueChunk)
             for (float* field : {&value_, &increment_, &min_, &max_})
                 if (int r = reader.read_value(*field); r != kOk) return r;
         return kOk;
-    });
+    }));
 }
 
 }  // namespace lumivera

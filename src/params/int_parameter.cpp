@@ -133,7 +133,7 @@ int IntParameterC::save(ChunkWriterC& writer)
 
 int IntParameterC::load(ChunkReaderC& reader)
 {
-    return load_chunks(reader, [&](uint32_t id, uint32_t version) -> int {
+    return end_as_ok(for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
         if (version > kMaxChunkVersion) return kOk;
         if (id == kCommonChunk) return read_common(reader, true);
         if (id == kValueChunk) {
@@ -149,7 +149,7 @@ int IntParameterC::load(ChunkReaderC& reader)
             add_label(key, text);
         }
         return kOk;
-    });
+    }));
 }
 
 }  // namespace lumivera

@@ -156,7 +156,7 @@ int LinkParameterC::save(ChunkWriterC& writer)
 
 int LinkParameterC::load(ChunkReaderC& reader)
 {
-    return load_chunks(reader, [&](uint32_t id, uint32_t version) -> int {
+    return end_as_ok(for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
         if (id == kLinkChunk) {
             if (version != kLinkChunkVersion) return kOk;
             int32_t index = 0;
@@ -173,7 +173,7 @@ int LinkParameterC::load(ChunkReaderC& reader)
         if (version > kMaxChunkVersion) return kOk;
         if (id == kCommonChunk) return read_common(reader, false);
         return kOk;
-    });
+    }));
 }
 
 }  // namespace lumivera

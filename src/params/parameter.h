@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/editable_object.h"
+#include "core/class_ids.h"
 
 #include <cstdint>
 #include <string>
@@ -92,11 +93,6 @@ protected:
     static constexpr uint32_t kCommonChunk = 0x1000;
     static constexpr uint32_t kMaxChunkVersion = 2;
 
-    // The load loop shared by every type: `read_chunk` handles one chunk of the level (id and
-    // version taken from the reader) and answers a result code; unhandled chunks are skipped.
-    template <typename ReadChunk>
-    static int load_chunks(ChunkReaderC& reader, ReadChunk&& read_chunk);
-
 private:
     // What copy and restore both take over: id, style, flags, editor value and name.
     void copy_settings(const ParameterC& source);
@@ -111,22 +107,3 @@ private:
 
 }  // namespace lumivera
 
-#include "docfile/chunk_reader.h"
-
-namespace lumivera {
-
-template <typename ReadChunk>
-int ParameterC::load_chunks(ChunkReaderC& reader, ReadChunk&& read_chunk)
-{
-    for (;;) {
-        const int opened = reader.open_chunk();
-        if (opened == kEnd) return kOk;
-        if (opened != kOk) return opened;
-        const int result = read_chunk(reader.get_chunk_id(), reader.get_chunk_version());
-        const int closed = reader.close_chunk();
-        if (!is_success(result)) return result;
-        if (!is_success(closed)) return closed;
-    }
-}
-
-}  // namespace lumivera

@@ -124,30 +124,20 @@ int ParameterGroupC::save(ChunkWriterC& writer)
 
 int ParameterGroupC::load(ChunkReaderC& reader)
 {
-    for (;;) {
-        int result = reader.open_chunk();
-        if (result != kOk) return result;
-
-        const uint32_t id = reader.get_chunk_id();
-        if (id == kGroupChunk) {
-            if (reader.get_chunk_version() == kGroupChunkVersion) result = ParameterGroupBaseC::load(reader);
-        } else if (id >= kParameterChunkBase) {
-            ParameterC* match = nullptr;
-            for (ParameterC* parameter : parameters_)
-                if (parameter_chunk_id(parameter->get_id()) == id) {
-                    match = parameter;
-                    break;
-                }
-            if (match) {
-                int32_t type = 0;
-                result = reader.read_value(type);
-                if (result == kOk && type == match->get_type()) result = match->load(reader);
-            }
+    // Answers kEnd when the level ends normally.
+    return for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
+        if (id == kGroupChunk) return version == kGroupChunkVersion ? ParameterGroupBaseC::load(reader) : int(kOk);
+        if (id < kParameterChunkBase) return kOk;
+        for (ParameterC* parameter : parameters_) {
+            if (parameter_chunk_id(parameter->get_id()) != id) continue;
+            // A chunk whose stored type differs from the parameter's is skipped.
+            int32_t type = 0;
+            int result = reader.read_value(type);
+            if (result == kOk && type == parameter->get_type()) result = parameter->load(reader);
+            return result;
         }
-        const int closed = reader.close_chunk();
-        if (!is_success(result)) return result;
-        if (!is_success(closed)) return closed;
-    }
+        return kOk;
+    });
 }
 
 }  // namespace lumivera

@@ -50,12 +50,12 @@ int TextParameterC::save(ChunkWriterC& writer)
 
 int TextParameterC::load(ChunkReaderC& reader)
 {
-    return load_chunks(reader, [&](uint32_t id, uint32_t version) -> int {
+    return end_as_ok(for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
         if (version > kMaxChunkVersion) return kOk;
         if (id == kCommonChunk) return read_common(reader, false);
         if (id == kTextChunk) return reader.read_string(text_, kTextBuffer);
         return kOk;
-    });
+    }));
 }
 
 }  // namespace lumivera

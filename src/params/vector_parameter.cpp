@@ -114,7 +114,7 @@ int VectorParameterT<V>::save(ChunkWriterC& writer)
 template <typename V>
 int VectorParameterT<V>::load(ChunkReaderC& reader)
 {
-    return load_chunks(reader, [&](uint32_t id, uint32_t version) -> int {
+    return end_as_ok(for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
         if (version > kMaxChunkVersion) return kOk;
         if (id == kCommonChunk) return read_common(reader, true);
         if (id != Traits::kValueChunk) return kOk;
@@ -127,7 +127,7 @@ int VectorParameterT<V>::load(ChunkReaderC& reader)
         for (float* field : fields)
             if (int r = reader.read_value(*field); r != kOk) return r;
         return kOk;
-    });
+    }));
 }
 
 template class VectorParameterT<Vector2C>;

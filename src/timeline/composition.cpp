@@ -113,37 +113,33 @@ int CompositionC::save(ChunkWriterC& writer)
 
 int CompositionC::load(ChunkReaderC& reader)
 {
-    int r = reader.open_chunk();
-    while (r == kOk) {
-        const uint32_t id = reader.get_chunk_id();
-        const uint32_t version = reader.get_chunk_version();
+    const int r = for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
+        int result = kOk;
         if (id == kSettingsChunk && accepted(version)) {
-            r = reader.read_string(name_, kNameBufferSize);
+            result = reader.read_string(name_, kNameBufferSize);
             for (int32_t* field : {&width_, &height_, &length_, &beats_per_minute_, &beat_divisions_,
                                    &aux_time_value_, &steps_per_division_})
-                if (r == kOk) r = reader.read_value(*field);
+                if (result == kOk) result = reader.read_value(*field);
         } else if (id == kAuxChunk && accepted(version)) {
-            r = reader.read_value(aux_value_);
+            result = reader.read_value(aux_value_);
         } else if (id == kBackgroundChunk && accepted(version)) {
             for (float& channel : background_colour_)
-                if (r == kOk) r = reader.read_value(channel);
+                if (result == kOk) result = reader.read_value(channel);
         } else if (id == kLayerChunk && accepted(version)) {
             auto* layer = new LayerC(this);
             layers_.push_back(layer);
-            r = layer->load(reader);
+            result = layer->load(reader);
         } else if (id == kMarkerChunk && (version == 1 || version == 2)) {
             std::string name;
             int32_t key = 0;
             int32_t value = 0;
-            r = reader.read_string(name, kNameBufferSize);
-            if (r == kOk) r = reader.read_value(key);
-            if (r == kOk && version == 2) r = reader.read_value(value);
-            if (r == kOk) add_marker(key, std::move(name), value);
+            result = reader.read_string(name, kNameBufferSize);
+            if (result == kOk) result = reader.read_value(key);
+            if (result == kOk && version == 2) result = reader.read_value(value);
+            if (result == kOk) add_marker(key, std::move(name), value);
         }
-        reader.close_chunk();
-        if (!is_success(r)) return r;
-        r = reader.open_chunk();
-    }
+        return result;
+    });
     if (r != kEnd) return r;
     if (!markers_.empty()) sort_markers();
     return kOk;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/editable_object.h"
+#include "core/class_ids.h"
 
 #include <array>
 #include <cstdint>

@@ -132,42 +132,35 @@ int LayerC::save(ChunkWriterC& writer)
 int LayerC::load(ChunkReaderC& reader)
 {
     auto* registry = static_cast<const ClassRegistryC*>(reader.get_context());
-    int r = reader.open_chunk();
-    while (r == kOk) {
-        const uint32_t id = reader.get_chunk_id();
-        const uint32_t version = reader.get_chunk_version();
-        if (id == kSettingsChunk && version == kVersion) {
-            r = reader.read_string(name_, kNameBufferSize);
+    return end_as_ok(for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
+        if (version != kVersion) return kOk;
+        if (id == kSettingsChunk) {
+            int r = reader.read_string(name_, kNameBufferSize);
             if (r == kOk) r = reader.read_value(aux_value_);
-            if (r == kOk) {
-                if (!time_segments_) {
-                    time_segments_ = new TimeSegmentListC();
-                    owns_time_segments_ = true;
-                }
-                r = time_segments_->load(reader);
+            if (r != kOk) return r;
+            if (!time_segments_) {
+                time_segments_ = new TimeSegmentListC();
+                owns_time_segments_ = true;
             }
-        } else if (id == kEffectChunk && version == kVersion) {
+            return time_segments_->load(reader);
+        }
+        if (id == kEffectChunk) {
             ClassId class_id;
             std::string class_name;
-            r = reader.read_class_id(class_id);
+            int r = reader.read_class_id(class_id);
             if (r == kOk) r = reader.read_string(class_name, kNameBufferSize);
-            if (r == kOk) {
-                EffectC* effect = registry ? registry->create_as<EffectC>(class_id) : nullptr;
-                if (effect) {
-                    add_effect(effect);
-                    r = effect->load(reader);
-                } else {
-                    reader.add_error_message("Load Layer: Effect " + class_name + class_id.to_string() +
-                                             "cannot be created. Propably missing DLL.");
-                    r = kReadError;
-                }
+            if (r != kOk) return r;
+            EffectC* effect = registry ? registry->create_as<EffectC>(class_id) : nullptr;
+            if (!effect) {
+                reader.add_error_message("Load Layer: Effect " + class_name + class_id.to_string() +
+                                         "cannot be created. Propably missing DLL.");
+                return kReadError;
             }
+            add_effect(effect);
+            return effect->load(reader);
         }
-        reader.close_chunk();
-        if (!is_success(r)) return r;
-        r = reader.open_chunk();
-    }
-    return r == kEnd ? kOk : r;
+        return kOk;
+    }));
 }
 
 }  // namespace lumivera

@@ -57,25 +57,23 @@ int TimeSegmentListC::save(ChunkWriterC& writer)
 
 int TimeSegmentListC::load(ChunkReaderC& reader)
 {
-    int r = reader.open_chunk();
-    while (r == kOk) {
-        const uint32_t id = reader.get_chunk_id();
-        const uint32_t version = reader.get_chunk_version();
-        if (id == kOffsetChunk && (version == 1 || version == 2)) {
-            r = reader.read_value(offset_);
-            if (r == kOk && version == 1) {
+    const int r = for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
+        if (version != 1 && version != 2) return kOk;
+        if (id == kOffsetChunk) {
+            int result = reader.read_value(offset_);
+            if (result == kOk && version == 1) {
                 int32_t ignored = 0;
-                r = reader.read_value(ignored);
+                result = reader.read_value(ignored);
             }
-        } else if (id == kKeyChunk && (version == 1 || version == 2)) {
+            return result;
+        }
+        if (id == kKeyChunk) {
             auto* key = new TimeKeyC();
             keys_.push_back(key);
-            r = key->load(reader);
+            return key->load(reader);
         }
-        reader.close_chunk();
-        if (!is_success(r)) return r;
-        r = reader.open_chunk();
-    }
+        return kOk;
+    });
     if (r != kEnd) return r;
     sort_keys();
     return kOk;

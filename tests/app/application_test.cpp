@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "core/class_ids.h"
 #include "app/entry_point.h"
 #include "core/class_descriptor.h"
 #include "core/demo_interface.h"

@@ -291,5 +291,45 @@ TEST_F(ChunkIoTest, PatchesAndDeferredReferencesAreKeptInOrder)
     EXPECT_EQ(reader.get_error_message(0), nullptr);
 }
 
+// The one walk every loader runs: each chunk of the level reaches the handler with its id and
+// version, the level's end answers kEnd, and the first failing result ends the walk.
+TEST_F(ChunkIoTest, ChunkWalkVisitsTheLevelAndStopsAtTheFirstFailure)
+{
+    const std::string file = write_small_document();
+    struct Case {
+        const char* name;
+        uint32_t failing_id;  // the chunk whose handler fails; 0 for none
+        int expected;
+        std::vector<uint32_t> visited;
+    };
+    for (const Case& c : std::vector<Case>{{"whole level", 0, kEnd, {0x11, 0x12}},
+                                           {"failure ends the walk", 0x11, kReadError, {0x11}}}) {
+        SCOPED_TRACE(c.name);
+        ChunkReaderC reader;
+        ASSERT_EQ(reader.open(file.c_str(), kDocumentMagic), kOk);
+        ASSERT_EQ(reader.open_chunk(), kOk);
+        uint32_t value = 0;
+        reader.read_value(value);
+        std::vector<uint32_t> visited;
+        int closes = 0;
+        const int result = for_each_chunk(
+            reader,
+            [&](uint32_t id, uint32_t version) -> int {
+                visited.push_back(id);
+                EXPECT_EQ(version, id - 0x10 + 1);
+                return id == c.failing_id ? reader.fail("refused") : int(kOk);
+            },
+            [&] { ++closes; });
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(visited, c.visited);
+        EXPECT_EQ(closes, int(c.visited.size()));
+        if (c.failing_id != 0) {
+            ASSERT_EQ(reader.get_error_message_count(), 1);
+            EXPECT_STREQ(reader.get_error_message(0), "refused");
+            EXPECT_EQ(reader.open_chunk(), kReadError);  // errors are sticky
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lumivera

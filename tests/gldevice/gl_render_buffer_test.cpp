@@ -1,4 +1,5 @@
 #include "support/headless_gl.h"
+#include "core/class_ids.h"
 
 #include "gldevice/gl_render_buffer.h"
 

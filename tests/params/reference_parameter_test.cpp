@@ -1,4 +1,5 @@
 #include "chunk_file.h"
+#include "core/class_ids.h"
 #include "stand_ins.h"
 
 #include "params/controller.h"

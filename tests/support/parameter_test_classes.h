@@ -4,6 +4,7 @@
 // tests of documents, inspect and build. Header-only, like test_classes.h.
 
 #include "support/test_classes.h"
+#include "core/class_ids.h"
 
 #include "params/color_parameter.h"
 #include "params/file_parameter.h"
@@ -65,12 +66,12 @@ public:
     }
     int load(ChunkReaderC& reader) override
     {
-        return load_chunks(reader, [&](uint32_t id, uint32_t version) {
+        return end_as_ok(for_each_chunk(reader, [&](uint32_t id, uint32_t version) {
             if (id == 0x1000 && version == 1) return EffectC::load(reader);
             if (id == 0x2000 && version == 1) return transform_->load(reader);
             if (id == 0x2001 && version == 1) return attributes_->load(reader);
             return int(kOk);
-        });
+        }));
     }
 
     template <typename T>

@@ -5,6 +5,7 @@
 // device and another device component. Header-only, so that any test folder can include it.
 
 #include "core/class_descriptor.h"
+#include "core/class_ids.h"
 #include "core/class_registry.h"
 #include "core/device_interface.h"
 #include "core/effect.h"
@@ -21,21 +22,6 @@ inline constexpr ClassId kTestEffectClassId{0x7e570001, 1};
 inline constexpr ClassId kTestImportableClassId{0x7e570002, 1};
 inline constexpr ClassId kTestDeviceClassId{0, 0x2710};  // the class id of the default graphics device
 inline constexpr ClassId kTestComponentClassId{0x7e570003, 1};
-
-// Walks one chunk level the way every loader does, handing each chunk to `handle`, which returns
-// a result code. Unhandled chunks are skipped.
-template <typename Handler>
-int load_chunks(ChunkReaderC& reader, Handler handle)
-{
-    int r = reader.open_chunk();
-    while (r == kOk) {
-        r = handle(reader.get_chunk_id(), reader.get_chunk_version());
-        reader.close_chunk();
-        if (!is_success(r)) return r;
-        r = reader.open_chunk();
-    }
-    return r == kEnd ? kOk : r;
-}
 
 // An effect that appends "<name>@<local time>" to a log on every render.
 class TestEffectC : public EffectC {
@@ -56,9 +42,9 @@ public:
     }
     int load(ChunkReaderC& reader) override
     {
-        return load_chunks(reader, [&](uint32_t id, uint32_t version) {
+        return end_as_ok(for_each_chunk(reader, [&](uint32_t id, uint32_t version) {
             return id == 0x1000 && version == 1 ? EffectC::load(reader) : kOk;
-        });
+        }));
     }
     int get_parameter_group_count() const override { return 0; }
     ParameterGroupC* get_parameter_group(int) const override { return nullptr; }
@@ -108,7 +94,7 @@ public:
     }
     int load(ChunkReaderC& reader) override
     {
-        return load_chunks(reader, [&](uint32_t id, uint32_t version) {
+        return end_as_ok(for_each_chunk(reader, [&](uint32_t id, uint32_t version) {
             if (version != 1) return int(kOk);
             if (id == 0x1000) return reader.read_string(file_name_, 256);
             if (id == 0x1001) {
@@ -117,7 +103,7 @@ public:
                 if (index != -1) reader.add_file_handle_patch(&referenced_, index);
             }
             return int(kOk);
-        });
+        }));
     }
     const char* get_file_name() const override { return file_name_.c_str(); }
     void set_file_name(std::string_view name) override { file_name_ = name; }

@@ -111,7 +111,7 @@ TEST(Layer, EffectsAreSavedLastToFirstAndLoadBackInOrder)
         ChunkReaderC reader(&registry);
         ASSERT_TRUE(test::open_first_chunk(reader, path));
         std::vector<std::string> stored;
-        test::load_chunks(reader, [&](uint32_t id, uint32_t) {
+        end_as_ok(for_each_chunk(reader, [&](uint32_t id, uint32_t) {
             if (id != 0x2000) return int(kOk);
             ClassId class_id;
             std::string class_name;
@@ -121,7 +121,7 @@ TEST(Layer, EffectsAreSavedLastToFirstAndLoadBackInOrder)
             effect.load(reader);
             stored.push_back(effect.get_name());
             return int(kOk);
-        });
+        }));
         EXPECT_EQ(stored, (std::vector<std::string>{"C", "B", "A"}));
     }
 

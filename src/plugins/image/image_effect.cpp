@@ -3,6 +3,7 @@
 #include "core/demo_interface.h"
 #include "core/device_context.h"
 #include "core/device_driver.h"
+#include "core/device_lookup.h"
 #include "core/picture_importable.h"
 #include "core/result.h"
 #include "core/viewport.h"
@@ -32,22 +33,23 @@ namespace lumivera {
 
 namespace {
 
+// Chunks of the effect's level: its base data and two groups; older documents kept the base
+// data under 0x1000 and stored the groups as lists of parameter chunks.
+constexpr uint32_t kBaseChunk = 0x10;
+constexpr uint32_t kBaseChunkOld = 0x1000;
+constexpr uint32_t kTransformChunk = 0x20;
+constexpr uint32_t kAttributesChunk = 0x30;
+constexpr uint32_t kOldTransformChunk = 0x3000;
+constexpr uint32_t kOldAttributesChunk = 0x4000;
+// Inside the older group chunks, the group's own data.
+constexpr uint32_t kOldGroupChunk = 0x1000;
+
 constexpr Vector2C kZero2{0.0f, 0.0f};
 constexpr Vector2C kOne2{1.0f, 1.0f};
 // Half the side of the square drawn when there is no picture.
 constexpr float kNoPictureHalfSide = 25.0f;
 // 1/32767 as the float the jitter multiplies by.
 constexpr float kRandomScale = 3.0518509e-05f;
-
-// Value of the parameter at `index` of `group` when it has the expected type; `fallback`
-// otherwise (a group always holds its parameters, but a value is never worth a crash).
-template <typename Parameter, typename Value>
-Value value_at(const ParameterGroupC* group, int index, int32_t time, Value fallback)
-{
-    auto* parameter = group ? dynamic_cast<Parameter*>(group->get_parameter(index)) : nullptr;
-    if (parameter) parameter->get_value(time, fallback);
-    return fallback;
-}
 
 void add_labels(IntParameterC* parameter, std::initializer_list<const char*> labels)
 {
@@ -67,7 +69,7 @@ const ClassDescriptorC& ImageEffectC::descriptor()
         .name = kClassName,
         .description = "Image Effect",
         .extension = nullptr,
-        .required_device = kGlDeviceClassId,
+        .required_device = class_ids::kGlDeviceDriver,
         .author = "Lumivera Player",
         .rights_notice = "Free software",
         .url = "https://lumivera.invalid/",
@@ -78,15 +80,13 @@ const ClassDescriptorC& ImageEffectC::descriptor()
 
 ImageEffectC::ImageEffectC()
 {
-    transform_group_ = new ParameterGroupC(this, "Transform", 0);
-    ParameterGroupC* t = transform_group_;
+    ParameterGroupC* t = transform_group();
     t->add_parameter(new Vector2ParameterC(t, "Position", kZero2, kPosition, 129, true, kZero2, kZero2, 0.1f));
     t->add_parameter(new Vector2ParameterC(t, "Pivot", kZero2, kPivot, 769, true, kZero2, kZero2, 0.1f));
     t->add_parameter(new FloatParameterC(t, "Rotation", 0.0f, kRotation, 65, true, 0.0f, 0.0f, 1.0f));
     t->add_parameter(new Vector2ParameterC(t, "Scale", kOne2, kScale, 33, true, kZero2, kZero2, 0.01f));
 
-    attributes_group_ = new ParameterGroupC(this, "Attributes", 1);
-    ParameterGroupC* a = attributes_group_;
+    ParameterGroupC* a = attributes_group();
     a->add_parameter(new FileParameterC(a, "Image", super_class::kPictureImportable, ClassId{}, kImage, 8, true));
     a->add_parameter(new Vector2ParameterC(a, "Scale", kOne2, kTextureScale, 33, true, kZero2, kZero2, 0.01f));
     a->add_parameter(new Vector2ParameterC(a, "Offset", kZero2, kOffset, 1281, true, kZero2, kZero2, 0.1f));
@@ -103,7 +103,7 @@ ImageEffectC::ImageEffectC()
     auto* blend = new IntParameterC(a, "Blend", 0, kBlend, 2, true, 0, 0);
     add_labels(blend, {"Normal", "Replace", "Add", "Mult", "Sub", "Lighten", "Darken"});
     a->add_parameter(blend);
-    a->add_parameter(new LinkParameterC(a, "Mask", kMaskSuperClassId, ClassId{}, kMask, 2048));
+    a->add_parameter(new LinkParameterC(a, "Mask", class_ids::kMaskEffectCategory, ClassId{}, kMask, 2048));
     auto* band = new IntParameterC(a, "Band", 0, kBand, 2, true, 0, 0);
     add_labels(band, {"Band 0", "Band 1", "Band 2", "Band 3", "Band 4", "Band 5", "Band 6", "Band 7"});
     a->add_parameter(band);
@@ -114,46 +114,9 @@ ImageEffectC::ImageEffectC()
     a->add_parameter(new FloatParameterC(a, "Zoom speed", 0.0f, kZoomSpeed, 1, true, 0.0f, 0.0f, 0.01f));
 }
 
-ImageEffectC::~ImageEffectC()
-{
-    if (owns_groups_) release_groups();
-}
-
-void ImageEffectC::release_groups()
-{
-    if (transform_group_) transform_group_->release();
-    if (attributes_group_) attributes_group_->release();
-    transform_group_ = nullptr;
-    attributes_group_ = nullptr;
-}
-
 ObjectC* ImageEffectC::create()
 {
     return new (std::nothrow) ImageEffectC();
-}
-
-void ImageEffectC::copy(EditableObjectC* other)
-{
-    auto* source = dynamic_cast<ImageEffectC*>(other);
-    if (!source || source == this) return;
-    EffectC::copy(other);
-    transform_group_->copy(source->transform_group_);
-    attributes_group_->copy(source->attributes_group_);
-}
-
-void ImageEffectC::restore(EditableObjectC* other)
-{
-    auto* source = dynamic_cast<ImageEffectC*>(other);
-    if (!source || source == this) return;
-    EffectC::restore(other);
-    // A restore copy shares the groups of the effect it was made from. The groups its own
-    // constructor made are released here rather than leaked.
-    if (owns_groups_ && transform_group_ != source->transform_group_) {
-        release_groups();
-    }
-    transform_group_ = source->transform_group_;
-    attributes_group_ = source->attributes_group_;
-    owns_groups_ = get_owner() == nullptr;
 }
 
 int ImageEffectC::notify_changed(EditableObjectC* changed, uint32_t detail)
@@ -163,95 +126,74 @@ int ImageEffectC::notify_changed(EditableObjectC* changed, uint32_t detail)
     return 0;
 }
 
-ParameterGroupC* ImageEffectC::get_parameter_group(int index) const
-{
-    if (index == 0) return transform_group_;
-    if (index == 1) return attributes_group_;
-    return nullptr;
-}
-
 int ImageEffectC::save(ChunkWriterC& writer)
 {
-    writer.begin_chunk(0x10, 1);
+    writer.begin_chunk(kBaseChunk, 1);
     EffectC::save(writer);
     writer.end_chunk();
-    writer.begin_chunk(0x20, 1);
-    transform_group_->save(writer);
+    writer.begin_chunk(kTransformChunk, 1);
+    transform_group()->save(writer);
     writer.end_chunk();
-    writer.begin_chunk(0x30, 1);
-    attributes_group_->save(writer);
+    writer.begin_chunk(kAttributesChunk, 1);
+    attributes_group()->save(writer);
     writer.end_chunk();
     return writer.get_error();
 }
 
 int ImageEffectC::load(ChunkReaderC& reader)
 {
-    int r;
-    while ((r = reader.open_chunk()) == kOk) {
-        if (reader.get_chunk_version() == 1) {
-            switch (reader.get_chunk_id()) {
-            case 0x10:
-            case 0x1000: EffectC::load(reader); break;
-            case 0x20: r = transform_group_->load(reader); break;
-            case 0x30: r = attributes_group_->load(reader); break;
-            case 0x3000: load_old_transform(reader); break;
-            case 0x4000: r = load_old_attributes(reader); break;
-            default: break;
-            }
+    return for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
+        if (version != 1) return kOk;
+        switch (id) {
+        // The base data's result is not checked, nor that of the older transform layout: what
+        // they could not read keeps its defaults.
+        case kBaseChunk:
+        case kBaseChunkOld: EffectC::load(reader); return kOk;
+        case kTransformChunk: return transform_group()->load(reader);
+        case kAttributesChunk: return attributes_group()->load(reader);
+        case kOldTransformChunk: load_old_transform(reader); return kOk;
+        case kOldAttributesChunk: return load_old_attributes(reader);
+        default: return kOk;
         }
-        const int closed = reader.close_chunk();
-        if (!is_success(r)) return r;
-        if (!is_success(closed)) return closed;
-    }
-    return r;
+    });
 }
 
 int ImageEffectC::load_old_transform(ChunkReaderC& reader)
 {
-    int r;
-    while ((r = reader.open_chunk()) == kOk) {
-        if (reader.get_chunk_version() == 1) {
-            const uint32_t id = reader.get_chunk_id();
-            if (id == 0x1000) {
-                transform_group_->ParameterGroupBaseC::load(reader);
-            } else if (id >= 0x2000 && id <= 0x5000 && (id & 0xFFF) == 0) {
-                // 0x2000 position, 0x3000 pivot, 0x4000 rotation, 0x5000 scale.
-                if (ParameterC* parameter = transform_group_->get_parameter(int(id >> 12) - 2))
-                    parameter->load(reader);
-            }
+    // The parameters' own results are not checked in this layout; only the walk's are.
+    return for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
+        if (version != 1) return kOk;
+        if (id == kOldGroupChunk) {
+            transform_group()->ParameterGroupBaseC::load(reader);
+        } else if (id >= 0x2000 && id <= 0x5000 && (id & 0xFFF) == 0) {
+            // 0x2000 position, 0x3000 pivot, 0x4000 rotation, 0x5000 scale.
+            if (ParameterC* parameter = transform_group()->get_parameter(int(id >> 12) - 2)) parameter->load(reader);
         }
-        const int closed = reader.close_chunk();
-        if (!is_success(closed)) return closed;
-    }
-    return r;
+        return kOk;
+    });
 }
 
 int ImageEffectC::load_old_attributes(ChunkReaderC& reader)
 {
-    int r;
-    while ((r = reader.open_chunk()) == kOk) {
-        if (reader.get_chunk_version() == 1) {
-            ParameterC* parameter = nullptr;
-            switch (reader.get_chunk_id()) {
-            case 0x1000: attributes_group_->ParameterGroupBaseC::load(reader); break;
-            case 0x3000: parameter = attributes_group_->get_parameter(kBlend); break;
-            case 0x4000: parameter = attributes_group_->get_parameter(kResample); break;
-            case 0x7000: parameter = attributes_group_->get_parameter(kColor); break;
-            case 0x8000: parameter = attributes_group_->get_parameter(kImage); break;
-            default: break;
-            }
-            if (parameter) r = parameter->load(reader);
+    return for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
+        if (version != 1) return kOk;
+        ParameterC* parameter = nullptr;
+        switch (id) {
+        // The group's base data is not checked, as in the newer layout.
+        case kOldGroupChunk: attributes_group()->ParameterGroupBaseC::load(reader); return kOk;
+        case 0x3000: parameter = attributes_group()->get_parameter(kBlend); break;
+        case 0x4000: parameter = attributes_group()->get_parameter(kResample); break;
+        case 0x7000: parameter = attributes_group()->get_parameter(kColor); break;
+        case 0x8000: parameter = attributes_group()->get_parameter(kImage); break;
+        default: break;
         }
-        const int closed = reader.close_chunk();
-        if (!is_success(r)) return r;
-        if (!is_success(closed)) return closed;
-    }
-    return r;
+        return parameter ? parameter->load(reader) : int(kOk);
+    });
 }
 
 void ImageEffectC::set_main_file(FileHandleC* file, int32_t time)
 {
-    auto* image = dynamic_cast<FileParameterC*>(attributes_group_->get_parameter(kImage));
+    auto* image = dynamic_cast<FileParameterC*>(attributes_group()->get_parameter(kImage));
     if (!image) return;
     UndoC* previous = image->begin_editing(get_undo());
     image->set_file(time, file);
@@ -261,26 +203,12 @@ void ImageEffectC::set_main_file(FileHandleC* file, int32_t time)
 ParameterC* ImageEffectC::get_default_parameter(int aspect)
 {
     switch (aspect) {
-    case 1: return transform_group_->get_parameter(kPosition);
-    case 2: return transform_group_->get_parameter(kRotation);
-    case 3: return transform_group_->get_parameter(kScale);
-    case 4: return transform_group_->get_parameter(kPivot);
+    case 1: return transform_group()->get_parameter(kPosition);
+    case 2: return transform_group()->get_parameter(kRotation);
+    case 3: return transform_group()->get_parameter(kScale);
+    case 4: return transform_group()->get_parameter(kPivot);
     default: return nullptr;
     }
-}
-
-bool ImageEffectC::hit_test(const Vector2C& point)
-{
-    bool inside = false;
-    for (size_t i = 0, j = corners_.size() - 1; i < corners_.size(); j = i++) {
-        const Vector2C& a = corners_[i];
-        const Vector2C& b = corners_[j];
-        if ((a.y <= point.y && b.y > point.y) || (b.y <= point.y && a.y > point.y)) {
-            const float x = a.x + (point.y - a.y) / (b.y - a.y) * (b.x - a.x);
-            if (point.x < x) inside = !inside;
-        }
-    }
-    return inside;
 }
 
 int ImageEffectC::next_random()
@@ -296,8 +224,8 @@ void ImageEffectC::render(int32_t t)
     if (!demo) return;
     DeviceContextC* devices = demo->get_device_context();
     TimeContextC* time_context = demo->get_time_context();
-    const ParameterGroupC* tg = transform_group_;
-    const ParameterGroupC* ag = attributes_group_;
+    const ParameterGroupC* tg = transform_group();
+    const ParameterGroupC* ag = attributes_group();
 
     // 1. Transform and animation values.
     Vector2C position = value_at<Vector2ParameterC>(tg, kPosition, t, kZero2);
@@ -331,7 +259,7 @@ void ImageEffectC::render(int32_t t)
     turn.set_rotation(rotation * kDegreesToRadians);
     sized.set_scaling(scale.x, scale.y);
     placed.set_translation(position.x, position.y);
-    transform_matrix_ = to_pivot * turn * sized * placed;
+    const Matrix2C transform = to_pivot * turn * sized * placed;
 
     // 5. The picture and its size.
     FileHandleC* file = nullptr;
@@ -347,15 +275,7 @@ void ImageEffectC::render(int32_t t)
     }
 
     // 6. Corners and bounds.
-    corners_ = {Vector2C{-hw, -hh}, Vector2C{hw, -hh}, Vector2C{hw, hh}, Vector2C{-hw, hh}};
-    for (Vector2C& corner : corners_) corner = corner * transform_matrix_;
-    bounds_ = BBox2C(corners_[0], corners_[0]);
-    for (const Vector2C& corner : corners_) {
-        bounds_.min.x = std::min(bounds_.min.x, corner.x);
-        bounds_.min.y = std::min(bounds_.min.y, corner.y);
-        bounds_.max.x = std::max(bounds_.max.x, corner.x);
-        bounds_.max.y = std::max(bounds_.max.y, corner.y);
-    }
+    place(transform, hw, hh);
 
     // 7. Attributes.
     Vector2C texture_scale = value_at<Vector2ParameterC>(ag, kTextureScale, t, kOne2);
@@ -367,13 +287,13 @@ void ImageEffectC::render(int32_t t)
     const int32_t blend = value_at<IntParameterC>(ag, kBlend, t, int32_t{0});
 
     // 8. Device and viewport.
-    auto* device = devices ? dynamic_cast<DeviceDriverC*>(devices->find_by_class_id(kGlDeviceClassId)) : nullptr;
-    auto* viewport = device ? dynamic_cast<ViewportC*>(device->query_interface(super_class::kViewport)) : nullptr;
+    auto* device = find_device<DeviceDriverC>(devices, class_ids::kGlDeviceDriver);
+    ViewportC* viewport = viewport_of(device);
     if (!device || !viewport) return;
 
     // 9. Opacity pulse from the spectrum band.
     if (band_amount > 0.0f) {
-        auto* spectrum = dynamic_cast<AudioSpectrumC*>(devices->find_by_class_id(kAudioSpectrumClassId));
+        auto* spectrum = find_device<AudioSpectrumC>(devices, class_ids::kAudioSpectrum);
         if (spectrum && spectrum->get_band_count() != 0) {
             int32_t demo_time = t;
             if (LayerC* layer = get_layer(); layer && layer->get_time_segments())
@@ -386,7 +306,8 @@ void ImageEffectC::render(int32_t t)
     }
 
     // 10. Draw in layout units.
-    viewport->set_ortho(bounds_, bounds_.min.x, bounds_.max.x, bounds_.max.y, bounds_.min.y, -1.0f, 1.0f);
+    const BBox2C& box = bounds();
+    viewport->set_ortho(box, box.min.x, box.max.x, box.max.y, box.min.y, -1.0f, 1.0f);
 
     // 11, 12. Bind flags and colour.
     const uint32_t flags = (wrap == 0 ? texture_bind::kClamp : texture_bind::kRepeat) |
@@ -431,7 +352,7 @@ void ImageEffectC::render(int32_t t)
         device->enable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glColor4f(color.r, color.g, color.b, color.a);
-        glVertexPointer(2, GL_FLOAT, 0, corners_.data());
+        glVertexPointer(2, GL_FLOAT, 0, get_corners().data());
         glEnableClientState(GL_VERTEX_ARRAY);
         if (picture) {
             glTexCoordPointer(2, GL_FLOAT, 0, texture_coordinates_.data());

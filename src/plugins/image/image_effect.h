@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/class_descriptor.h"
-#include "core/effect.h"
+#include "params/layout_effect.h"
 #include "math/bbox2.h"
 #include "math/matrix2.h"
 #include "math/vector2.h"
@@ -18,14 +18,10 @@ class ParameterGroupC;
 // opacity pulse from one band of the audio spectrum, random jitter, and a periodic zoom that
 // also steps through the pictures of a sequence. Without a picture it draws a flat 50 x 50
 // square in its colour.
-class ImageEffectC : public EffectC {
+class ImageEffectC : public LayoutEffectC {
 public:
-    static constexpr ClassId kClassId{0, 0x64};
+    static constexpr ClassId kClassId = class_ids::kImageEffect;
     static constexpr const char* kClassName = "Image";
-    static constexpr ClassId kGlDeviceClassId{0, 0x2710};
-    static constexpr ClassId kAudioSpectrumClassId{0xE1470378, 0xD51344FF};
-    // Category of the mask effects the "Mask" link accepts; no class of the player has it.
-    static constexpr ClassId kMaskSuperClassId{0x3B1A58FD, 0x21334E1B};
 
     // Positions of the parameters in their groups (also their ids).
     enum TransformParameter { kPosition = 0, kPivot = 1, kRotation = 2, kScale = 3 };
@@ -36,30 +32,21 @@ public:
     enum Blend { kBlendNormal = 0 };
 
     ImageEffectC();
-    ~ImageEffectC() override;
 
     static const ClassDescriptorC& descriptor();
 
     ObjectC* create() override;
-    void copy(EditableObjectC* other) override;
-    void restore(EditableObjectC* other) override;
     int notify_changed(EditableObjectC* changed = nullptr, uint32_t detail = 0) override;
     int save(ChunkWriterC& writer) override;
     int load(ChunkReaderC& reader) override;
 
-    int get_parameter_group_count() const override { return 2; }
-    ParameterGroupC* get_parameter_group(int index) const override;
     ClassId get_class_id() const override { return kClassId; }
     const char* get_class_name() const override { return kClassName; }
     void set_main_file(FileHandleC* file, int32_t time) override;
     ParameterC* get_default_parameter(int aspect) override;
-    bool hit_test(const Vector2C& point) override;
     void render(int32_t time) override;
-    void get_bounds(BBox2C& bounds) override { bounds = bounds_; }
-    void get_transform(Matrix2C& transform) override { transform = transform_matrix_; }
 
-    // The quad as last drawn, in layout units, and its texture coordinates.
-    const std::array<Vector2C, 4>& get_corners() const { return corners_; }
+    // The texture coordinates of the quad as last drawn.
     const std::array<Vector2C, 4>& get_texture_coordinates() const { return texture_coordinates_; }
     // The bind flags and the colour (alpha times opacity) of the last render that reached the
     // device.
@@ -70,17 +57,9 @@ private:
     // Reads the groups of the older layout.
     int load_old_transform(ChunkReaderC& reader);
     int load_old_attributes(ChunkReaderC& reader);
-    void release_groups();
     // The next number of the jitter generator, 0 to 32767.
     int next_random();
 
-    ParameterGroupC* transform_group_ = nullptr;
-    ParameterGroupC* attributes_group_ = nullptr;
-    // False for restore copies, which share their original's groups.
-    bool owns_groups_ = true;
-    Matrix2C transform_matrix_;
-    BBox2C bounds_;
-    std::array<Vector2C, 4> corners_{};
     std::array<Vector2C, 4> texture_coordinates_{};
     uint32_t last_bind_flags_ = 0;
     std::array<float, 4> last_color_{};

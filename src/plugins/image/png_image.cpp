@@ -1,4 +1,5 @@
 #include "plugins/image/png_image.h"
+#include "core/class_ids.h"
 
 #include "core/demo_interface.h"
 #include "core/device_context.h"
@@ -16,6 +17,11 @@
 namespace lumivera {
 
 namespace {
+
+// The file name, then the pictures: one record (older documents) or a counted list.
+constexpr uint32_t kNameChunk = 0x1000;
+constexpr uint32_t kSinglePictureChunk = 0x2000;
+constexpr uint32_t kPicturesChunk = 0x3000;
 
 // Every record is at least its header: width, height, depth and compressed size.
 constexpr uint64_t kMinRecordBytes = 4 + 4 + 1 + 4;
@@ -42,7 +48,7 @@ const ClassDescriptorC& PngImageC::descriptor()
         .name = kClassName,
         .description = "Importer for Portable Network Graphics (PNG) images",
         .extension = "PNG",
-        .required_device = kGlDeviceClassId,
+        .required_device = class_ids::kGlDeviceDriver,
         .author = "Lumivera Player",
         .rights_notice = "Free software",
         .url = "https://lumivera.invalid/",
@@ -91,10 +97,10 @@ void PngImageC::release_pictures(const std::vector<PictureRecord>* keep)
 
 int PngImageC::save(ChunkWriterC& writer)
 {
-    writer.begin_chunk(0x1000, 1);
+    writer.begin_chunk(kNameChunk, 1);
     writer.write_string_cut(file_name_, kMaxNameLength);
     writer.end_chunk();
-    writer.begin_chunk(0x3000, 1);
+    writer.begin_chunk(kPicturesChunk, 1);
     writer.write_value(int32_t(pictures_.size()));
     for (const PictureRecord& picture : pictures_) write_picture_record(writer, picture);
     writer.end_chunk();
@@ -103,21 +109,15 @@ int PngImageC::save(ChunkWriterC& writer)
 
 int PngImageC::load(ChunkReaderC& reader)
 {
-    int r;
-    while ((r = reader.open_chunk()) == kOk) {
-        if (reader.get_chunk_version() == 1) {
-            switch (reader.get_chunk_id()) {
-            case 0x1000: r = reader.read_string(file_name_, 256); break;
-            case 0x2000: r = load_pictures(reader, false); break;
-            case 0x3000: r = load_pictures(reader, true); break;
-            default: break;
-            }
+    return for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
+        if (version != 1) return kOk;
+        switch (id) {
+        case kNameChunk: return reader.read_string(file_name_, 256);
+        case kSinglePictureChunk: return load_pictures(reader, false);
+        case kPicturesChunk: return load_pictures(reader, true);
+        default: return kOk;
         }
-        const int closed = reader.close_chunk();
-        if (!is_success(r)) return r;
-        if (!is_success(closed)) return closed;
-    }
-    return r;
+    });
 }
 
 int PngImageC::load_pictures(ChunkReaderC& reader, bool counted)
@@ -156,7 +156,7 @@ bool PngImageC::has_gl_device() const
 {
     DemoInterfaceC* demo = get_demo_interface();
     DeviceContextC* devices = demo ? demo->get_device_context() : nullptr;
-    return devices && devices->find_by_class_id(kGlDeviceClassId);
+    return devices && devices->find_by_class_id(class_ids::kGlDeviceDriver);
 }
 
 void PngImageC::initialise(int reason, DemoInterfaceC* demo)
@@ -165,7 +165,7 @@ void PngImageC::initialise(int reason, DemoInterfaceC* demo)
     DemoInterfaceC* stored = get_demo_interface();
     if (!stored) return;
     DeviceContextC* devices = stored->get_device_context();
-    DeviceInterfaceC* driver = devices ? devices->find_by_class_id(kGlDeviceClassId) : nullptr;
+    DeviceInterfaceC* driver = devices ? devices->find_by_class_id(class_ids::kGlDeviceDriver) : nullptr;
     if (reason == 2) {
         // The device lost its context: the texture names are gone with it.
         if (driver && driver->get_state() == 2)

@@ -17,11 +17,8 @@ namespace lumivera {
 // textures are made by initialise (reason 1) or on the first bind; reason 2 drops them.
 class PngImageC : public PictureImportableC {
 public:
-    static constexpr ClassId kClassId{0xD73ABC0C, 0x9DF34452};
+    static constexpr ClassId kClassId = class_ids::kPngImage;
     static constexpr const char* kClassName = "PNG Image";
-    // The image effect shows pictures by default.
-    static constexpr ClassId kDefaultEffectClassId{0, 0x64};
-    static constexpr ClassId kGlDeviceClassId{0, 0x2710};
 
     PngImageC() = default;
     ~PngImageC() override;
@@ -45,7 +42,7 @@ public:
     int32_t get_duration() const override { return -1; }
     float get_start_time() const override { return 0.0f; }
     float get_end_time() const override { return 0.0f; }
-    ClassId get_default_effect_class_id() const override { return kDefaultEffectClassId; }
+    ClassId get_default_effect_class_id() const override { return class_ids::kImageEffect; }
 
     float get_width() const override;
     float get_height() const override;

@@ -13,6 +13,9 @@ namespace lumivera {
 
 namespace {
 
+// The stored frame count (after an unused word); the levels themselves are never stored.
+constexpr uint32_t kFramesChunk = 0x10;
+
 float bits_to_float(uint32_t bits)
 {
     return std::bit_cast<float>(bits);
@@ -49,21 +52,16 @@ int AudioSpectrumC::save(ChunkWriterC& writer)
 
 int AudioSpectrumC::load(ChunkReaderC& reader)
 {
-    int r;
-    while ((r = reader.open_chunk()) == kOk) {
-        if (reader.get_chunk_id() == 0x10 && reader.get_chunk_version() == 1) {
-            int32_t ignored = 0;
-            int32_t frames = 0;
-            r = reader.read_value(ignored);
-            if (r == kOk) r = reader.read_value(frames);
-            // Only the count is stored; levels come from analyse, so nothing is allocated here.
-            if (r == kOk) frame_count_ = frames;
-        }
-        const int closed = reader.close_chunk();
-        if (!is_success(r)) return r;
-        if (!is_success(closed)) return closed;
-    }
-    return r;
+    return for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
+        if (id != kFramesChunk || version != 1) return kOk;
+        int32_t ignored = 0;
+        int32_t frames = 0;
+        int r = reader.read_value(ignored);
+        if (r == kOk) r = reader.read_value(frames);
+        // Only the count is stored; levels come from analyse, so nothing is allocated here.
+        if (r == kOk) frame_count_ = frames;
+        return r;
+    });
 }
 
 const uint8_t* AudioSpectrumC::get_band_data(int index) const

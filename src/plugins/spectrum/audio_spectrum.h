@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/class_descriptor.h"
+#include "core/class_ids.h"
 #include "core/device_interface.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@ class TimeContextC;
 // given samples; users skip their modulation while get_band_count answers 0.
 class AudioSpectrumC : public DeviceInterfaceC {
 public:
-    static constexpr ClassId kClassId{0xE1470378, 0xD51344FF};
+    static constexpr ClassId kClassId = class_ids::kAudioSpectrum;
     static constexpr ClassId kSuperClassId{0, 1};
     static constexpr int kFramesPerSecond = 60;
 
