@@ -4,6 +4,8 @@
 #include "gldevice/gl_device_driver.h"
 #include "plugins/image/image_effect.h"
 #include "plugins/image/png_image.h"
+#include "plugins/scene3d/ase_importer.h"
+#include "plugins/scene3d/simple_engine_effect.h"
 #include "plugins/spectrum/audio_spectrum.h"
 
 namespace lumivera {
@@ -13,6 +15,8 @@ void register_builtin_classes(ClassRegistryC& registry)
     registry.register_class(GlDeviceDriver::descriptor());
     registry.register_class(&ImageEffectC::descriptor());
     registry.register_class(&PngImageC::descriptor());
+    registry.register_class(&SimpleEngineEffectC::descriptor());
+    registry.register_class(&AseImporterC::descriptor());
 }
 
 void register_application_classes(ClassRegistryC& registry)

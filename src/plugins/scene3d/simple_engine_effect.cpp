@@ -1,0 +1,226 @@
+#include "plugins/scene3d/simple_engine_effect.h"
+
+#include "core/demo_interface.h"
+#include "core/device_lookup.h"
+#include "core/result.h"
+#include "docfile/chunk_reader.h"
+#include "docfile/chunk_writer.h"
+#include "params/file_parameter.h"
+#include "params/float_parameter.h"
+#include "params/int_parameter.h"
+#include "params/vector_parameter.h"
+#include "plugins/scene3d/ase_importer.h"
+#include "timeline/file_handle.h"
+
+#include <GLES/gl.h>
+
+#include <bit>
+#include <cmath>
+
+namespace lumivera {
+
+namespace {
+
+// The effect's base data, then its two groups.
+constexpr uint32_t kBaseChunk = 0x1000;
+constexpr uint32_t kTransformChunk = 0x2000;
+constexpr uint32_t kAttributesChunk = 0x3000;
+
+constexpr Vector2C kZero2{0.0f, 0.0f};
+constexpr Vector2C kOne2{1.0f, 1.0f};
+// The fixed factor on the rectangle's aspect, exactly as stored in single precision.
+constexpr float kAspectFactor = std::bit_cast<float>(uint32_t{0x3F19999Au});
+
+// The view of a camera without a target: rows X, -Z and Y of its world matrix, each with its
+// translation, so the camera looks along its own Y axis with Z up.
+std::array<float, 16> axis_view(const std::array<float, 16>& w)
+{
+    std::array<float, 16> m{};
+    m[0] = w[0];
+    m[4] = w[1];
+    m[8] = w[2];
+    m[12] = -(w[12] * w[0] + w[13] * w[1] + w[14] * w[2]);
+    m[1] = -w[8];
+    m[5] = -w[9];
+    m[9] = -w[10];
+    m[13] = w[12] * w[8] + w[13] * w[9] + w[14] * w[10];
+    m[2] = w[4];
+    m[6] = w[5];
+    m[10] = w[6];
+    m[14] = -(w[12] * w[4] + w[13] * w[5] + w[14] * w[6]);
+    m[15] = 1.0f;
+    return m;
+}
+
+// The camera node `index` of the scene's list, or else the first camera depth-first.
+SceneNodeC* choose_camera(const Scene3DC& scene, int32_t index)
+{
+    const auto cameras = scene.get_camera_nodes();
+    if (index >= 0 && size_t(index) < cameras.size()) return cameras[size_t(index)];
+    return scene.find_first_camera(&scene.get_root());
+}
+
+void load_camera_view(SceneNodeC* camera_node)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (!camera_node) return;
+    const std::array<float, 16>& w = camera_node->world_matrix;
+    // A node listed as a camera may carry another object; it then has no target.
+    auto* camera = dynamic_cast<CameraObjectC*>(camera_node->object);
+    if (SceneNodeC* target = camera ? camera->get_target() : nullptr) {
+        const std::array<float, 16>& tw = target->world_matrix;
+        const std::array<float, 16> view =
+            look_at_view({w[12], w[13], w[14]}, {tw[12], tw[13], tw[14]}, {0.0f, 1.0f, 0.0f});
+        glLoadMatrixf(view.data());
+    } else {
+        glLoadMatrixf(axis_view(w).data());
+    }
+}
+
+}  // namespace
+
+const ClassDescriptorC& SimpleEngineEffectC::descriptor()
+{
+    static const SimpleClassDescriptor<SimpleEngineEffectC> instance({
+        .kind = ClassDescriptorC::kEffect,
+        .class_id = kClassId,
+        .super_class_id = super_class::kEffect,
+        .name = "",
+        .description = "",
+        .required_device = class_ids::kGlDeviceDriver,
+        .author = "",
+    });
+    return instance;
+}
+
+SimpleEngineEffectC::SimpleEngineEffectC()
+{
+    ParameterGroupC* t = transform_group();
+    t->add_parameter(new Vector2ParameterC(t, "Position", kZero2, kPosition, 0x81, true, kZero2, kZero2, 0.1f));
+    t->add_parameter(new Vector2ParameterC(t, "Pivot", kZero2, kPivot, 0x301, true, kZero2, kZero2, 0.1f));
+    t->add_parameter(new Vector2ParameterC(t, "Scale", kOne2, kScale, 0x21, true, kZero2, kZero2, 0.01f));
+
+    ParameterGroupC* a = attributes_group();
+    a->add_parameter(new FloatParameterC(a, "Aspect", 1.0f, kAspect, 1, true, 0.01f, 10.0f, 0.01f));
+    a->add_parameter(new FloatParameterC(a, "Near", 0.1f, kNear, 1, true, 0.1f, 10000.0f, 0.01f));
+    a->add_parameter(new FloatParameterC(a, "Far", 1000.0f, kFar, 1, true, 0.1f, 10000.0f, 0.01f));
+    a->add_parameter(new FloatParameterC(a, "Fov", 90.0f, kFov, 1, true, 1.0f, 180.0f, 0.01f));
+    a->add_parameter(
+        new FileParameterC(a, "Model", super_class::kGeometryImportable, class_ids::kAseImporter, kModel, 8, true));
+    a->add_parameter(new IntParameterC(a, "Camera", 0, kCamera, 1, true, 0, 5));
+}
+
+ObjectC* SimpleEngineEffectC::create()
+{
+    return new (std::nothrow) SimpleEngineEffectC();
+}
+
+int SimpleEngineEffectC::save(ChunkWriterC& writer)
+{
+    writer.begin_chunk(kBaseChunk, 1);
+    EffectC::save(writer);
+    writer.end_chunk();
+    writer.begin_chunk(kTransformChunk, 1);
+    transform_group()->save(writer);
+    writer.end_chunk();
+    writer.begin_chunk(kAttributesChunk, 1);
+    attributes_group()->save(writer);
+    writer.end_chunk();
+    return writer.get_error();
+}
+
+int SimpleEngineEffectC::load(ChunkReaderC& reader)
+{
+    return for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
+        if (version != 1) return kOk;
+        switch (id) {
+        case kBaseChunk: return EffectC::load(reader);
+        case kTransformChunk: return transform_group()->load(reader);
+        case kAttributesChunk: return attributes_group()->load(reader);
+        default: return kOk;
+        }
+    });
+}
+
+void SimpleEngineEffectC::set_main_file(FileHandleC* file, int32_t time)
+{
+    auto* model = dynamic_cast<FileParameterC*>(attributes_group()->get_parameter(kModel));
+    if (!model) return;
+    UndoC* previous = model->begin_editing(get_undo());
+    model->set_file(time, file);
+    model->set_undo(previous);
+}
+
+ParameterC* SimpleEngineEffectC::get_default_parameter(int aspect)
+{
+    switch (aspect) {
+    case 1: return transform_group()->get_parameter(kPosition);
+    case 3: return transform_group()->get_parameter(kScale);
+    case 4: return transform_group()->get_parameter(kPivot);
+    default: return nullptr;
+    }
+}
+
+void SimpleEngineEffectC::render(int32_t t)
+{
+    DemoInterfaceC* demo = get_demo_interface();
+    if (!demo) return;
+    const ParameterGroupC* tg = transform_group();
+    const ParameterGroupC* ag = attributes_group();
+
+    // The layout point x lands at (x + pivot) x scale + position.
+    const Vector2C position = value_at<Vector2ParameterC>(tg, kPosition, t, kZero2);
+    const Vector2C pivot = value_at<Vector2ParameterC>(tg, kPivot, t, kZero2);
+    const Vector2C scale = value_at<Vector2ParameterC>(tg, kScale, t, kOne2);
+    Matrix2C to_pivot, sized, placed;
+    to_pivot.set_translation(pivot.x, pivot.y);
+    sized.set_scaling(scale.x, scale.y);
+    placed.set_translation(position.x, position.y);
+    const Matrix2C transform = to_pivot * sized * placed;
+
+    auto* device = find_device<DeviceDriverC>(demo, class_ids::kGlDeviceDriver);
+    ViewportC* viewport = viewport_of(device);
+    if (!viewport) return;
+
+    const BBox2C& visible = viewport->get_visible_rect();
+    const float w = std::abs(visible.max.x - visible.min.x);
+    const float h = std::abs(visible.max.y - visible.min.y);
+    place(transform, w * 0.5f, h * 0.5f);
+    const BBox2C& box = bounds();
+    const float box_width = box.max.x - box.min.x;
+    const float box_height = box.max.y - box.min.y;
+    // A zero scale flattens the rectangle: there is nothing to project into.
+    if (!(box_width > 0.0f) || !(box_height > 0.0f)) return;
+
+    const float fov = value_at<FloatParameterC>(ag, kFov, t, 90.0f);
+    const float aspect_setting = value_at<FloatParameterC>(ag, kAspect, t, 1.0f);
+    const float far = value_at<FloatParameterC>(ag, kFar, t, 1000.0f);
+    const float near = value_at<FloatParameterC>(ag, kNear, t, 0.1f);
+    const float aspect = (box_width / box_height) * kAspectFactor * aspect_setting;
+    viewport->set_perspective(box, fov, aspect, near, far);
+
+    FileHandleC* file = nullptr;
+    int32_t file_time = 0;
+    if (auto* model = dynamic_cast<FileParameterC*>(ag->get_parameter(kModel))) model->get_file(t, file, file_time);
+    auto* importer = file ? dynamic_cast<AseImporterC*>(file->get_importable()) : nullptr;
+    Scene3DC* scene = importer ? importer->get_scene() : nullptr;
+    if (!scene) return;
+    importer->update(file_time);
+
+    load_camera_view(choose_camera(*scene, value_at<IntParameterC>(ag, kCamera, t, int32_t{0})));
+
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glDepthFunc(GL_LEQUAL);
+    glDepthRangef(0.0f, 1.0f);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    scene->draw(0);
+    if (scene->needs_second_pass) scene->draw(1);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+}  // namespace lumivera
