@@ -25,6 +25,7 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -57,6 +58,34 @@ void add_labels(IntParameterC* parameter, std::initializer_list<const char*> lab
     for (const char* text : labels) parameter->add_label(key++, text);
     parameter->set_range(0, key - 1);
 }
+
+// What drawing the quad sets beyond the device's capability cache (blend function, current
+// colour, bound texture), put back when it goes out of scope: the next effect finds GL as this
+// one found it.
+class SavedDrawState {
+public:
+    SavedDrawState()
+    {
+        glGetIntegerv(GL_BLEND_SRC, &blend_source_);
+        glGetIntegerv(GL_BLEND_DST, &blend_destination_);
+        glGetFloatv(GL_CURRENT_COLOR, colour_.data());
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture_);
+    }
+    SavedDrawState(const SavedDrawState&) = delete;
+    SavedDrawState& operator=(const SavedDrawState&) = delete;
+    ~SavedDrawState()
+    {
+        glBlendFunc(GLenum(blend_source_), GLenum(blend_destination_));
+        glColor4f(colour_[0], colour_[1], colour_[2], colour_[3]);
+        glBindTexture(GL_TEXTURE_2D, GLuint(texture_));
+    }
+
+private:
+    GLint blend_source_ = GL_ONE;
+    GLint blend_destination_ = GL_ZERO;
+    std::array<GLfloat, 4> colour_{1.0f, 1.0f, 1.0f, 1.0f};
+    GLint texture_ = 0;
+};
 
 }  // namespace
 
@@ -342,6 +371,7 @@ void ImageEffectC::render(int32_t t)
     device->disable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     if (blend == kBlendNormal) {
+        const SavedDrawState saved;
         if (picture) {
             if (auto* sequence = dynamic_cast<PngImageC*>(picture); sequence && sequence->get_picture_count() > 0)
                 sequence->set_current_picture(int(period % uint32_t(sequence->get_picture_count())));

@@ -177,10 +177,14 @@ void upload_picture(PictureRecord& record)
         data = resampled.data();
     }
     // Rows are packed without padding; GL would otherwise expect 4-byte aligned rows and read
-    // past the end of narrow RGB and alpha pictures.
+    // past the end of narrow RGB and alpha pictures. Uploads happen while effects draw, so the
+    // alignment goes back to what the caller had.
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), target.width, target.height, 0, format,
                  GL_UNSIGNED_BYTE, data);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 }
 
 void delete_picture_texture(PictureRecord& record)

@@ -1,0 +1,220 @@
+// Every effect class the application registers is drawn in a frame set up as the application
+// sets it up, and must leave GL as the device expects it before the next effect.
+//
+// What "as expected" means: GL state the device does not track is exactly as the effect found
+// it. Two kinds of state the device does track, and an effect may leave them changed as long as
+// GL agrees with the device's record, because the next effect and the end of the frame work
+// from that record:
+// - the capability cache (blend, scissor test, 2D texturing, depth test): effects switch these
+//   through the device; pop_state restores them by comparing cache entries, so one switched
+//   behind the cache's back would stay wrong for the rest of the run;
+// - the viewport's placement (the projection, an identity model-view matrix and the scissor
+//   box): every effect places itself through the viewport before drawing, and pop_state pops
+//   both matrices at the end of the frame.
+// The depth of the capability stack and of each matrix stack must not change.
+
+#include "app/builtin_classes.h"
+#include "core/class_descriptor.h"
+#include "core/class_registry.h"
+#include "core/demo_interface.h"
+#include "core/device_context.h"
+#include "core/effect.h"
+#include "params/color_parameter.h"
+#include "params/file_parameter.h"
+#include "params/float_parameter.h"
+#include "params/int_parameter.h"
+#include "params/parameter_group.h"
+#include "params/vector_parameter.h"
+#include "plugins/image/image_effect.h"
+#include "plugins/image/png_image.h"
+#include "support/gl_state.h"
+#include "support/headless_gl.h"
+#include "timeline/file_handle.h"
+#include "timeline/time_context.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace lumivera {
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+// One effect on its own headless device, with the objects its parameters point at.
+struct Stage {
+    ClassRegistryC registry;
+    DeviceContextC devices;
+    GlDeviceDriver* device = nullptr;
+    TimeContextC time{120, 4, 2};
+    DemoInterfaceC demo{&registry, nullptr, &devices, &time};
+    // Released before the device closes, so that pictures delete their textures in its context.
+    std::vector<std::unique_ptr<ObjectC, ReleaseObject>> assets;
+    std::unique_ptr<EffectC, ReleaseObject> effect;
+
+    template <typename T>
+    T& keep(T* object)
+    {
+        assets.emplace_back(object);
+        return *object;
+    }
+};
+
+// A parameter of the expected type; a mismatch throws, which fails the test.
+template <typename P>
+P& parameter(EffectC& effect, int group, int index)
+{
+    return dynamic_cast<P&>(*effect.get_parameter_group(group)->get_parameter(index));
+}
+
+// A picture whose rows are not 4-byte aligned, given to the effect as its main file. It is not
+// initialised, so the first bind inside render uploads it, as after the device dropped textures.
+void give_picture(Stage& stage, int bits_per_pixel)
+{
+    constexpr int kPictureWidth = 30;
+    constexpr int kPictureHeight = 20;
+    const int bytes = bits_per_pixel / 8;
+    std::vector<uint8_t> pixels(size_t(kPictureWidth * kPictureHeight * bytes));
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7 + 90);
+    auto& picture = stage.keep(new PngImageC());
+    EXPECT_TRUE(picture.add_picture(kPictureWidth, kPictureHeight, bits_per_pixel, pixels));
+    auto& handle = stage.keep(new FileHandleC());
+    handle.set_importable(&picture);
+    stage.effect->set_main_file(&handle, 0);
+}
+
+void place_image(EffectC& effect)
+{
+    parameter<Vector2ParameterC>(effect, 0, ImageEffectC::kPosition).set_value(0, {160, 120});
+    parameter<Vector2ParameterC>(effect, 0, ImageEffectC::kScale).set_value(0, {4, 4});
+    parameter<FloatParameterC>(effect, 0, ImageEffectC::kRotation).set_value(0, 30.0f);
+}
+
+void textured_image(Stage& stage)
+{
+    EffectC& effect = *stage.effect;
+    place_image(effect);
+    give_picture(stage, 32);
+    parameter<IntParameterC>(effect, 1, ImageEffectC::kWrap).set_value(0, 1);
+    parameter<IntParameterC>(effect, 1, ImageEffectC::kResample).set_value(0, 1);
+    parameter<Vector2ParameterC>(effect, 1, ImageEffectC::kTextureScale).set_value(0, {2, 2});
+    parameter<ColorParameterC>(effect, 1, ImageEffectC::kColor).set_value(0, ColorC(1.0f, 0.5f, 0.25f));
+    parameter<FloatParameterC>(effect, 1, ImageEffectC::kOpacity).set_value(0, 0.5f);
+}
+
+void flat_image(Stage& stage)
+{
+    place_image(*stage.effect);
+    parameter<ColorParameterC>(*stage.effect, 1, ImageEffectC::kColor).set_value(0, ColorC(0.0f, 1.0f, 0.0f));
+}
+
+void image_without_drawing(Stage& stage)
+{
+    place_image(*stage.effect);
+    give_picture(stage, 24);
+    parameter<IntParameterC>(*stage.effect, 1, ImageEffectC::kBlend).set_value(0, 2);  // "Add"
+}
+
+// One representative set-up of an effect class. Every registered effect class needs at least
+// one row here; a new effect adds rows with set-ups that reach its drawing paths.
+struct Scene {
+    ClassId class_id;
+    const char* name;
+    void (*set_up)(Stage&);
+    bool draws;  // the frame must show something, proof that the set-up reached the drawing
+};
+
+const Scene kScenes[] = {
+    {ImageEffectC::kClassId, "textured picture, repeated, translucent", textured_image, true},
+    {ImageEffectC::kClassId, "flat square without picture", flat_image, true},
+    {ImageEffectC::kClassId, "blend choice that draws nothing", image_without_drawing, false},
+};
+
+bool shows_anything(const test::Pixels& pixels)
+{
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (pixels.rgb(x, y) != std::array<uint8_t, 3>{0, 0, 0}) return true;
+    return false;
+}
+
+void check_scene(const Scene& scene)
+{
+    Stage stage;
+    register_all_classes(stage.registry);
+    test::DevicePtr owned = test::open_headless_device(kWidth, kHeight, float(kWidth), float(kHeight));
+    ASSERT_TRUE(owned);
+    GlDeviceDriver& device = *owned;
+    stage.device = owned.get();
+    stage.devices.add(owned.release());
+    stage.effect.reset(stage.registry.create_as<EffectC>(scene.class_id));
+    ASSERT_TRUE(stage.effect);
+    stage.effect->initialise(1, &stage.demo);
+    scene.set_up(stage);
+
+    // The frame as the application draws it, up to the first effect.
+    device.activate();
+    device.clear(DeviceDriverC::kClearColor | DeviceDriverC::kClearDepth | DeviceDriverC::kClearStencil,
+                 ColorC(0.0f, 0.0f, 0.0f), 1.0f, 0);
+    ASSERT_TRUE(device.begin_draw());
+    device.push_state();
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "before the effect";
+    const test::GlState before = test::capture_gl_state();
+    const test::GlState recorded = test::device_recorded_state(device);
+    ASSERT_EQ(test::describe_changes(recorded, before), "") << "the frame starts with GL off the device's record";
+    const int enable_depth = device.get_enable_state_depth();
+
+    stage.effect->render(0);
+
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const test::GlState after = test::capture_gl_state();
+    EXPECT_EQ(test::describe_changes(before, after, recorded.names()), "")
+        << "state the device does not track changed (before -> after)";
+    EXPECT_EQ(test::describe_changes(test::device_recorded_state(device), after), "")
+        << "GL differs from the device's record (record -> GL)";
+    EXPECT_EQ(device.get_enable_state_depth(), enable_depth);
+    EXPECT_EQ(shows_anything(test::read_back(device)), scene.draws);
+    device.pop_state();
+    device.end_draw();
+}
+
+TEST(EffectGlState, EveryRegisteredEffectLeavesTheStateTheDeviceExpects)
+{
+    ClassRegistryC registry;
+    register_all_classes(registry);
+    std::vector<const ClassDescriptorC*> effects;
+    for (int i = 0; i < registry.get_class_count(); ++i) {
+        const ClassDescriptorC* descriptor = registry.get_class(i);
+        if (descriptor && descriptor->get_kind() == ClassDescriptorC::kEffect &&
+            registry.find(descriptor->get_class_id()) == descriptor)
+            effects.push_back(descriptor);
+    }
+    ASSERT_FALSE(effects.empty());
+
+    for (const Scene& scene : kScenes) {
+        const bool registered = std::any_of(effects.begin(), effects.end(), [&](const ClassDescriptorC* d) {
+            return d->get_class_id() == scene.class_id;
+        });
+        EXPECT_TRUE(registered) << "scene \"" << scene.name << "\" names an effect class the application does not register"
+                                << scene.class_id.to_string();
+    }
+
+    for (const ClassDescriptorC* effect : effects) {
+        int scenes = 0;
+        for (const Scene& scene : kScenes) {
+            if (scene.class_id != effect->get_class_id()) continue;
+            ++scenes;
+            SCOPED_TRACE(std::string(effect->get_name()) + ": " + scene.name);
+            check_scene(scene);
+        }
+        EXPECT_GT(scenes, 0) << "effect class \"" << effect->get_name() << "\"" << effect->get_class_id().to_string()
+                             << " has no scene: add a set-up for it to kScenes";
+    }
+}
+
+}  // namespace
+}  // namespace lumivera
