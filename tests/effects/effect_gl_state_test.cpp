@@ -27,6 +27,8 @@
 #include "params/vector_parameter.h"
 #include "plugins/image/image_effect.h"
 #include "plugins/image/png_image.h"
+#include "plugins/scene3d/simple_engine_effect.h"
+#include "scene3d/scene_bytes.h"
 #include "support/gl_state.h"
 #include "support/headless_gl.h"
 #include "timeline/file_handle.h"
@@ -119,6 +121,44 @@ void image_without_drawing(Stage& stage)
     parameter<IntParameterC>(*stage.effect, 1, ImageEffectC::kBlend).set_value(0, 2);  // "Add"
 }
 
+// A lit, textured, environment-mapped scene drawn in two passes through a targeted camera.
+void textured_scene(Stage& stage)
+{
+    auto& picture = stage.keep(new PngImageC());
+    EXPECT_TRUE(picture.add_picture(2, 2, 24, std::vector<uint8_t>(12, 200)));
+    auto& picture_handle = stage.keep(new FileHandleC());
+    picture_handle.set_importable(&picture);
+    auto& importer = stage.keep(new AseImporterC());
+    auto& model = stage.keep(new FileHandleC());
+    model.set_importable(&importer);
+
+    test::SceneSpec scene;
+    scene.root.children.resize(3);
+    scene.root.children[0].object_index = 0;
+    scene.root.children[0].object_type = SceneObjectC::kMesh;
+    scene.root.children[1].object_index = 1;
+    scene.root.children[1].object_type = SceneObjectC::kCamera;
+    scene.root.children[1].position = {0, 0, 4};
+    scene.root.children[2].object_index = 2;
+    scene.root.children[2].object_type = SceneObjectC::kLight;
+    scene.texture_files = {0};
+    test::ObjectSpec mesh;
+    mesh.batches = {test::square(1.0f, 0.0f, true, 0), test::square(0.5f, 0.0f, false)};
+    mesh.batches[0].environment = 1;
+    mesh.batches[1].second_pass = 1;
+    test::ObjectSpec camera;
+    camera.type = SceneObjectC::kCamera;
+    camera.target = 1;
+    test::ObjectSpec light;
+    light.type = SceneObjectC::kLight;
+    scene.objects = {mesh, camera, light};
+    FileHandleC* files[] = {&picture_handle};
+    EXPECT_TRUE(test::load_scene(importer, scene, files));
+    importer.initialise(1, &stage.demo);
+    stage.effect->set_main_file(&model, 0);
+    parameter<Vector2ParameterC>(*stage.effect, 0, SimpleEngineEffectC::kPosition).set_value(0, {160, 120});
+}
+
 // One representative set-up of an effect class. Every registered effect class needs at least
 // one row here; a new effect adds rows with set-ups that reach its drawing paths.
 struct Scene {
@@ -132,6 +172,7 @@ const Scene kScenes[] = {
     {ImageEffectC::kClassId, "textured picture, repeated, translucent", textured_image, true},
     {ImageEffectC::kClassId, "flat square without picture", flat_image, true},
     {ImageEffectC::kClassId, "blend choice that draws nothing", image_without_drawing, false},
+    {SimpleEngineEffectC::kClassId, "textured two-pass scene through a targeted camera", textured_scene, true},
 };
 
 bool shows_anything(const test::Pixels& pixels)
@@ -172,7 +213,12 @@ void check_scene(const Scene& scene)
 
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     const test::GlState after = test::capture_gl_state();
-    EXPECT_EQ(test::describe_changes(before, after, recorded.names()), "")
+    // Depth writes may be left off: the device's own frame end leaves them so, and the next
+    // frame's clear turns them back on.
+    std::vector<std::string> untracked_skip = recorded.names();
+    if (const std::string* mask = after.find("GL_DEPTH_WRITEMASK"); mask && *mask == "off")
+        untracked_skip.push_back("GL_DEPTH_WRITEMASK");
+    EXPECT_EQ(test::describe_changes(before, after, untracked_skip), "")
         << "state the device does not track changed (before -> after)";
     EXPECT_EQ(test::describe_changes(test::device_recorded_state(device), after), "")
         << "GL differs from the device's record (record -> GL)";

@@ -80,18 +80,8 @@ protected:
     // the effect's model.
     void use_scene(const SceneSpec& spec)
     {
-        const std::string path = dir_.file("scene.dmo");
-        const std::vector<uint8_t> bytes = test::SceneBytes(spec, 6).bytes();
-        ASSERT_TRUE(test::write_single_chunk_file(path, 0x10, 1, [&](ChunkWriterC& writer) {
-            writer.begin_chunk(0x2000, 6);
-            writer.write(bytes.data(), bytes.size());
-            writer.end_chunk();
-        }));
-        ChunkReaderC reader;
-        ASSERT_TRUE(test::open_first_chunk(reader, path));
-        ASSERT_EQ(importer_.load(reader), kEnd);
-        for (int i = 0; i < reader.get_file_handle_patch_count(); ++i)
-            *reader.get_file_handle_patch_target(i) = &pictures_[size_t(reader.get_file_handle_patch_index(i))];
+        const std::array<FileHandleC*, 2> files{&pictures_[0], &pictures_[1]};
+        ASSERT_TRUE(test::load_scene(importer_, spec, files));
         importer_.initialise(1, &demo_);
         auto* model = dynamic_cast<FileParameterC*>(effect_.get_parameter_group(1)->get_parameter(SimpleEngineEffectC::kModel));
         model->set_file(0, &model_);

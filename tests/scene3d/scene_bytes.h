@@ -2,12 +2,18 @@
 
 // Hand-made stored scenes in any format version, for loader and drawing tests.
 
+#include "docfile/chunk_reader.h"
+#include "docfile/chunk_writer.h"
 #include "math/quat.h"
 #include "math/vector3.h"
-#include "plugins/scene3d/scene_model.h"
+#include "plugins/scene3d/ase_importer.h"
+#include "support/chunk_files.h"
+#include "support/temp_files.h"
+#include "timeline/file_handle.h"
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace lumivera::test {
@@ -143,6 +149,28 @@ inline BatchSpec square(float h, float z, bool textured, int32_t texture = -1)
         batch.floats.insert(batch.floats.end(), {0.0f, 0.0f, 1.0f, c[0], c[1], z});
     }
     return batch;
+}
+
+// Loads `spec` in the newest format into `importer` as a document would; stored texture file
+// index i becomes `files[i]`.
+inline bool load_scene(AseImporterC& importer, const SceneSpec& spec, std::span<FileHandleC* const> files = {})
+{
+    TempDir dir;
+    const std::string path = dir.file("scene.dmo");
+    const std::vector<uint8_t> bytes = SceneBytes(spec, 6).bytes();
+    if (!write_single_chunk_file(path, 0x10, 1, [&](ChunkWriterC& writer) {
+            writer.begin_chunk(0x2000, 6);
+            writer.write(bytes.data(), bytes.size());
+            writer.end_chunk();
+        }))
+        return false;
+    ChunkReaderC reader;
+    if (!open_first_chunk(reader, path) || importer.load(reader) != kEnd) return false;
+    for (int i = 0; i < reader.get_file_handle_patch_count(); ++i) {
+        const size_t index = size_t(reader.get_file_handle_patch_index(i));
+        if (index < files.size()) *reader.get_file_handle_patch_target(i) = files[index];
+    }
+    return true;
 }
 
 }  // namespace lumivera::test

@@ -9,6 +9,7 @@
 #include "core/viewport.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
+#include "gldevice/saved_draw_state.h"
 #include "params/color_parameter.h"
 #include "params/file_parameter.h"
 #include "params/float_parameter.h"
@@ -58,34 +59,6 @@ void add_labels(IntParameterC* parameter, std::initializer_list<const char*> lab
     for (const char* text : labels) parameter->add_label(key++, text);
     parameter->set_range(0, key - 1);
 }
-
-// What drawing the quad sets beyond the device's capability cache (blend function, current
-// colour, bound texture), put back when it goes out of scope: the next effect finds GL as this
-// one found it.
-class SavedDrawState {
-public:
-    SavedDrawState()
-    {
-        glGetIntegerv(GL_BLEND_SRC, &blend_source_);
-        glGetIntegerv(GL_BLEND_DST, &blend_destination_);
-        glGetFloatv(GL_CURRENT_COLOR, colour_.data());
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture_);
-    }
-    SavedDrawState(const SavedDrawState&) = delete;
-    SavedDrawState& operator=(const SavedDrawState&) = delete;
-    ~SavedDrawState()
-    {
-        glBlendFunc(GLenum(blend_source_), GLenum(blend_destination_));
-        glColor4f(colour_[0], colour_[1], colour_[2], colour_[3]);
-        glBindTexture(GL_TEXTURE_2D, GLuint(texture_));
-    }
-
-private:
-    GLint blend_source_ = GL_ONE;
-    GLint blend_destination_ = GL_ZERO;
-    std::array<GLfloat, 4> colour_{1.0f, 1.0f, 1.0f, 1.0f};
-    GLint texture_ = 0;
-};
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "core/result.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
+#include "gldevice/saved_draw_state.h"
 #include "params/file_parameter.h"
 #include "params/float_parameter.h"
 #include "params/int_parameter.h"
@@ -208,6 +209,7 @@ void SimpleEngineEffectC::render(int32_t t)
     if (!scene) return;
     importer->update(file_time);
 
+    const SavedDrawState saved;
     load_camera_view(choose_camera(*scene, value_at<IntParameterC>(ag, kCamera, t, int32_t{0})));
 
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
