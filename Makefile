@@ -21,7 +21,10 @@ test: deps
 	  $(XSERVER) ctest --preset $$preset -j2 || exit 1; \
 	done
 
-demo: build
+# Only the player and the showcase document: a first run need not compile every test program.
+demo: deps
+	cmake --preset release
+	cmake --build --preset release --target lumivera showcase
 	./scripts/demo
 
 clean:

@@ -208,6 +208,16 @@ void FileParameterC::update_references()
     }
 }
 
+void FileParameterC::drop_file(const FileHandleC* file)
+{
+    if (!file) return;
+    if (file_ == file) file_ = nullptr;
+    if (const ControllerC* controller = get_controller())
+        for (int i = 0; i < controller->get_key_count(); ++i)
+            if (auto* key = dynamic_cast<FileKeyC*>(controller->get_key(i)); key && key->get_file() == file)
+                key->set_file(nullptr);
+}
+
 int FileParameterC::save(ChunkWriterC& writer)
 {
     save_common(writer, false);

@@ -43,6 +43,8 @@ public:
     virtual void notify_file_changed(FileHandleC* file);
     // Registers this parameter with every file it refers to.
     virtual void update_references();
+    // Stops referring to `file`, as a constant and in every key: the file is going away.
+    void drop_file(const FileHandleC* file);
 
     // The unanimated file, offset and scale as a document holds them (no filter, no key).
     FileHandleC* get_constant_file() const { return file_; }

@@ -5,14 +5,30 @@
 #include <SDL.h>
 #include <mpg123.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace lumivera {
 
 namespace {
 
 constexpr int kBytesPerSample = 2;  // signed 16-bit output
-constexpr size_t kDecodeChunkBytes = 16384;
+// The device's buffer: about 93 ms at 44.1 kHz, what the device holds beyond what is heard.
+constexpr Uint16 kDeviceBufferFrames = 4096;
+
+// Holds the device lock for a scope, so that the audio thread's callback does not run meanwhile.
+class DeviceLock {
+public:
+    explicit DeviceLock(SDL_AudioDeviceID device) : device_(device) { SDL_LockAudioDevice(device_); }
+    ~DeviceLock() { SDL_UnlockAudioDevice(device_); }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+private:
+    SDL_AudioDeviceID device_;
+};
 
 }  // namespace
 
@@ -25,7 +41,9 @@ bool MusicPlayer::render_file(const std::filesystem::path& path)
     int status = MPG123_OK;
     decoder_ = mpg123_new(nullptr, &status);
     if (!decoder_) return false;
-    mpg123_param(decoder_, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    // Gapless decoding drops the encoder's and decoder's start delay and the end padding, so
+    // that frame 0 is the first sample of the music and the length is the music's own.
+    mpg123_param(decoder_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
 
     long rate = 0;
     int channels = 0;
@@ -44,11 +62,11 @@ bool MusicPlayer::render_file(const std::filesystem::path& path)
     }
     sample_rate_ = rate;
     channels_ = channels;
-    decode_buffer_.resize(kDecodeChunkBytes);
 
     // A file that yields no samples at all is not music.
+    std::vector<unsigned char> probe(16384);
     size_t done = 0;
-    int result = mpg123_read(decoder_, decode_buffer_.data(), decode_buffer_.size(), &done);
+    int result = mpg123_read(decoder_, probe.data(), probe.size(), &done);
     if ((result != MPG123_OK && result != MPG123_DONE && result != MPG123_NEW_FORMAT) || done == 0 ||
         mpg123_seek(decoder_, 0, SEEK_SET) < 0) {
         release();
@@ -64,22 +82,22 @@ bool MusicPlayer::render_file(const std::filesystem::path& path)
     wanted.freq = static_cast<int>(rate);
     wanted.format = AUDIO_S16SYS;
     wanted.channels = static_cast<Uint8>(channels);
-    wanted.samples = 4096;
-    // No allowed changes: SDL converts to whatever the device needs, so queued data keeps our format.
+    wanted.samples = kDeviceBufferFrames;
+    wanted.callback = &MusicPlayer::fill_callback;
+    wanted.userdata = this;
+    // No allowed changes: SDL converts to whatever the device needs, so the callback keeps our
+    // format and rate. The device starts paused: no callback runs before `run`.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (device_ == 0) {
         release();
         return false;
     }
-    frames_handed_ = 0;
-    end_of_file_ = false;
     return true;
 }
 
 bool MusicPlayer::run()
 {
     if (!device_) return false;
-    top_up();
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
@@ -87,28 +105,34 @@ bool MusicPlayer::run()
 bool MusicPlayer::put_current_position(double seconds)
 {
     if (!device_ || !std::isfinite(seconds) || seconds < 0.0) return false;
-    SDL_ClearQueuedAudio(device_);
+    DeviceLock lock(device_);
     off_t offset = mpg123_seek(decoder_, static_cast<off_t>(seconds * static_cast<double>(sample_rate_)),
                                SEEK_SET);
     if (offset < 0) return false;
-    frames_handed_ = static_cast<int64_t>(offset);
-    end_of_file_ = false;
-    top_up();
+    next_frame_ = static_cast<int64_t>(offset);
+    end_of_music_ = false;
+    // Until the device takes the new audio, the position rests where it was put.
+    anchor_ = Anchor{{}, false, next_frame_, next_frame_};
+    last_frames_ = static_cast<double>(next_frame_);
     return true;
 }
 
 bool MusicPlayer::get_current_position(double& seconds)
 {
     if (!device_) return false;
-    top_up();
-    int64_t played = frames_handed_ - queued_frames();
-    if (played < 0) played = 0;
-    seconds = static_cast<double>(played) / static_cast<double>(sample_rate_);
+    Anchor anchor;
+    {
+        DeviceLock lock(device_);
+        anchor = anchor_;
+    }
+    last_frames_ = std::max(last_frames_, frames_at(anchor, Clock::now()));
+    seconds = last_frames_ / static_cast<double>(sample_rate_);
     return true;
 }
 
 void MusicPlayer::release()
 {
+    // Closing the device ends the audio thread before the decoder it reads goes away.
     if (device_) {
         SDL_CloseAudioDevice(device_);
         device_ = 0;
@@ -124,37 +148,50 @@ void MusicPlayer::release()
     }
     sample_rate_ = 0;
     channels_ = 0;
-    frames_handed_ = 0;
-    end_of_file_ = false;
+    next_frame_ = 0;
+    end_of_music_ = false;
+    anchor_ = Anchor{};
+    last_frames_ = 0.0;
 }
 
-int64_t MusicPlayer::queued_frames() const
+void MusicPlayer::fill_callback(void* player, unsigned char* stream, int length)
 {
-    return static_cast<int64_t>(SDL_GetQueuedAudioSize(device_)) / (kBytesPerSample * channels_);
+    static_cast<MusicPlayer*>(player)->fill(stream, length);
 }
 
-void MusicPlayer::top_up()
+void MusicPlayer::fill(unsigned char* stream, int length)
 {
-    const int64_t wanted_frames = sample_rate_;  // about one second ahead
-    while (!end_of_file_ && queued_frames() < wanted_frames) {
+    const size_t frame_bytes = static_cast<size_t>(kBytesPerSample * channels_);
+    const size_t wanted = static_cast<size_t>(std::max(length, 0));
+    size_t filled = 0;
+    while (!end_of_music_ && filled < wanted) {
         size_t done = 0;
-        int result = mpg123_read(decoder_, decode_buffer_.data(), decode_buffer_.size(), &done);
-        if (done > 0) {
-            size_t frame_bytes = static_cast<size_t>(kBytesPerSample * channels_);
-            done -= done % frame_bytes;
-            if (SDL_QueueAudio(device_, decode_buffer_.data(), static_cast<Uint32>(done)) != 0) {
-                end_of_file_ = true;
-                break;
-            }
-            frames_handed_ += static_cast<int64_t>(done / frame_bytes);
-        }
-        if (result == MPG123_DONE || (result != MPG123_OK && result != MPG123_NEW_FORMAT) ||
-            (result == MPG123_OK && done == 0)) {
+        int result = mpg123_read(decoder_, stream + filled, wanted - filled, &done);
+        filled += done;
+        if (result == MPG123_NEW_FORMAT) continue;  // reported once, in the format already fixed
+        if (result != MPG123_OK || done == 0) {
             // The end of the file, or a damaged stretch the decoder cannot get past: play what
             // was decoded and let the position stop there.
-            end_of_file_ = true;
+            end_of_music_ = true;
         }
     }
+    filled -= filled % frame_bytes;
+    std::memset(stream + filled, 0, wanted - filled);  // silence in signed 16-bit
+
+    // Everything up to the end of this buffer has now been taken by the device, which holds this
+    // buffer before it is heard: the sample heard as the callback returns is its first one.
+    const int64_t first = next_frame_;
+    next_frame_ += static_cast<int64_t>(filled / frame_bytes);
+    anchor_ = Anchor{Clock::now(), true, first, next_frame_};
+}
+
+double MusicPlayer::frames_at(const Anchor& anchor, Clock::time_point now) const
+{
+    if (!anchor.running) return static_cast<double>(anchor.frame);
+    const double elapsed = std::chrono::duration<double>(now - anchor.time).count();
+    const double frames =
+        static_cast<double>(anchor.frame) + std::max(elapsed, 0.0) * static_cast<double>(sample_rate_);
+    return std::min(frames, static_cast<double>(anchor.limit));
 }
 
 }  // namespace lumivera

@@ -1,16 +1,18 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <vector>
 
 struct mpg123_handle_struct;
 
 namespace lumivera {
 
-// Plays an MP3 file on the default audio device and reports how far playback has got.
-// The file is decoded with mpg123 a little ahead of the device: each position query tops the
-// device's queue up, so the caller (the frame loop, once per frame) keeps it fed.
+// Plays an MP3 file on the default audio device and reports the position of the sample being
+// heard. The device pulls decoded audio through a callback on SDL's audio thread; each callback
+// notes which stretch of the music it hands over and when, and the position moves smoothly from
+// there with the steady clock. Time 0 is the first audible sample: the decoder's start delay and
+// end padding are trimmed.
 class MusicPlayer {
 public:
     MusicPlayer() = default;
@@ -23,29 +25,49 @@ public:
     bool render_file(const std::filesystem::path& path);
     // Starts (or resumes) playback.
     bool run();
-    // Moves playback to `seconds` from the start (dropping what is queued).
+    // Moves playback to `seconds` from the start.
     bool put_current_position(double seconds);
-    // Seconds of audio the device has played: samples handed to it minus those still queued.
+    // Seconds from the start of the music to the sample being heard: what the device has taken,
+    // less the buffer it still holds, advanced by the steady clock since the device last took
+    // audio and never beyond what it has taken. Never decreases between two moves.
     bool get_current_position(double& seconds);
     // Stops playback, closes the device and the decoder. Safe to call repeatedly.
     void release();
 
     bool is_open() const { return device_ != 0; }
     long get_sample_rate() const { return sample_rate_; }
+    int get_channels() const { return channels_; }
 
 private:
-    // Decodes into the device queue until it holds about a second, or the file ends.
-    void top_up();
-    int64_t queued_frames() const;
+    using Clock = std::chrono::steady_clock;
+
+    // Where the sound is at a moment: `frame` is heard at `time` (when set) and the sound
+    // may run on up to `limit`, the end of the music the device has taken.
+    struct Anchor {
+        Clock::time_point time{};
+        bool running = false;
+        int64_t frame = 0;
+        int64_t limit = 0;
+    };
+
+    static void fill_callback(void* player, unsigned char* stream, int length);
+    // Audio thread, under the device lock: decodes into the device's buffer, pads the end of
+    // the music with silence and moves the anchor to the start of what it hands over.
+    void fill(unsigned char* stream, int length);
+    // The anchor's position at `now`, in frames.
+    double frames_at(const Anchor& anchor, Clock::time_point now) const;
 
     mpg123_handle_struct* decoder_ = nullptr;
     uint32_t device_ = 0;
     bool audio_initialised_ = false;
     long sample_rate_ = 0;
     int channels_ = 0;
-    int64_t frames_handed_ = 0;  // frames given to the device since the start of the file
-    bool end_of_file_ = false;
-    std::vector<unsigned char> decode_buffer_;
+    // Shared with the audio thread; guarded by the device lock.
+    int64_t next_frame_ = 0;  // the decoder's position: the next frame the device gets
+    bool end_of_music_ = false;
+    Anchor anchor_;
+    // Main thread only: the last position answered, so that it never runs backwards.
+    double last_frames_ = 0.0;
 };
 
 }  // namespace lumivera

@@ -3,6 +3,7 @@
 #include "core/importable.h"
 #include "core/undo.h"
 #include "timeline/file_handle.h"
+#include "timeline/parameter_references.h"
 
 #include <string>
 
@@ -121,6 +122,11 @@ void FileListC::remove_file(int index)
         if (importable) undo->add_object(importable, UndoC::kDeleted);
         undo->add_object(handle, UndoC::kDeleted);
     } else {
+        // Nothing can bring the entry back: whatever still points at the handle lets go of it
+        // before it is released.
+        drop_file_references(*handle);
+        for (FileHandleC* entry : entries_)
+            if (entry->get_parent() == handle) entry->set_parent(nullptr);
         if (importable) importable->release();
         handle->release();
     }

@@ -4,6 +4,7 @@
 #include "params/file_parameter.h"
 #include "params/link_parameter.h"
 #include "params/parameter_group.h"
+#include "timeline/file_handle.h"
 
 namespace lumivera {
 
@@ -20,6 +21,13 @@ void update_effect_parameter_references(EffectC& effect)
                 link->update_references();
         }
     }
+}
+
+void drop_file_references(FileHandleC& handle)
+{
+    for (int i = 0; i < handle.get_reference_count(); ++i)
+        if (auto* file = dynamic_cast<FileParameterC*>(handle.get_reference(i))) file->drop_file(&handle);
+    handle.clear_references();
 }
 
 }  // namespace lumivera

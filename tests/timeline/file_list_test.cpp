@@ -1,4 +1,7 @@
 #include "core/undo.h"
+#include "params/controller.h"
+#include "params/file_key.h"
+#include "params/file_parameter.h"
 #include "support/test_classes.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
@@ -98,6 +101,54 @@ TEST(FileList, RemoveFile)
     EXPECT_EQ(list.get_file(0), second);
     list.remove_file_pointer(second);
     EXPECT_EQ(list.get_file_count(), 0);
+}
+
+// Removing an entry for good leaves nothing pointing at its handle: file parameters forget it as
+// a constant and in their keys, files in a removed folder move to the top level. Files still in
+// the list keep their users; with an undo collector the handle lives on, and so do the references.
+TEST(FileList, RemovedFileIsForgottenByItsUsers)
+{
+    for (const bool with_undo : {false, true}) {
+        SCOPED_TRACE(with_undo ? "with undo" : "without undo");
+        UndoC undo;
+        FileListC list;
+        FileHandleC* folder = list.add_folder("pictures", nullptr);
+        FileHandleC* gone = list.add_file(new_importable("gone.png"), folder);
+        FileHandleC* kept = list.add_file(new_importable("kept.png"), folder);
+
+        FileParameterC constant(nullptr, "Image", {}, {}, 0, 0, true);
+        constant.set_file(0, gone);
+        FileParameterC keyed(nullptr, "Images", {}, {}, 1, 0, true);
+        keyed.add_param_flags(ParamFlags::kAnimated);
+        keyed.set_file(0, gone);
+        keyed.set_file(100, kept);
+        keyed.set_file(200, gone);
+        constant.update_references();
+        keyed.update_references();
+        ASSERT_EQ(gone->get_reference_count(), 3);
+
+        if (with_undo) list.set_undo(&undo);
+        list.remove_file_pointer(gone);
+        list.remove_file_pointer(folder);
+        list.set_undo(nullptr);
+
+        ASSERT_EQ(list.get_file_count(), 1);
+        EXPECT_EQ(list.get_file(0), kept);
+        FileHandleC* expected = with_undo ? gone : nullptr;
+        EXPECT_EQ(constant.get_constant_file(), expected);
+        const ControllerC* keys = keyed.get_controller();
+        ASSERT_EQ(keys->get_key_count(), 3);
+        const FileHandleC* expected_keys[] = {expected, kept, expected};
+        for (int i = 0; i < 3; ++i) {
+            const auto* key = static_cast<const FileKeyC*>(keys->get_key(i));
+            EXPECT_EQ(key->get_file(), expected_keys[i]) << "key " << i;
+        }
+        EXPECT_EQ(kept->get_parent(), with_undo ? folder : nullptr);
+        EXPECT_EQ(kept->get_reference_count(), 1);
+        if (with_undo) {
+            EXPECT_EQ(gone->get_reference_count(), 3);
+        }
+    }
 }
 
 TEST(FileHandle, EntryFlagsAndCopy)
