@@ -11,14 +11,6 @@
 
 namespace lumivera {
 
-namespace {
-
-// The export file's name, then the scene in the format its chunk version names.
-constexpr uint32_t kNameChunk = 0x1000;
-constexpr uint32_t kSceneChunk = 0x2000;
-
-}  // namespace
-
 const ClassDescriptorC& AseImporterC::descriptor()
 {
     static const SimpleClassDescriptor<AseImporterC> instance({

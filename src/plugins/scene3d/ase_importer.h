@@ -18,6 +18,9 @@ class AseImporterC : public ImportableC {
 public:
     static constexpr ClassId kClassId = class_ids::kAseImporter;
     static constexpr const char* kClassName = "3D Scene";
+    // The export file's name, then the scene in the format its chunk version names.
+    static constexpr uint32_t kNameChunk = 0x1000;
+    static constexpr uint32_t kSceneChunk = 0x2000;
 
     AseImporterC() = default;
     ~AseImporterC() override;

@@ -142,7 +142,9 @@ private:
         for (int32_t i = 0; i < count; ++i) {
             uint32_t file_index = 0;
             if (int r = reader_.read_value(file_index); r != kOk) return r;
-            reader_.add_file_handle_patch(&scene_.get_texture(i)->file_handle, int(file_index));
+            SceneTextureC& texture = *scene_.get_texture(i);
+            texture.file_index = file_index;
+            reader_.add_file_handle_patch(&texture.file_handle, int(file_index));
         }
         return kOk;
     }
@@ -223,8 +225,8 @@ public:
         values(scene.ticks_per_frame, scene.frames_per_second, scene.first_frame, scene.last_frame);
         values(int32_t(scene.get_texture_count()));
         for (int i = 0; i < scene.get_texture_count(); ++i) {
-            const FileHandleC* handle = scene.get_texture(i)->file_handle;
-            values(handle ? uint32_t(handle->get_index()) : UINT32_MAX);
+            const SceneTextureC& texture = *scene.get_texture(i);
+            values(texture.file_handle ? uint32_t(texture.file_handle->get_index()) : texture.file_index);
         }
         values(int32_t(scene.get_object_count()));
         for (int i = 0; i < scene.get_object_count(); ++i) write_object(scene.get_object(i));

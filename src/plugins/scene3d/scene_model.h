@@ -57,6 +57,8 @@ private:
 struct SceneTextureC {
     int32_t index = 0;
     FileHandleC* file_handle = nullptr;
+    // The stored file index, kept for a save while the handle is not (or cannot be) patched in.
+    uint32_t file_index = UINT32_MAX;
 };
 
 // Interleaved, non-indexed triangles with per-vertex normals and at most one texture.
