@@ -1,0 +1,65 @@
+#include "app/soundtrack_spectrum.h"
+
+#include "platform/mp3_samples.h"
+#include "plugins/spectrum/audio_spectrum.h"
+
+#include <chrono>
+#include <limits>
+
+namespace lumivera {
+
+SoundtrackSpectrum::~SoundtrackSpectrum()
+{
+    if (pending_.valid()) pending_.wait();
+}
+
+SoundtrackSpectrum::Levels SoundtrackSpectrum::analyse(std::filesystem::path music)
+{
+    Levels levels;
+    MonoSamples decoded;
+    if (!decode_mp3_mono(music.string(), decoded, levels.error)) return levels;
+    if (decoded.samples.size() > std::numeric_limits<uint32_t>::max()) {
+        levels.error = music.string() + ": the soundtrack is too long to analyse";
+        return levels;
+    }
+    AudioSpectrumC analysed;
+    analysed.analyse(kBandCount, decoded.samples.data(), uint32_t(decoded.samples.size()), decoded.sample_rate, 1);
+    for (int i = 0; i < analysed.get_band_count(); ++i) {
+        const uint8_t* data = analysed.get_band_data(i);
+        levels.bands.emplace_back(data, data + analysed.get_frame_count());
+    }
+    return levels;
+}
+
+void SoundtrackSpectrum::start(AudioSpectrumC& spectrum, const std::filesystem::path& music, bool wait,
+                               std::ostream& err)
+{
+    spectrum_ = &spectrum;
+    err_ = &err;
+    if (music.empty()) {
+        err << "Audio spectrum: no soundtrack, the pictures do not pulse with the music\n";
+        return;
+    }
+    if (wait) {
+        take(analyse(music));
+        return;
+    }
+    pending_ = std::async(std::launch::async, analyse, music);
+}
+
+void SoundtrackSpectrum::deliver()
+{
+    if (!pending_.valid() || pending_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    take(pending_.get());
+}
+
+void SoundtrackSpectrum::take(Levels levels)
+{
+    if (!levels.error.empty()) {
+        *err_ << "Audio spectrum: " << levels.error << "; the pictures do not pulse with the music\n";
+        return;
+    }
+    spectrum_->set_bands(levels.bands);
+}
+
+}  // namespace lumivera
