@@ -2,7 +2,7 @@
 
 #include "cli/json_path.h"
 #include "docfile/document.h"
-#include "plugins/image/png_file.h"
+#include "platform/png_file.h"
 #include "plugins/image/png_image.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"

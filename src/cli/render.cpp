@@ -6,7 +6,7 @@
 #include "cli/time_argument.h"
 #include "docfile/document.h"
 #include "gldevice/gl_device_driver.h"
-#include "plugins/image/png_file.h"
+#include "platform/png_file.h"
 #include "timeline/composition.h"
 
 #include <cmath>
