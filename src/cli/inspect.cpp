@@ -230,13 +230,10 @@ int run_inspect(const InspectOptions& options, ClassRegistryC& registry, std::os
         if (!document.get_failure_report().empty()) err << document.get_failure_report();
         return 1;
     }
-    const CompositionC& composition = document.get_composition();
-    const double ticks_per_second = TimeContextC::compute_ticks_per_second(
-        composition.get_beats_per_minute(), composition.get_beat_divisions(), composition.get_steps_per_division());
     std::vector<int32_t> at;
     for (const std::string& text : options.at) {
         int32_t ticks = 0;
-        if (!parse_time_argument(text, ticks_per_second, ticks)) {
+        if (!parse_time_argument(text, document.get_composition(), ticks)) {
             err << options.path << ": --at " << text << ": not a time (ticks, or seconds with an s suffix)\n";
             return 1;
         }

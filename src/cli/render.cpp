@@ -1,7 +1,6 @@
 #include "cli/render.h"
 
 #include "app/entry_point.h"
-#include "app/music_clock.h"
 #include "cli/size_argument.h"
 #include "cli/time_argument.h"
 #include "docfile/document.h"
@@ -93,9 +92,8 @@ int run_render(const RenderOptions& options, std::ostream& err)
     std::vector<uint8_t> rgba;  // one frame, reused
     player.configure = [&](ApplicationC& application) {
         const CompositionC& composition = application.get_document()->get_composition();
-        const double rate = MusicClock::clock_rate(composition.get_beats_per_minute(), composition.get_beat_divisions());
         auto parse = [&](const std::string& text, const char* what, int32_t& ticks) {
-            if (parse_time_argument(text, rate, ticks)) return true;
+            if (parse_time_argument(text, composition, ticks)) return true;
             err << "lumivera render: " << what << " wants ticks or seconds such as 1.5s, not \"" << text << "\"\n";
             return false;
         };
@@ -108,17 +106,11 @@ int run_render(const RenderOptions& options, std::ostream& err)
                 schedule.times.push_back(ticks);
             }
         } else {
-            if (!(rate > 0.0)) {
-                err << "lumivera render: the document's tempo (" << composition.get_beats_per_minute()
-                    << " beats per minute, " << composition.get_beat_divisions()
-                    << " divisions) gives no frame rate; give the times with --at\n";
-                return false;
-            }
             int32_t from = 0;
             int32_t to = composition.get_length();
             if (!options.from.empty() && !parse(options.from, "--from", from)) return false;
             if (!options.to.empty() && !parse(options.to, "--to", to)) return false;
-            schedule.times = frame_times(from, to, rate, options.fps);
+            schedule.times = frame_times(from, to, command_ticks_per_second(composition), options.fps);
             if (schedule.times.size() == kMaxFrames) {
                 err << "lumivera render: more than " << kMaxFrames << " frames; render a shorter range\n";
                 return false;
