@@ -1,4 +1,3 @@
-#include "chunk_file.h"
 #include "stand_ins.h"
 
 #include "params/controller.h"
@@ -8,6 +7,7 @@
 #include "params/link_parameter.h"
 #include "params/parameter_group.h"
 #include "params/text_parameter.h"
+#include "support/chunk_files.h"
 #include "timeline/file_handle.h"
 #include "timeline/layer.h"
 
