@@ -18,5 +18,5 @@ int main(int argc, char** argv)
     CLI11_PARSE(app, argc, argv);
     lumivera::ClassRegistryC registry;
     lumivera::fuzz::register_fuzz_classes(registry);
-    return lumivera::run_build(options, registry, lumivera::builtin_asset_importers(), std::cerr);
+    return lumivera::run_build(options, registry, lumivera::builtin_asset_handlers(), std::cerr);
 }

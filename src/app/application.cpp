@@ -2,7 +2,8 @@
 #include "core/class_ids.h"
 
 #include "app/builtin_classes.h"
-#include "app/music_clock.h"
+#include "app/frame_sink.h"
+#include "app/music_demo_clock.h"
 #include "core/demo_interface.h"
 #include "core/device_context.h"
 #include "core/effect.h"
@@ -10,7 +11,6 @@
 #include "core/result.h"
 #include "core/viewport.h"
 #include "docfile/document.h"
-#include "gldevice/gl_device_driver.h"
 #include "math/bbox2.h"
 #include "math/color.h"
 #include "platform/message.h"
@@ -102,8 +102,12 @@ int ApplicationC::run()
     if (!document_ || !demo_) return -1;
     CompositionC& composition = document_->get_composition();
 
-    MusicClock clock(scheduled_ ? std::filesystem::path() : music_path_);
-    clock.prepare_music();
+    // Without a clock of its own the run follows the soundtrack; only the player's clock plays it.
+    MusicDemoClock music(clock_ ? std::filesystem::path() : music_path_);
+    DemoClock& clock = clock_ ? *clock_ : music;
+    DiscardFrames discard;
+    FrameSink& sink = sink_ ? *sink_ : discard;
+    clock.prepare();
     time_context_->set_tempo(composition.get_beats_per_minute(), composition.get_beat_divisions(),
                              composition.get_steps_per_division());
 
@@ -115,9 +119,9 @@ int ApplicationC::run()
         document_->get_device_context().find_by_super_class_id(super_class::kGraphicsDevice));
     if (!device) return -1;
 
-    clock.start_clock(composition.get_beats_per_minute(), composition.get_beat_divisions());
-    frame_loop(*device, clock);
-    clock.release_music();
+    clock.start(composition);
+    frame_loop(*device, clock, sink);
+    clock.release();
     release_run_objects();
     return 0;
 }
@@ -152,7 +156,7 @@ bool ApplicationC::set_up_devices()
                                   fullscreen_height_, bits_per_pixel, &change_handler_);
             if (!opened) show_message_box("Error", "Could not initialise graphics device (init fullscreen).");
         } else {
-            if (auto* gl = dynamic_cast<GlDeviceDriver*>(driver)) gl->set_headless(display_.kind == DisplayOptions::kHeadless);
+            driver->set_headless(display_.kind == DisplayOptions::kHeadless);
             const int window_width = display_.width > 0 ? display_.width : width;
             const int window_height = display_.height > 0 ? display_.height : height;
             opened = driver->init(instance_, nullptr, kDeviceIdentifier, DeviceDriverC::kModeWindowed, window_width,
@@ -171,12 +175,11 @@ void ApplicationC::initialise_plugins(int reason)
     document_->get_composition().initialise_effects(reason, demo_.get());
 }
 
-void ApplicationC::frame_loop(DeviceDriverC& device, MusicClock& clock)
+void ApplicationC::frame_loop(DeviceDriverC& device, DemoClock& clock, FrameSink& sink)
 {
-    const CompositionC& composition = document_->get_composition();
     SystemSettings system;
     int frame_counter = 1;
-    size_t next_frame = 0;
+    size_t frame_index = 0;
     Message last_message;
     for (;;) {
         PlatformWindow* window = device.get_window();
@@ -186,14 +189,8 @@ void ApplicationC::frame_loop(DeviceDriverC& device, MusicClock& clock)
             window->dispatch_message(message);
             last_message = message;
         } else {
-            int32_t time;
-            if (scheduled_) {
-                if (next_frame == schedule_.times.size()) break;
-                time = schedule_.times[next_frame];
-            } else {
-                time = clock.get_demo_time();
-                if (time >= composition.get_length()) break;
-            }
+            int32_t time = 0;
+            if (!clock.next_frame_time(time)) break;
             if (frame_counter > kFramesPerIdleReset) {
                 frame_counter = 0;
                 system.reset_idle_timers();
@@ -201,12 +198,9 @@ void ApplicationC::frame_loop(DeviceDriverC& device, MusicClock& clock)
             time_context_->set_frame_number(frame_counter);
             ++frame_counter;
             const bool drawn = draw_frame(device, time);
-            bool go_on = true;
-            if (scheduled_) {
-                auto* gl = dynamic_cast<GlDeviceDriver*>(&device);
-                if (drawn && gl && schedule_.on_frame) go_on = schedule_.on_frame(next_frame, time, *gl);
-                ++next_frame;
-            }
+            // The sink reads the frame back before present leaves the buffer undefined.
+            const bool go_on = !drawn || sink.take_frame(device, frame_index, time);
+            ++frame_index;
             if (drawn) device.present();
             if (!go_on) break;
         }

@@ -8,15 +8,14 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace lumivera {
 
 class CompositionC;
 class DemoInterfaceC;
 class Document;
-class GlDeviceDriver;
-class MusicClock;
+class DemoClock;
+class FrameSink;
 class TimeContextC;
 
 // Re-initialises every effect and importable when the device lost or regained its resources.
@@ -28,13 +27,6 @@ public:
 private:
     CompositionC* composition_ = nullptr;
     DemoInterfaceC* demo_ = nullptr;
-};
-
-// Drives a run from a list of demo times instead of the clock, and sees each frame before it is
-// presented (headless rendering to files). Returning false from `on_frame` ends the run.
-struct FrameSchedule {
-    std::vector<int32_t> times;
-    std::function<bool(size_t index, int32_t time, GlDeviceDriver& device)> on_frame;
 };
 
 // How the device is opened. The bare player opens it full screen at 400 x 240.
@@ -71,11 +63,11 @@ public:
     void set_display(DisplayOptions display) { display_ = display; }
     // Empty: no soundtrack, the counter clock drives the demo.
     void set_music_path(std::filesystem::path path) { music_path_ = std::move(path); }
-    void set_schedule(FrameSchedule schedule)
-    {
-        schedule_ = std::move(schedule);
-        scheduled_ = true;
-    }
+    // Where the demo time comes from instead of the soundtrack (the music path is then unused),
+    // and where finished frames go besides the screen. Both stay the caller's and must live
+    // until run returns; null restores the player's own.
+    void set_clock(DemoClock* clock) { clock_ = clock; }
+    void set_frame_sink(FrameSink* sink) { sink_ = sink; }
     // Told how far loading has come (0.0 to 1.0).
     void set_progress_callback(std::function<void(float)> callback);
 
@@ -87,7 +79,7 @@ public:
 private:
     bool set_up_devices();
     void initialise_plugins(int reason);
-    void frame_loop(DeviceDriverC& device, MusicClock& clock);
+    void frame_loop(DeviceDriverC& device, DemoClock& clock, FrameSink& sink);
     // Clears and draws one frame up to (not including) present; false when the device refused.
     bool draw_frame(DeviceDriverC& device, int32_t time);
     // The demo interface refers to the document's objects; it goes first.
@@ -104,8 +96,8 @@ private:
     int fullscreen_width_ = 0;
     int fullscreen_height_ = 0;
     std::filesystem::path music_path_;
-    FrameSchedule schedule_;
-    bool scheduled_ = false;
+    DemoClock* clock_ = nullptr;
+    FrameSink* sink_ = nullptr;
     std::function<void(float)> progress_;
     std::string failure_report_;
     int frames_drawn_ = 0;

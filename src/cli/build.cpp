@@ -3,7 +3,6 @@
 #include "app/builtin_classes.h"
 #include "cli/json_path.h"
 #include "cli/parameter_build.h"
-#include "cli/picture_assets.h"
 #include "core/class_descriptor.h"
 #include "core/class_registry.h"
 #include "core/device_context.h"
@@ -12,6 +11,8 @@
 #include "core/importable.h"
 #include "docfile/chunk_writer.h"
 #include "docfile/document.h"
+#include "plugins/scene3d/ase_importer.h"
+#include "plugins/scene3d/simple_engine_effect.h"
 #include "timeline/composition.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
@@ -42,6 +43,14 @@ ClassId find_class(const JsonPath& j, const ClassRegistryC& registry)
     for (int i = 0; i < registry.get_class_count(); ++i)
         if (const ClassDescriptorC* descriptor = registry.get_class(i); descriptor && text == descriptor->get_name())
             return descriptor->get_class_id();
+    // Classes whose descriptors carry no name go by the names their objects answer.
+    struct Alias {
+        std::string_view name;
+        ClassId id;
+    };
+    for (const Alias& alias : {Alias{AseImporterC::kClassName, AseImporterC::kClassId},
+                               Alias{SimpleEngineEffectC::kClassName, SimpleEngineEffectC::kClassId}})
+        if (text == alias.name && registry.find(alias.id)) return alias.id;
     name.fail("no registered class of this name");
 }
 
@@ -73,8 +82,7 @@ void build_segments(const JsonPath& j, TimeSegmentListC& segments)
     if (j.has("offset")) segments.set_offset(j["offset"].as_int32());
 }
 
-void build_files(const JsonPath& files, Document& document, const std::vector<AssetImporter>& importers,
-                 const std::filesystem::path& base)
+void build_files(const JsonPath& files, Document& document, AssetHandlers handlers, const std::filesystem::path& base)
 {
     files.expect_array();
     FileListC& list = document.get_file_list();
@@ -88,16 +96,14 @@ void build_files(const JsonPath& files, Document& document, const std::vector<As
             handle = list.add_folder(entry.has("name") ? entry["name"].as_text(kMaxTextLength) : "", nullptr);
         } else {
             const ClassId id = find_class(entry, document.get_class_registry());
-            const AssetImporter* importer = nullptr;
-            for (const AssetImporter& candidate : importers)
-                if (candidate.class_id == id) importer = &candidate;
+            const AssetHandler* handler = find_asset_handler(handlers, id);
             std::vector<std::string_view> allowed = {"index", "folder", "name", "class_id", "class_name", "parent_index"};
-            if (importer) allowed.insert(allowed.end(), importer->fields.begin(), importer->fields.end());
+            if (handler) allowed.insert(allowed.end(), handler->get_fields().begin(), handler->get_fields().end());
             entry.expect_object(allowed);
             ImportableC* importable = create_object<ImportableC>(entry, id, document.get_class_registry(), "an importable");
             handle = list.add_file(importable, nullptr);  // owned by the list from here on
             if (entry.has("name")) importable->set_file_name(entry["name"].as_text(kMaxTextLength));
-            if (importer) importer->import(*importable, entry, base);
+            if (handler) handler->import(*importable, entry, base);
         }
         if (entry.has("index") && entry["index"].as_int32() != int32_t(i))
             entry["index"].fail("the entry is at position " + std::to_string(i));
@@ -203,19 +209,13 @@ void build_composition(const JsonPath& j, Document& document)
 
 }  // namespace
 
-std::vector<AssetImporter> builtin_asset_importers()
-{
-    // Importables whose assets come from files outside the description add theirs here.
-    return {png_image_asset_importer()};
-}
-
-void build_document(const nlohmann::json& description, Document& document,
-                    const std::vector<AssetImporter>& importers, const std::filesystem::path& base)
+void build_document(const nlohmann::json& description, Document& document, AssetHandlers handlers,
+                    const std::filesystem::path& base)
 {
     const JsonPath top(description, "");
     top.expect_object({"text", "files", "devices", "composition"});
     if (top.has("text")) document.set_text(top["text"].as_text(kMaxTextLength));
-    if (top.has("files")) build_files(JsonPath(description.at("files"), "files"), document, importers, base);
+    if (top.has("files")) build_files(JsonPath(description.at("files"), "files"), document, handlers, base);
     if (top.has("devices")) build_devices(JsonPath(description.at("devices"), "devices"), document);
     if (top.has("composition")) build_composition(JsonPath(description.at("composition"), "composition"), document);
 }
@@ -232,11 +232,10 @@ int run_build(const BuildOptions& options, std::ostream& err)
 {
     ClassRegistryC registry;
     register_all_classes(registry);
-    return run_build(options, registry, builtin_asset_importers(), err);
+    return run_build(options, registry, builtin_asset_handlers(), err);
 }
 
-int run_build(const BuildOptions& options, ClassRegistryC& registry, const std::vector<AssetImporter>& importers,
-              std::ostream& err)
+int run_build(const BuildOptions& options, ClassRegistryC& registry, AssetHandlers handlers, std::ostream& err)
 {
     std::ifstream in(options.description);
     if (!in) {
@@ -255,7 +254,7 @@ int run_build(const BuildOptions& options, ClassRegistryC& registry, const std::
     });
     try {
         const std::filesystem::path base = std::filesystem::path(options.description).parent_path();
-        build_document(description, document, importers, base);
+        build_document(description, document, handlers, base);
     } catch (const BuildError& e) {
         err << options.description << ": " << e.what() << '\n';
         return 1;

@@ -1,7 +1,5 @@
 #include "cli/document_json.h"
 
-#include "cli/picture_assets.h"
-
 #include "core/device_context.h"
 #include "core/device_interface.h"
 #include "core/effect.h"
@@ -81,7 +79,7 @@ nlohmann::json segments_json(const TimeSegmentListC* segments)
     return {{"offset", segments->get_offset()}, {"keys", keys}};
 }
 
-nlohmann::json file_entry_json(const FileHandleC& handle, int index)
+nlohmann::json file_entry_json(const FileHandleC& handle, int index, AssetHandlers handlers)
 {
     nlohmann::json entry = {{"index", index}, {"folder", handle.is_folder()}};
     const ImportableC* importable = handle.get_importable();
@@ -91,8 +89,7 @@ nlohmann::json file_entry_json(const FileHandleC& handle, int index)
         entry["class_id"] = class_id_json(importable->get_class_id());
         const char* class_name = importable->get_class_name();
         entry["class_name"] = text_json(class_name ? class_name : "");
-        if (nlohmann::json pictures = picture_list_json(*importable); !pictures.is_null())
-            entry["pictures"] = std::move(pictures);
+        if (const AssetHandler* handler = find_asset_handler(handlers, importable)) handler->describe(*importable, entry);
     } else {
         entry["name"] = text_json(handle.get_name());
         entry["class_id"] = nullptr;
@@ -162,7 +159,7 @@ nlohmann::json composition_json(const CompositionC& composition, const Parameter
             {"layers", layers}};
 }
 
-nlohmann::json document_json(const Document& document, const std::vector<int32_t>& at)
+nlohmann::json document_json(const Document& document, const std::vector<int32_t>& at, AssetHandlers handlers)
 {
     ParameterJsonOptions options;
     options.files = &document.get_file_list();
@@ -170,7 +167,7 @@ nlohmann::json document_json(const Document& document, const std::vector<int32_t
     nlohmann::json files = nlohmann::json::array();
     const FileListC& file_list = document.get_file_list();
     for (int i = 0; i < file_list.get_file_count(); ++i)
-        if (const FileHandleC* handle = file_list.get_file(i)) files.push_back(file_entry_json(*handle, i));
+        if (const FileHandleC* handle = file_list.get_file(i)) files.push_back(file_entry_json(*handle, i, handlers));
     nlohmann::json devices = nlohmann::json::array();
     const DeviceContextC& context = document.get_device_context();
     for (int i = 0; i < context.get_count(); ++i)

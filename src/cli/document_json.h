@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/asset_handler.h"
 #include "cli/parameter_json.h"
 #include "core/class_id.h"
 
@@ -23,7 +24,8 @@ struct CompositionMarker;
 // build command can mirror each one. Keys:
 //   {"text", "files": [file], "devices": [device], "composition": composition}
 //   file:        {"index", "folder", "name", "class_id", "class_name", "parent_index"}
-//                (class_id and class_name are null for a folder)
+//                (class_id and class_name are null for a folder), and the fields of the
+//                class's asset handler (cli/asset_handler.h)
 //   device:      {"class_id", "name"}
 //   composition: {"name", "width", "height", "length", "beats_per_minute", "beat_divisions",
 //                 "steps_per_division", "aux_time_value", "aux_value", "background_colour",
@@ -44,13 +46,15 @@ bool text_from_json(const std::string& utf8, std::string& text);
 nlohmann::json float_json(float value);
 nlohmann::json class_id_json(ClassId id);
 nlohmann::json segments_json(const TimeSegmentListC* segments);
-nlohmann::json file_entry_json(const FileHandleC& handle, int index);
+nlohmann::json file_entry_json(const FileHandleC& handle, int index,
+                               AssetHandlers handlers = builtin_asset_handlers());
 nlohmann::json device_json(const DeviceInterfaceC& device);
 nlohmann::json marker_json(const CompositionMarker& marker);
 nlohmann::json effect_json(const EffectC& effect, const ParameterJsonOptions& options = {});
 nlohmann::json layer_json(const LayerC& layer, const ParameterJsonOptions& options = {});
 nlohmann::json composition_json(const CompositionC& composition, const ParameterJsonOptions& options = {});
 // `at`: times at which every parameter is also evaluated.
-nlohmann::json document_json(const Document& document, const std::vector<int32_t>& at = {});
+nlohmann::json document_json(const Document& document, const std::vector<int32_t>& at = {},
+                             AssetHandlers handlers = builtin_asset_handlers());
 
 }  // namespace lumivera

@@ -1,10 +1,10 @@
 #include "cli/inspect.h"
 
 #include "app/builtin_classes.h"
+#include "cli/asset_handler.h"
 #include "cli/chunk_tree.h"
 #include "cli/document_json.h"
 #include "cli/parameter_json.h"
-#include "cli/picture_assets.h"
 #include "cli/time_argument.h"
 #include "core/class_registry.h"
 #include "core/device_context.h"
@@ -101,7 +101,7 @@ void print_groups(const EffectC& effect, const ParameterJsonOptions& options, st
     }
 }
 
-void print_outline(const Document& document, const std::vector<int32_t>& at, std::ostream& out)
+void print_outline(const Document& document, const std::vector<int32_t>& at, AssetHandlers handlers, std::ostream& out)
 {
     ParameterJsonOptions options;
     options.files = &document.get_file_list();
@@ -122,8 +122,8 @@ void print_outline(const Document& document, const std::vector<int32_t>& at, std
             out << "folder " << quoted(or_empty(handle->get_name()));
         }
         out << ", parent " << handle->get_parent_index() << '\n';
-        if (const ImportableC* importable = handle->get_importable())
-            for (const std::string& line : picture_outline(*importable)) out << "      " << line << '\n';
+        if (const AssetHandler* handler = find_asset_handler(handlers, handle->get_importable()))
+            for (const std::string& line : handler->outline(*handle->get_importable())) out << "      " << line << '\n';
     }
 
     const DeviceContextC& devices = document.get_device_context();
@@ -218,7 +218,8 @@ int run_inspect(const InspectOptions& options, std::ostream& out, std::ostream& 
     return run_inspect(options, registry, out, err);
 }
 
-int run_inspect(const InspectOptions& options, ClassRegistryC& registry, std::ostream& out, std::ostream& err)
+int run_inspect(const InspectOptions& options, ClassRegistryC& registry, std::ostream& out, std::ostream& err,
+                AssetHandlers handlers)
 {
     if (options.chunks) return run_chunks(options, out, err);
 
@@ -230,25 +231,22 @@ int run_inspect(const InspectOptions& options, ClassRegistryC& registry, std::os
         if (!document.get_failure_report().empty()) err << document.get_failure_report();
         return 1;
     }
-    const CompositionC& composition = document.get_composition();
-    const double ticks_per_second = TimeContextC::compute_ticks_per_second(
-        composition.get_beats_per_minute(), composition.get_beat_divisions(), composition.get_steps_per_division());
     std::vector<int32_t> at;
     for (const std::string& text : options.at) {
         int32_t ticks = 0;
-        if (!parse_time_argument(text, ticks_per_second, ticks)) {
+        if (!parse_time_argument(text, document.get_composition(), ticks)) {
             err << options.path << ": --at " << text << ": not a time (ticks, or seconds with an s suffix)\n";
             return 1;
         }
         at.push_back(ticks);
     }
-    if (!options.extract_dir.empty() && !extract_pictures(document, options.extract_dir, err)) return 1;
+    if (!options.extract_dir.empty() && !extract_assets(document, options.extract_dir, handlers, err)) return 1;
     if (options.json) {
-        nlohmann::json j = document_json(document, at);
-        if (!options.extract_dir.empty()) add_extracted_paths(j, options.extract_dir);
+        nlohmann::json j = document_json(document, at, handlers);
+        if (!options.extract_dir.empty()) add_extracted_paths(j, options.extract_dir, handlers);
         out << j.dump(2) << '\n';
     } else {
-        print_outline(document, at, out);
+        print_outline(document, at, handlers, out);
     }
     return 0;
 }

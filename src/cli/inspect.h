@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/asset_handler.h"
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -30,7 +32,8 @@ CLI::App* add_inspect_command(CLI::App& app, InspectOptions& options);
 // Returns the exit code: 0, or 1 on failure.
 // The classes are those of register_all_classes.
 int run_inspect(const InspectOptions& options, std::ostream& out, std::ostream& err);
-// The same with the classes of `registry`.
-int run_inspect(const InspectOptions& options, ClassRegistryC& registry, std::ostream& out, std::ostream& err);
+// The same with the classes of `registry` and the asset handlers of `handlers`.
+int run_inspect(const InspectOptions& options, ClassRegistryC& registry, std::ostream& out, std::ostream& err,
+                AssetHandlers handlers = builtin_asset_handlers());
 
 }  // namespace lumivera

@@ -1,19 +1,26 @@
 #include "cli/picture_assets.h"
 
 #include "cli/json_path.h"
-#include "docfile/document.h"
-#include "plugins/image/png_file.h"
+#include "platform/png_file.h"
 #include "plugins/image/png_image.h"
-#include "timeline/file_handle.h"
-#include "timeline/file_list.h"
-
-#include <ostream>
 
 namespace lumivera {
 
 namespace {
+constexpr std::string_view kFields[] = {"pictures"};
+}  // namespace
 
-void import_pictures(ImportableC& importable, const JsonPath& entry, const std::filesystem::path& base)
+ClassId PictureAssets::get_class_id() const
+{
+    return PngImageC::kClassId;
+}
+
+std::span<const std::string_view> PictureAssets::get_fields() const
+{
+    return kFields;
+}
+
+void PictureAssets::import(ImportableC& importable, const JsonPath& entry, const std::filesystem::path& base) const
 {
     auto* image = dynamic_cast<PngImageC*>(&importable);
     if (!image || !entry.has("pictures")) return;
@@ -42,22 +49,15 @@ void import_pictures(ImportableC& importable, const JsonPath& entry, const std::
     }
 }
 
-}  // namespace
-
-AssetImporter png_image_asset_importer()
-{
-    return {PngImageC::kClassId, {"pictures"}, import_pictures};
-}
-
-std::string extracted_picture_name(int entry, int picture)
+std::string PictureAssets::extracted_name(int entry, int picture)
 {
     return "file" + std::to_string(entry) + "_picture" + std::to_string(picture) + ".png";
 }
 
-nlohmann::json picture_list_json(const ImportableC& importable)
+void PictureAssets::describe(const ImportableC& importable, nlohmann::json& entry) const
 {
     const auto* image = dynamic_cast<const PngImageC*>(&importable);
-    if (!image) return nullptr;
+    if (!image) return;
     nlohmann::json pictures = nlohmann::json::array();
     for (int i = 0; i < image->get_picture_count(); ++i) {
         const PictureRecord* picture = image->get_picture(i);
@@ -65,10 +65,10 @@ nlohmann::json picture_list_json(const ImportableC& importable)
                             {"height", picture->height},
                             {"bits_per_pixel", picture->bits_per_pixel}});
     }
-    return pictures;
+    entry["pictures"] = std::move(pictures);
 }
 
-std::vector<std::string> picture_outline(const ImportableC& importable)
+std::vector<std::string> PictureAssets::outline(const ImportableC& importable) const
 {
     std::vector<std::string> lines;
     const auto* image = dynamic_cast<const PngImageC*>(&importable);
@@ -81,38 +81,25 @@ std::vector<std::string> picture_outline(const ImportableC& importable)
     return lines;
 }
 
-void add_extracted_paths(nlohmann::json& document, const std::filesystem::path& dir)
+void PictureAssets::add_extracted_paths(nlohmann::json& entry, int index, const std::filesystem::path& dir) const
 {
-    if (!document.contains("files") || !document["files"].is_array()) return;
-    for (nlohmann::json& entry : document["files"]) {
-        if (!entry.contains("pictures") || !entry.contains("index")) continue;
-        const int index = entry["index"].get<int>();
-        int picture = 0;
-        for (nlohmann::json& item : entry["pictures"])
-            item["path"] = (dir / extracted_picture_name(index, picture++)).string();
-    }
+    if (!entry.contains("pictures")) return;
+    int picture = 0;
+    for (nlohmann::json& item : entry["pictures"]) item["path"] = (dir / extracted_name(index, picture++)).string();
 }
 
-bool extract_pictures(const Document& document, const std::filesystem::path& dir, std::ostream& err)
+bool PictureAssets::extract(const ImportableC& importable, int index, const std::filesystem::path& dir,
+                            std::string& error) const
 {
-    std::error_code ignored;
-    std::filesystem::create_directories(dir, ignored);
-    const FileListC& files = document.get_file_list();
-    for (int entry = 0; entry < files.get_file_count(); ++entry) {
-        const FileHandleC* handle = files.get_file(entry);
-        const auto* image = handle ? dynamic_cast<const PngImageC*>(handle->get_importable()) : nullptr;
-        if (!image) continue;
-        for (int i = 0; i < image->get_picture_count(); ++i) {
-            const PictureRecord* picture = image->get_picture(i);
-            const std::vector<uint8_t> pixels = image->decode_picture(i);
-            const std::string path = (dir / extracted_picture_name(entry, i)).string();
-            std::string error;
-            if (!write_png_file(path, picture->width, picture->height, picture->bits_per_pixel, pixels,
-                                RowOrder::kBottomFirst, error)) {
-                err << "lumivera inspect: " << error << "\n";
-                return false;
-            }
-        }
+    const auto* image = dynamic_cast<const PngImageC*>(&importable);
+    if (!image) return true;
+    for (int i = 0; i < image->get_picture_count(); ++i) {
+        const PictureRecord* picture = image->get_picture(i);
+        const std::vector<uint8_t> pixels = image->decode_picture(i);
+        const std::string path = (dir / extracted_name(index, i)).string();
+        if (!write_png_file(path, picture->width, picture->height, picture->bits_per_pixel, pixels,
+                            RowOrder::kBottomFirst, error))
+            return false;
     }
     return true;
 }

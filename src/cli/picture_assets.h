@@ -1,40 +1,30 @@
 #pragma once
 
-#include "cli/build.h"
-
-#include <nlohmann/json.hpp>
-
-#include <filesystem>
-#include <iosfwd>
-#include <string>
-#include <vector>
+#include "cli/asset_handler.h"
 
 namespace lumivera {
 
-class Document;
-class ImportableC;
-
-// Pictures between the command line and documents.
+// Pictures of the "PNG Image" importer.
 //
-// The builder reads a "PNG Image" entry's "pictures": [{"path": "logo.png"}, ...] (paths relative
-// to the description) with libpng and stores each one LZO1X-compressed, its bottom row first so
-// that it shows upright. A picture may also give "width", "height" and "bits_per_pixel", which
-// must then match the file; inspect --json prints them.
-AssetImporter png_image_asset_importer();
+// The builder reads the entry's "pictures": [{"path": "logo.png"}, ...] (paths relative to the
+// description) with libpng and stores each one LZO1X-compressed, its bottom row first so that it
+// shows upright. A picture may also give "width", "height" and "bits_per_pixel", which must then
+// match the file; inspect --json prints them, the outline one line per picture
+// ("picture 0: 320 x 200 x 24bit"), and --extract writes each one as
+// file<entry>_picture<picture>.png, top row first.
+class PictureAssets final : public AssetHandler {
+public:
+    ClassId get_class_id() const override;
+    std::span<const std::string_view> get_fields() const override;
+    void import(ImportableC& importable, const JsonPath& entry, const std::filesystem::path& base) const override;
+    void describe(const ImportableC& importable, nlohmann::json& entry) const override;
+    std::vector<std::string> outline(const ImportableC& importable) const override;
+    bool extract(const ImportableC& importable, int index, const std::filesystem::path& dir,
+                 std::string& error) const override;
+    void add_extracted_paths(nlohmann::json& entry, int index, const std::filesystem::path& dir) const override;
 
-// "pictures": [{"width", "height", "bits_per_pixel"}] of a picture importer, or null for other
-// importables.
-nlohmann::json picture_list_json(const ImportableC& importable);
-// One line per picture for the outline: "picture 0: RGB 320 x 200 x 24bit".
-std::vector<std::string> picture_outline(const ImportableC& importable);
-
-// The file name extract_pictures gives picture `picture` of file entry `entry`.
-std::string extracted_picture_name(int entry, int picture);
-// Writes every picture of the document's picture importers to `dir` as PNG files, top row
-// first. Returns false (and says why on `err`) when a file cannot be written.
-bool extract_pictures(const Document& document, const std::filesystem::path& dir, std::ostream& err);
-// Adds to each picture of the document JSON the path extract_pictures wrote it to, so that the
-// JSON, saved in the current folder, builds the document again.
-void add_extracted_paths(nlohmann::json& document, const std::filesystem::path& dir);
+    // The file name `extract` gives picture `picture` of file entry `entry`.
+    static std::string extracted_name(int entry, int picture);
+};
 
 }  // namespace lumivera

@@ -1,17 +1,16 @@
 #include "cli/render.h"
 
 #include "app/entry_point.h"
-#include "app/music_clock.h"
+#include "app/png_folder_sink.h"
+#include "app/schedule_clock.h"
 #include "cli/size_argument.h"
 #include "cli/time_argument.h"
 #include "docfile/document.h"
-#include "gldevice/gl_device_driver.h"
-#include "plugins/image/png_file.h"
+#include "platform/png_file.h"
 #include "timeline/composition.h"
 
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 
 #include <unistd.h>
@@ -24,12 +23,48 @@ namespace fs = std::filesystem;
 // More frames than this is a mistake in the arguments, not a render.
 constexpr size_t kMaxFrames = 1'000'000;
 
-std::string frame_path(const fs::path& dir, size_t index)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%06zu.png", index);
-    return (dir / name).string();
-}
+// Counts the frames the folder took and says how far the render has come: a counter that
+// rewrites itself on a terminal, a line every tenth of the way elsewhere.
+class ProgressSink final : public FrameSink {
+public:
+    ProgressSink(PngFolderSink& files, size_t total, std::ostream& err)
+        : files_(files), total_(total), err_(err), terminal_(isatty(STDERR_FILENO) != 0)
+    {
+    }
+
+    bool take_frame(DeviceDriverC& device, size_t index, int32_t time) override
+    {
+        if (!files_.take_frame(device, index, time)) {
+            err_ << "\nlumivera render: cannot write " << files_.get_failed_path() << ": " << files_.get_problem() << '\n';
+            failed_ = true;
+            return false;
+        }
+        report(files_.get_frames_written());
+        return true;
+    }
+
+    bool failed() const { return failed_; }
+
+private:
+    void report(size_t done)
+    {
+        if (total_ < 20) return;
+        if (terminal_) {
+            if (done % 10 == 0 || done == total_)
+                err_ << "\rrendered " << done << " of " << total_ << " frames" << (done == total_ ? "\n" : "")
+                     << std::flush;
+        } else if (done * 10 / total_ != (done - 1) * 10 / total_) {
+            err_ << "rendered " << done << " of " << total_ << " frames\n";
+        }
+    }
+
+    PngFolderSink& files_;
+    size_t total_;
+    std::ostream& err_;
+    bool terminal_;
+    bool failed_ = false;
+};
+
 }  // namespace
 
 std::vector<int32_t> frame_times(int32_t from, int32_t to, double ticks_per_second, double fps)
@@ -75,56 +110,37 @@ int run_render(const RenderOptions& options, std::ostream& err)
         return 1;
     }
 
-    // A counter that rewrites itself on a terminal, and a line every tenth of the way elsewhere.
-    const bool terminal = isatty(STDERR_FILENO) != 0;
-    auto report_progress = [&](size_t done, size_t all) {
-        if (all < 20) return;
-        if (terminal) {
-            if (done % 10 == 0 || done == all)
-                err << "\rrendered " << done << " of " << all << " frames" << (done == all ? "\n" : "") << std::flush;
-        } else if (done * 10 / all != (done - 1) * 10 / all) {
-            err << "rendered " << done << " of " << all << " frames\n";
-        }
-    };
-    size_t written = 0;
-    size_t total = 0;
-    bool write_failed = false;
+    PngFolderSink files(options.out);
+    std::optional<ScheduleClock> clock;
+    std::optional<ProgressSink> sink;
     bool nothing_to_render = false;
-    std::vector<uint8_t> rgba;  // one frame, reused
     player.configure = [&](ApplicationC& application) {
         const CompositionC& composition = application.get_document()->get_composition();
-        const double rate = MusicClock::clock_rate(composition.get_beats_per_minute(), composition.get_beat_divisions());
         auto parse = [&](const std::string& text, const char* what, int32_t& ticks) {
-            if (parse_time_argument(text, rate, ticks)) return true;
+            if (parse_time_argument(text, composition, ticks)) return true;
             err << "lumivera render: " << what << " wants ticks or seconds such as 1.5s, not \"" << text << "\"\n";
             return false;
         };
 
-        FrameSchedule schedule;
+        std::vector<int32_t> times;
         if (!options.at.empty()) {
             for (const std::string& text : options.at) {
                 int32_t ticks = 0;
                 if (!parse(text, "--at", ticks)) return false;
-                schedule.times.push_back(ticks);
+                times.push_back(ticks);
             }
         } else {
-            if (!(rate > 0.0)) {
-                err << "lumivera render: the document's tempo (" << composition.get_beats_per_minute()
-                    << " beats per minute, " << composition.get_beat_divisions()
-                    << " divisions) gives no frame rate; give the times with --at\n";
-                return false;
-            }
             int32_t from = 0;
             int32_t to = composition.get_length();
             if (!options.from.empty() && !parse(options.from, "--from", from)) return false;
             if (!options.to.empty() && !parse(options.to, "--to", to)) return false;
-            schedule.times = frame_times(from, to, rate, options.fps);
-            if (schedule.times.size() == kMaxFrames) {
+            times = frame_times(from, to, command_ticks_per_second(composition), options.fps);
+            if (times.size() == kMaxFrames) {
                 err << "lumivera render: more than " << kMaxFrames << " frames; render a shorter range\n";
                 return false;
             }
         }
-        if (schedule.times.empty()) {
+        if (times.empty()) {
             const bool range_given = !options.from.empty() || !options.to.empty();
             if (range_given) {
                 err << "lumivera render: no frame between --from and --to (the composition is "
@@ -146,32 +162,18 @@ int run_render(const RenderOptions& options, std::ostream& err)
             }
             application.set_display({DisplayOptions::kHeadless, width, height});
         }
-        total = schedule.times.size();
-
-        schedule.on_frame = [&](size_t index, int32_t, GlDeviceDriver& device) {
-            int width = 0;
-            int height = 0;
-            std::string problem = "the frame could not be read back";
-            const std::string path = frame_path(options.out, index);
-            if (!device.read_pixels(rgba, width, height)
-                || !write_png_file(path, width, height, 32, rgba, RowOrder::kTopFirst, problem)) {
-                err << "\nlumivera render: cannot write " << path << ": " << problem << '\n';
-                write_failed = true;
-                return false;
-            }
-            ++written;
-            report_progress(written, total);
-            return true;
-        };
-        application.set_schedule(std::move(schedule));
+        sink.emplace(files, times.size(), err);
+        clock.emplace(std::move(times));
+        application.set_clock(&*clock);
+        application.set_frame_sink(&*sink);
         return true;
     };
 
     const int result = run_player(player);
     if (nothing_to_render) return 0;
     if (result != 0) return 1;
-    if (write_failed) return 1;
-    if (total > 0) err << "lumivera render: " << written << " frames in " << options.out << '\n';
+    if (sink && sink->failed()) return 1;
+    if (sink) err << "lumivera render: " << files.get_frames_written() << " frames in " << options.out << '\n';
     return 0;
 }
 

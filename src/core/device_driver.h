@@ -6,6 +6,7 @@
 #include "math/color.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace lumivera {
 
@@ -62,6 +63,20 @@ public:
     virtual void enable(uint32_t capability) = 0;
     virtual void disable(uint32_t capability) = 0;
     virtual void pop_enable_state() = 0;
+
+    // Beyond the handheld's device: ways to run without a screen and to keep what was drawn.
+    // Before init: open without a screen, drawing into an off-screen surface of the size given
+    // to init. A device that always needs a screen ignores it.
+    virtual void set_headless(bool /*headless*/) {}
+    // Reads the finished frame back as RGBA bytes, width x 4 per row, top row first unless
+    // `bottom_row_first`; `rgba` is resized, so a buffer kept across frames allocates once. Call
+    // after end_draw and before present: presenting leaves the buffer undefined. False when the
+    // device has nothing to read.
+    virtual bool read_pixels(std::vector<uint8_t>& /*rgba*/, int& /*width*/, int& /*height*/,
+                             bool /*bottom_row_first*/ = false)
+    {
+        return false;
+    }
 
     // The current viewport: the render target's while one is set, else the driver's own.
     ViewportC* query_viewport();

@@ -59,9 +59,9 @@ public:
 
     int64_t window_procedure(PlatformWindow& window, const Message& message) override;
 
-    // Before init: open without a screen, on EGL's surfaceless platform with a pixel buffer of
-    // the size given to init. Full screen and windowed requests then make no difference.
-    void set_headless(bool headless) { headless_ = headless; }
+    // Headless: EGL's surfaceless platform with a pixel buffer; full screen and windowed
+    // requests then make no difference.
+    void set_headless(bool headless) override { headless_ = headless; }
     bool is_headless() const { return headless_; }
     bool is_fullscreen() const { return fullscreen_; }
     int get_mode() const { return mode_; }
@@ -70,9 +70,8 @@ public:
     // Size of the drawing surface in pixels (0 x 0 without one).
     void get_surface_size(int& width, int& height) const;
 
-    // Reads the drawing surface back as RGBA bytes, width x 4 per row, top row first unless
-    // `bottom_row_first` (GL's order). Call before present: a swap leaves the buffer undefined.
-    bool read_pixels(std::vector<uint8_t>& rgba, int& width, int& height, bool bottom_row_first = false);
+    // Reads the drawing surface (bottom row first is GL's own order).
+    bool read_pixels(std::vector<uint8_t>& rgba, int& width, int& height, bool bottom_row_first = false) override;
 
     // The capability cache: how many levels are pushed, and whether a cached capability
     // (blend, scissor test, 2D texturing, depth test) is recorded as on.

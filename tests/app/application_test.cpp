@@ -1,6 +1,8 @@
 #include "app/application.h"
 #include "core/class_ids.h"
 #include "app/entry_point.h"
+#include "app/frame_sink.h"
+#include "app/schedule_clock.h"
 #include "core/class_descriptor.h"
 #include "core/demo_interface.h"
 #include "core/device_context.h"
@@ -107,16 +109,19 @@ RunResult run_headless(const std::string& path, std::vector<int32_t> times, bool
     EXPECT_TRUE(application.init(nullptr));
     EXPECT_EQ(application.load(path), 0) << application.get_failure_report();
     application.set_display({DisplayOptions::kHeadless, 400, 240});
-    if (scheduled) {
-        FrameSchedule schedule;
-        schedule.times = std::move(times);
-        if (read_pixels)
-            schedule.on_frame = [&](size_t, int32_t, GlDeviceDriver& device) {
-                run.pixels.push_back(test::read_back(device));
-                return true;
-            };
-        application.set_schedule(std::move(schedule));
-    }
+    // Keeps every frame it is given.
+    struct KeepFrames final : FrameSink {
+        std::vector<test::Pixels>& pixels;
+        explicit KeepFrames(std::vector<test::Pixels>& kept) : pixels(kept) {}
+        bool take_frame(DeviceDriverC& device, size_t, int32_t) override
+        {
+            pixels.push_back(test::read_back(device));
+            return true;
+        }
+    } keep(run.pixels);
+    ScheduleClock schedule(std::move(times));
+    if (scheduled) application.set_clock(&schedule);
+    if (read_pixels) application.set_frame_sink(&keep);
     run.result = application.run();
     run.frames = application.get_frames_drawn();
     return run;

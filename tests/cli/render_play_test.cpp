@@ -4,7 +4,7 @@
 #include "core/device_context.h"
 #include "docfile/document.h"
 #include "gldevice/gl_device_driver.h"
-#include "plugins/image/png_file.h"
+#include "platform/png_file.h"
 #include "support/program.h"
 #include "timeline/composition.h"
 

@@ -11,23 +11,21 @@
 namespace lumivera {
 namespace {
 
-using test::TempDir;
 using test::TestEffectC;
 using test::TestImportableC;
 
 TEST(Effect, CommonDataRoundTripCutsTheName)
 {
-    TempDir dir;
-    const std::string path = dir.file("effect.dmo");
+    test::ChunkFile file;
     TestEffectC saved;
     saved.set_name(std::string(300, 'e'));
     saved.set_effect_flags(0x81);
     saved.get_time_segments()->add_key(3);
     saved.get_time_segments()->add_key(9);
     saved.get_time_segments()->set_offset(-2);
-    ASSERT_TRUE(test::write_single_chunk_file(path, 0x2000, 1, [&](ChunkWriterC& writer) { saved.save(writer); }));
+    file.write(0x2000, 1, [&](ChunkWriterC& writer) { saved.save(writer); });
     ChunkReaderC reader;
-    ASSERT_TRUE(test::open_first_chunk(reader, path));
+    ASSERT_TRUE(file.open(reader));
     TestEffectC loaded;
     ASSERT_EQ(loaded.load(reader), kOk);
     EXPECT_EQ(std::string(loaded.get_name()), std::string(255, 'e'));

@@ -1,8 +1,8 @@
-#include "gl_context.h"
+#include "support/gl_context.h"
 
 #include <gtest/gtest.h>
 
-namespace lumivera::testing {
+namespace lumivera::test {
 namespace {
 
 TEST(HeadlessGl, ClearsAndReadsBack)
@@ -18,4 +18,4 @@ TEST(HeadlessGl, ClearsAndReadsBack)
 }
 
 }  // namespace
-}  // namespace lumivera::testing
+}  // namespace lumivera::test

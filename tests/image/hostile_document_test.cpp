@@ -2,7 +2,7 @@
 #include "cli/build.h"
 #include "core/class_registry.h"
 #include "docfile/document.h"
-#include "plugins/image/png_file.h"
+#include "platform/png_file.h"
 #include "support/temp_files.h"
 
 #include <gtest/gtest.h>

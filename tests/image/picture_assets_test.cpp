@@ -4,7 +4,7 @@
 #include "app/builtin_classes.h"
 #include "core/class_registry.h"
 #include "docfile/document.h"
-#include "plugins/image/png_file.h"
+#include "platform/png_file.h"
 #include "plugins/image/png_image.h"
 #include "support/temp_files.h"
 #include "timeline/file_handle.h"

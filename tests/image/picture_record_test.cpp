@@ -2,9 +2,9 @@
 
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
-#include "gl_context.h"
 #include "plugins/image/lzo_block.h"
 #include "plugins/image/picture_resample.h"
+#include "support/gl_context.h"
 
 #include <gtest/gtest.h>
 

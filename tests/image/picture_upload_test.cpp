@@ -1,6 +1,6 @@
-#include "gl_context.h"
 #include "plugins/image/picture_record.h"
 #include "plugins/image/picture_resample.h"
+#include "support/gl_context.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 namespace lumivera {
 namespace {
 
-using testing::HeadlessGlContext;
+using test::HeadlessGlContext;
 
 std::vector<uint8_t> pattern(size_t n)
 {

@@ -5,8 +5,8 @@
 #include "core/device_context.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
-#include "gl_context.h"
 #include "plugins/image/lzo_block.h"
+#include "support/gl_context.h"
 #include "support/temp_files.h"
 #include "support/test_classes.h"
 
@@ -257,7 +257,7 @@ protected:
         return name;
     }
 
-    testing::HeadlessGlContext gl_{64, 64};
+    test::HeadlessGlContext gl_{64, 64};
     DeviceContextC devices_;
     DemoInterfaceC demo_{nullptr, nullptr, &devices_, nullptr};
 };

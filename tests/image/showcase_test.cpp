@@ -4,7 +4,7 @@
 #include "core/class_registry.h"
 #include "core/effect.h"
 #include "docfile/document.h"
-#include "plugins/image/png_file.h"
+#include "platform/png_file.h"
 #include "plugins/image/png_image.h"
 #include "support/headless_gl.h"
 #include "support/temp_files.h"

@@ -1,8 +1,7 @@
-#include "chunk_file.h"
-
 #include "params/controller.h"
 #include "params/file_key.h"
 #include "params/float_key.h"
+#include "support/chunk_files.h"
 #include "timeline/file_handle.h"
 
 #include <gtest/gtest.h>

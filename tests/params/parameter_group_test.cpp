@@ -1,9 +1,8 @@
-#include "chunk_file.h"
-
 #include "params/float_parameter.h"
 #include "params/int_parameter.h"
 #include "params/parameter_group.h"
 #include "params/vector_parameter.h"
+#include "support/chunk_files.h"
 
 #include <gtest/gtest.h>
 

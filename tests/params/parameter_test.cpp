@@ -1,11 +1,10 @@
-#include "chunk_file.h"
-
 #include "params/color_parameter.h"
 #include "params/controller.h"
 #include "params/float_key.h"
 #include "params/float_parameter.h"
 #include "params/int_parameter.h"
 #include "params/vector_parameter.h"
+#include "support/chunk_files.h"
 
 #include <gtest/gtest.h>
 

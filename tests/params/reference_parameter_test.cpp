@@ -1,4 +1,3 @@
-#include "chunk_file.h"
 #include "core/class_ids.h"
 #include "stand_ins.h"
 
@@ -9,6 +8,7 @@
 #include "params/link_parameter.h"
 #include "params/parameter_group.h"
 #include "params/text_parameter.h"
+#include "support/chunk_files.h"
 #include "timeline/file_handle.h"
 #include "timeline/layer.h"
 

@@ -101,7 +101,6 @@ protected:
         return pixels;
     }
 
-    test::TempDir dir_;
     DeviceContextC devices_;
     GlDeviceDriver* device_ = nullptr;
     TimeContextC time_{120, 4, 2};

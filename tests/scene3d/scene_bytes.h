@@ -155,17 +155,15 @@ inline BatchSpec square(float h, float z, bool textured, int32_t texture = -1)
 // index i becomes `files[i]`.
 inline bool load_scene(AseImporterC& importer, const SceneSpec& spec, std::span<FileHandleC* const> files = {})
 {
-    TempDir dir;
-    const std::string path = dir.file("scene.dmo");
+    ChunkFile file;
     const std::vector<uint8_t> bytes = SceneBytes(spec, 6).bytes();
-    if (!write_single_chunk_file(path, 0x10, 1, [&](ChunkWriterC& writer) {
-            writer.begin_chunk(0x2000, 6);
-            writer.write(bytes.data(), bytes.size());
-            writer.end_chunk();
-        }))
-        return false;
+    file.write([&](ChunkWriterC& writer) {
+        writer.begin_chunk(AseImporterC::kSceneChunk, 6);
+        writer.write(bytes.data(), bytes.size());
+        writer.end_chunk();
+    });
     ChunkReaderC reader;
-    if (!open_first_chunk(reader, path) || importer.load(reader) != kEnd) return false;
+    if (!file.open(reader) || importer.load(reader) != kEnd) return false;
     for (int i = 0; i < reader.get_file_handle_patch_count(); ++i) {
         const size_t index = size_t(reader.get_file_handle_patch_index(i));
         if (index < files.size()) *reader.get_file_handle_patch_target(i) = files[index];

@@ -21,20 +21,18 @@ using test::ObjectSpec;
 using test::SceneSpec;
 
 // Loads `bytes` as the scene chunk of format `version` into `importer`; answers load's result.
-int load_scene(AseImporterC& importer, const std::vector<uint8_t>& bytes, uint32_t version, ChunkReaderC& reader,
-               const test::TempDir& dir)
+int load_scene(AseImporterC& importer, const std::vector<uint8_t>& bytes, uint32_t version, ChunkReaderC& reader)
 {
-    const std::string path = dir.file("scene.dmo");
-    EXPECT_TRUE(test::write_single_chunk_file(path, 0x10, 1, [&](ChunkWriterC& writer) {
-        writer.begin_chunk(0x1000, 1);
+    test::ChunkFile file;
+    file.write([&](ChunkWriterC& writer) {
+        writer.begin_chunk(AseImporterC::kNameChunk, 1);
         writer.write_string("ship.ase");
         writer.end_chunk();
-        writer.begin_chunk(0x2000, version);
+        writer.begin_chunk(AseImporterC::kSceneChunk, version);
         writer.write(bytes.data(), bytes.size());
         writer.end_chunk();
-    }));
-    if (!test::open_first_chunk(reader, path)) return -1;
-    return importer.load(reader);
+    });
+    return file.read([&](ChunkReaderC& opened) { return importer.load(opened); }, &reader);
 }
 
 // Root with two children; the first has two children of its own, the second carries the camera
@@ -125,13 +123,12 @@ TEST(SceneTrack, SamplesKeysAsStored)
 
 TEST(SceneLoad, EveryFormatVersionLoadsTheSameTree)
 {
-    test::TempDir dir;
     const SceneSpec spec = family_scene();
     for (int32_t version = 2; version <= 6; ++version) {
         SCOPED_TRACE("version " + std::to_string(version));
         AseImporterC importer;
         ChunkReaderC reader;
-        ASSERT_EQ(load_scene(importer, test::SceneBytes(spec, version).bytes(), uint32_t(version), reader, dir), kEnd);
+        ASSERT_EQ(load_scene(importer, test::SceneBytes(spec, version).bytes(), uint32_t(version), reader), kEnd);
         EXPECT_STREQ(importer.get_file_name(), "ship.ase");
         Scene3DC* scene = importer.get_scene();
         ASSERT_NE(scene, nullptr);
@@ -170,12 +167,11 @@ TEST(SceneLoad, EveryFormatVersionLoadsTheSameTree)
 
 TEST(SceneLoad, TimesFollowTheFrameRange)
 {
-    test::TempDir dir;
     AseImporterC importer;
     EXPECT_EQ(importer.get_duration(), -1);
     EXPECT_EQ(importer.get_start_time(), -1.0f);
     ChunkReaderC reader;
-    ASSERT_EQ(load_scene(importer, test::SceneBytes(family_scene(), 6).bytes(), 6, reader, dir), kEnd);
+    ASSERT_EQ(load_scene(importer, test::SceneBytes(family_scene(), 6).bytes(), 6, reader), kEnd);
     EXPECT_EQ(importer.get_duration(), -1);  // no demo interface yet
     TimeContextC time(120, 4, 2);
     DemoInterfaceC demo(nullptr, nullptr, nullptr, &time);
@@ -190,20 +186,17 @@ TEST(SceneLoad, TimesFollowTheFrameRange)
 // What the document saves loads back as the same scene.
 TEST(SceneLoad, SavedSceneLoadsBackTheSame)
 {
-    test::TempDir dir;
     for (int32_t version : {2, 6}) {
         SCOPED_TRACE("version " + std::to_string(version));
         AseImporterC importer;
         ChunkReaderC reader;
-        ASSERT_EQ(load_scene(importer, test::SceneBytes(family_scene(), version).bytes(), uint32_t(version), reader,
-                             dir),
+        ASSERT_EQ(load_scene(importer, test::SceneBytes(family_scene(), version).bytes(), uint32_t(version), reader),
                   kEnd);
-        const std::string saved = dir.file("saved.dmo");
-        ASSERT_TRUE(test::write_single_chunk_file(saved, 0x10, 1, [&](ChunkWriterC& w) { importer.save(w); }));
+        test::ChunkFile saved;
+        saved.write([&](ChunkWriterC& w) { importer.save(w); });
         AseImporterC again;
         ChunkReaderC second;
-        ASSERT_TRUE(test::open_first_chunk(second, saved));
-        ASSERT_EQ(again.load(second), kEnd);
+        ASSERT_EQ(saved.read([&](ChunkReaderC& opened) { return again.load(opened); }, &second), kEnd);
         const Scene3DC& a = *importer.get_scene();
         const Scene3DC& b = *again.get_scene();
         EXPECT_EQ(b.version, 6);
@@ -227,7 +220,6 @@ TEST(SceneLoad, SavedSceneLoadsBackTheSame)
 
 TEST(SceneLoad, HostileScenesAreErrorsOrDroppedReferences)
 {
-    test::TempDir dir;
     struct Case {
         const char* name;
         SceneSpec spec;
@@ -260,7 +252,7 @@ TEST(SceneLoad, HostileScenesAreErrorsOrDroppedReferences)
         SCOPED_TRACE(c.name);
         AseImporterC importer;
         ChunkReaderC reader;
-        EXPECT_EQ(load_scene(importer, test::SceneBytes(c.spec, 6).bytes(), 6, reader, dir), c.expected);
+        EXPECT_EQ(load_scene(importer, test::SceneBytes(c.spec, 6).bytes(), 6, reader), c.expected);
         if (c.expected == kReadError) {
             EXPECT_GT(reader.get_error_message_count(), 0);
         }
@@ -281,7 +273,7 @@ TEST(SceneLoad, HostileScenesAreErrorsOrDroppedReferences)
         std::memcpy(&bad[offset], &huge, 4);
         AseImporterC importer;
         ChunkReaderC reader;
-        const int result = load_scene(importer, bad, 6, reader, dir);
+        const int result = load_scene(importer, bad, 6, reader);
         EXPECT_TRUE(result == kEnd || result == kReadError) << "offset " << offset;
         refused += result == kReadError;
     }
@@ -292,7 +284,7 @@ TEST(SceneLoad, HostileScenesAreErrorsOrDroppedReferences)
         AseImporterC importer;
         ChunkReaderC reader;
         const std::vector<uint8_t> cut(good.begin(), good.begin() + std::ptrdiff_t(length));
-        const int result = load_scene(importer, cut, 6, reader, dir);
+        const int result = load_scene(importer, cut, 6, reader);
         EXPECT_TRUE(result == kReadError || result == kEnd || result == kEndOfFile) << "length " << length;
     }
 }

@@ -68,7 +68,7 @@ struct Pixels {
     }
 };
 
-inline Pixels read_back(GlDeviceDriver& device)
+inline Pixels read_back(DeviceDriverC& device)
 {
     Pixels pixels;
     device.read_pixels(pixels.rgba, pixels.width, pixels.height, /*bottom_row_first=*/true);

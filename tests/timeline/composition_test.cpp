@@ -13,19 +13,16 @@
 namespace lumivera {
 namespace {
 
-using test::TempDir;
-
 TEST(Composition, DefaultsWithoutSettingsChunk)
 {
-    TempDir dir;
-    const std::string path = dir.file("composition.dmo");
-    ASSERT_TRUE(test::write_single_chunk_file(path, 0x2000, 1, [](ChunkWriterC& writer) {
+    test::ChunkFile file;
+    file.write(0x2000, 1, [](ChunkWriterC& writer) {
         writer.begin_chunk(0x1000, 3);  // a version not read: skipped
         writer.write_value(int32_t(7));
         writer.end_chunk();
-    }));
+    });
     ChunkReaderC reader;
-    ASSERT_TRUE(test::open_first_chunk(reader, path));
+    ASSERT_TRUE(file.open(reader));
     CompositionC composition;
     ASSERT_EQ(composition.load(reader), kOk);
     EXPECT_EQ(composition.get_width(), 640);
@@ -43,9 +40,8 @@ TEST(Composition, DefaultsWithoutSettingsChunk)
 
 TEST(Composition, MarkersKeepTheLastOfAKeyAndComeOutSorted)
 {
-    TempDir dir;
-    const std::string path = dir.file("composition.dmo");
-    ASSERT_TRUE(test::write_single_chunk_file(path, 0x2000, 1, [](ChunkWriterC& writer) {
+    test::ChunkFile file;
+    file.write(0x2000, 1, [](ChunkWriterC& writer) {
         struct Marker {
             uint32_t version;
             const char* name;
@@ -60,9 +56,9 @@ TEST(Composition, MarkersKeepTheLastOfAKeyAndComeOutSorted)
             if (m.version == 2) writer.write_value(m.value);
             writer.end_chunk();
         }
-    }));
+    });
     ChunkReaderC reader;
-    ASSERT_TRUE(test::open_first_chunk(reader, path));
+    ASSERT_TRUE(file.open(reader));
     CompositionC composition;
     ASSERT_EQ(composition.load(reader), kOk);
     ASSERT_EQ(composition.get_marker_count(), 3);
@@ -76,8 +72,7 @@ TEST(Composition, MarkersKeepTheLastOfAKeyAndComeOutSorted)
 
 TEST(Composition, SaveAndLoadRoundTripCutsLongNames)
 {
-    TempDir dir;
-    const std::string path = dir.file("composition.dmo");
+    test::ChunkFile file;
     CompositionC saved;
     saved.set_name(std::string(300, 'n'));
     saved.set_size(400, 240);
@@ -90,10 +85,10 @@ TEST(Composition, SaveAndLoadRoundTripCutsLongNames)
     auto* layer = new LayerC();
     layer->set_name("L");
     saved.add_layer(layer);
-    ASSERT_TRUE(test::write_single_chunk_file(path, 0x2000, 1, [&](ChunkWriterC& writer) { saved.save(writer); }));
+    file.write(0x2000, 1, [&](ChunkWriterC& writer) { saved.save(writer); });
 
     ChunkReaderC reader;
-    ASSERT_TRUE(test::open_first_chunk(reader, path));
+    ASSERT_TRUE(file.open(reader));
     CompositionC loaded;
     ASSERT_EQ(loaded.load(reader), kOk);
     EXPECT_EQ(loaded.get_name(), std::string(255, 'n'));

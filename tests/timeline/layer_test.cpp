@@ -15,7 +15,6 @@
 namespace lumivera {
 namespace {
 
-using test::TempDir;
 using test::TestEffectC;
 
 TestEffectC* new_effect(const std::string& name, std::vector<int32_t> keys, int32_t offset,
@@ -93,15 +92,14 @@ TEST(LayerTraversal, SkipsLayersAndEffectsWithoutSegments)
 
 TEST(Layer, EffectsAreSavedLastToFirstAndLoadBackInOrder)
 {
-    TempDir dir;
-    const std::string path = dir.file("layer.dmo");
+    test::ChunkFile file;
     LayerC saved;
     saved.set_name("layer one");
     saved.set_aux_value(33);
     saved.get_time_segments()->add_key(10);
     saved.get_time_segments()->add_key(20);
     for (const char* name : {"C", "B", "A"}) saved.add_effect(new_effect(name, {1, 2}, 0, nullptr));
-    ASSERT_TRUE(test::write_single_chunk_file(path, 0x2000, 1, [&](ChunkWriterC& writer) { saved.save(writer); }));
+    file.write(0x2000, 1, [&](ChunkWriterC& writer) { saved.save(writer); });
 
     ClassRegistryC registry;
     test::register_test_classes(registry);
@@ -109,7 +107,7 @@ TEST(Layer, EffectsAreSavedLastToFirstAndLoadBackInOrder)
     // As stored: the settings chunk, then the effects C, B, A.
     {
         ChunkReaderC reader(&registry);
-        ASSERT_TRUE(test::open_first_chunk(reader, path));
+        ASSERT_TRUE(file.open(reader));
         std::vector<std::string> stored;
         end_as_ok(for_each_chunk(reader, [&](uint32_t id, uint32_t) {
             if (id != 0x2000) return int(kOk);
@@ -126,7 +124,7 @@ TEST(Layer, EffectsAreSavedLastToFirstAndLoadBackInOrder)
     }
 
     ChunkReaderC reader(&registry);
-    ASSERT_TRUE(test::open_first_chunk(reader, path));
+    ASSERT_TRUE(file.open(reader));
     LayerC loaded;
     ASSERT_EQ(loaded.load(reader), kOk);
     EXPECT_EQ(loaded.get_name(), "layer one");
@@ -141,9 +139,8 @@ TEST(Layer, EffectsAreSavedLastToFirstAndLoadBackInOrder)
 
 TEST(Layer, UnknownEffectClassStopsTheLayerWithItsMessage)
 {
-    TempDir dir;
-    const std::string path = dir.file("layer.dmo");
-    ASSERT_TRUE(test::write_single_chunk_file(path, 0x2000, 1, [&](ChunkWriterC& writer) {
+    test::ChunkFile file;
+    file.write(0x2000, 1, [&](ChunkWriterC& writer) {
         TestEffectC known;
         known.set_name("kept");
         writer.begin_chunk(0x2000, 1);
@@ -160,11 +157,11 @@ TEST(Layer, UnknownEffectClassStopsTheLayerWithItsMessage)
         writer.write_string("Test Effect");
         known.save(writer);
         writer.end_chunk();
-    }));
+    });
     ClassRegistryC registry;
     test::register_test_classes(registry);
     ChunkReaderC reader(&registry);
-    ASSERT_TRUE(test::open_first_chunk(reader, path));
+    ASSERT_TRUE(file.open(reader));
     LayerC layer;
     EXPECT_EQ(layer.load(reader), kReadError);
     ASSERT_EQ(reader.get_error_message_count(), 1);

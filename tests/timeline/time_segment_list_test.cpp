@@ -10,8 +10,6 @@
 namespace lumivera {
 namespace {
 
-using test::TempDir;
-
 void fill(TimeSegmentListC& list, std::vector<int32_t> times, int32_t offset)
 {
     for (int32_t time : times) list.add_key(time);
@@ -64,9 +62,8 @@ TEST(TimeSegmentList, KeyTimesIncludeTheOffset)
 
 TEST(TimeSegmentList, LoadSortsKeysAndReadsBothOffsetForms)
 {
-    TempDir dir;
-    const std::string path = dir.file("segments.dmo");
-    ASSERT_TRUE(test::write_single_chunk_file(path, 0x1000, 1, [](ChunkWriterC& writer) {
+    test::ChunkFile file;
+    file.write(0x1000, 1, [](ChunkWriterC& writer) {
         writer.begin_chunk(0x1000, 1);  // the first form has one more word after the offset
         writer.write_value(int32_t(10));
         writer.write_value(int32_t(12345));
@@ -79,9 +76,9 @@ TEST(TimeSegmentList, LoadSortsKeysAndReadsBothOffsetForms)
         writer.begin_chunk(0x7777, 1);  // unknown: skipped
         writer.write_value(int32_t(1));
         writer.end_chunk();
-    }));
+    });
     ChunkReaderC reader;
-    ASSERT_TRUE(test::open_first_chunk(reader, path));
+    ASSERT_TRUE(file.open(reader));
     TimeSegmentListC list;
     ASSERT_EQ(list.load(reader), kOk);
     EXPECT_EQ(list.get_offset(), 10);
@@ -94,14 +91,13 @@ TEST(TimeSegmentList, LoadSortsKeysAndReadsBothOffsetForms)
 
 TEST(TimeSegmentList, SaveAndLoadRoundTrip)
 {
-    TempDir dir;
-    const std::string path = dir.file("segments.dmo");
+    test::ChunkFile file;
     TimeSegmentListC saved;
     fill(saved, {5, 25, 70, 90}, -40);
     saved.get_key(1)->set_key_flags(0x05);
-    ASSERT_TRUE(test::write_single_chunk_file(path, 0x1000, 1, [&](ChunkWriterC& writer) { saved.save(writer); }));
+    file.write(0x1000, 1, [&](ChunkWriterC& writer) { saved.save(writer); });
     ChunkReaderC reader;
-    ASSERT_TRUE(test::open_first_chunk(reader, path));
+    ASSERT_TRUE(file.open(reader));
     TimeSegmentListC loaded;
     ASSERT_EQ(loaded.load(reader), kOk);
     EXPECT_EQ(loaded.get_offset(), -40);
@@ -143,14 +139,13 @@ TEST(TimeKey, LoadsEveryStoredForm)
         {"version 1 value count beyond the chunk", {1, 200, 0, 0, 0, 0, 0}, kReadError, 0, 0},
         {"short time", {2, 0x64, 0}, kReadError, 0, 0},
     };
-    TempDir dir;
+    test::ChunkFile file;
     for (const KeyFormCase& c : cases) {
-        const std::string path = dir.file("key.dmo");
-        ASSERT_TRUE(test::write_single_chunk_file(path, 0x2000, 2, [&](ChunkWriterC& writer) {
+        file.write(0x2000, 2, [&](ChunkWriterC& writer) {
             writer.write(c.bytes.data(), c.bytes.size());
-        }));
+        });
         ChunkReaderC reader;
-        ASSERT_TRUE(test::open_first_chunk(reader, path));
+        ASSERT_TRUE(file.open(reader));
         TimeKeyC key;
         EXPECT_EQ(key.load(reader), c.result) << c.what;
         EXPECT_EQ(key.get_time(), c.time) << c.what;
@@ -160,15 +155,14 @@ TEST(TimeKey, LoadsEveryStoredForm)
 
 TEST(TimeKey, UnknownVersionKeyIsStillListed)
 {
-    TempDir dir;
-    const std::string path = dir.file("segments.dmo");
-    ASSERT_TRUE(test::write_single_chunk_file(path, 0x1000, 1, [](ChunkWriterC& writer) {
+    test::ChunkFile file;
+    file.write(0x1000, 1, [](ChunkWriterC& writer) {
         writer.begin_chunk(0x2000, 1);
         writer.write_value(uint8_t(9));
         writer.end_chunk();
-    }));
+    });
     ChunkReaderC reader;
-    ASSERT_TRUE(test::open_first_chunk(reader, path));
+    ASSERT_TRUE(file.open(reader));
     TimeSegmentListC list;
     ASSERT_EQ(list.load(reader), kOk);
     ASSERT_EQ(list.get_key_count(), 1);

@@ -1,8 +1,42 @@
-#include "gl_context.h"
+#pragma once
 
-namespace lumivera::testing {
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES/gl.h>
 
-HeadlessGlContext::HeadlessGlContext(int width, int height) : width_(width), height_(height)
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumivera::test {
+
+// A headless GL ES 1.x context on Mesa's surfaceless platform with a pbuffer, current on the
+// calling thread for the lifetime of the object. Tests read pixels back from it.
+class HeadlessGlContext {
+public:
+    HeadlessGlContext(int width, int height);
+    ~HeadlessGlContext();
+    HeadlessGlContext(const HeadlessGlContext&) = delete;
+    HeadlessGlContext& operator=(const HeadlessGlContext&) = delete;
+
+    bool ok() const { return context_ != EGL_NO_CONTEXT; }
+    const std::string& error() const { return error_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // RGBA of the pixel at (x, y), y counted from the bottom row.
+    std::vector<uint8_t> pixel(int x, int y) const;
+
+private:
+    EGLDisplay display_ = EGL_NO_DISPLAY;
+    EGLSurface surface_ = EGL_NO_SURFACE;
+    EGLContext context_ = EGL_NO_CONTEXT;
+    int width_;
+    int height_;
+    std::string error_;
+};
+
+inline HeadlessGlContext::HeadlessGlContext(int width, int height) : width_(width), height_(height)
 {
     auto get_platform_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
         eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -38,7 +72,7 @@ HeadlessGlContext::HeadlessGlContext(int width, int height) : width_(width), hei
     glViewport(0, 0, width, height);
 }
 
-HeadlessGlContext::~HeadlessGlContext()
+inline HeadlessGlContext::~HeadlessGlContext()
 {
     if (display_ == EGL_NO_DISPLAY) return;
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -49,11 +83,11 @@ HeadlessGlContext::~HeadlessGlContext()
     eglReleaseThread();
 }
 
-std::vector<uint8_t> HeadlessGlContext::pixel(int x, int y) const
+inline std::vector<uint8_t> HeadlessGlContext::pixel(int x, int y) const
 {
     std::vector<uint8_t> rgba(4, 0);
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     return rgba;
 }
 
-}  // namespace lumivera::testing
+}  // namespace lumivera::test

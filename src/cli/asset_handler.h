@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/class_id.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumivera {
+
+class Document;
+class ImportableC;
+class JsonPath;
+
+// What the command line does with the assets of one importable class, whose data come from
+// files people have (PNG pictures, spline text, 3D scenes): `build` imports them from the file
+// entry, `inspect` describes them in the JSON and the outline, `inspect --extract` writes them
+// back as files that `build` reads again. A class gets all of this with one handler in the
+// table of builtin_asset_handlers.
+class AssetHandler {
+public:
+    virtual ~AssetHandler() = default;
+
+    virtual ClassId get_class_id() const = 0;
+    // The file-entry fields `import` reads and `describe` writes besides the common ones.
+    virtual std::span<const std::string_view> get_fields() const = 0;
+
+    // Brings the entry's assets into `importable`, an object of this class. Paths are relative
+    // to `base`, the folder of the description. Throws BuildError (JsonPath::fail) naming the
+    // field it refuses.
+    virtual void import(ImportableC& importable, const JsonPath& entry, const std::filesystem::path& base) const = 0;
+    // Adds the asset fields to the file entry's JSON.
+    virtual void describe(const ImportableC& importable, nlohmann::json& entry) const = 0;
+    // Lines for the outline below the file entry.
+    virtual std::vector<std::string> outline(const ImportableC& importable) const = 0;
+    // Writes the assets of file entry `index` into `dir` (which exists); false with the reason
+    // in `error` when a file cannot be written.
+    virtual bool extract(const ImportableC& importable, int index, const std::filesystem::path& dir,
+                         std::string& error) const = 0;
+    // Puts the paths `extract` wrote into the entry `describe` made, so that the JSON builds the
+    // document again.
+    virtual void add_extracted_paths(nlohmann::json& entry, int index, const std::filesystem::path& dir) const = 0;
+};
+
+// A table of handlers, one per class.
+using AssetHandlers = std::span<const AssetHandler* const>;
+
+// The handlers of the classes compiled into the program.
+AssetHandlers builtin_asset_handlers();
+
+// The handler of `id` in `handlers`, or null.
+const AssetHandler* find_asset_handler(AssetHandlers handlers, ClassId id);
+// The handler of the importable's class, when the importable is there and has one.
+const AssetHandler* find_asset_handler(AssetHandlers handlers, const ImportableC* importable);
+
+// Writes the assets of every file entry of the document into `dir`, making the folder. False
+// (and says why on `err`) when a file cannot be written.
+bool extract_assets(const Document& document, const std::filesystem::path& dir, AssetHandlers handlers,
+                    std::ostream& err);
+// Adds to the document JSON the paths extract_assets wrote, so that the JSON, saved in the
+// current folder, builds the document again.
+void add_extracted_paths(nlohmann::json& document, const std::filesystem::path& dir, AssetHandlers handlers);
+
+}  // namespace lumivera

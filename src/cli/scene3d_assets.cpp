@@ -1,0 +1,194 @@
+#include "cli/scene3d_assets.h"
+
+#include "cli/json_path.h"
+#include "docfile/chunk_reader.h"
+#include "docfile/chunk_writer.h"
+#include "plugins/scene3d/ase_importer.h"
+#include "plugins/scene3d/scene_format.h"
+
+#include <algorithm>
+
+namespace lumivera {
+
+namespace {
+
+constexpr std::string_view kFields[] = {"path", "scene"};
+// A scene file holds the importer's scene chunk inside one chunk of its own.
+constexpr uint32_t kSceneFileChunk = 0x10;
+
+nlohmann::json vector_json(const Vector3C& v)
+{
+    return {v.x, v.y, v.z};
+}
+
+nlohmann::json quat_json(const QuatC& q)
+{
+    return {q.x, q.y, q.z, q.w};
+}
+
+nlohmann::json node_json(const SceneNodeC& node)
+{
+    nlohmann::json json = {{"index", node.index}, {"object", node.object_index}};
+    if (node.object_index >= 0) json["object_type"] = node.object_type;
+    json["position"] = vector_json(node.position);
+    json["rotation"] = quat_json(node.rotation);
+    json["scale"] = vector_json(node.scale);
+    json["offset_position"] = vector_json(node.offset_position);
+    json["offset_rotation"] = quat_json(node.offset_rotation);
+    json["offset_scale"] = vector_json(node.offset_scale);
+    auto vector_keys = [](const std::vector<VectorKey>& keys) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const VectorKey& key : keys) out.push_back({key.time, key.value.x, key.value.y, key.value.z});
+        return out;
+    };
+    json["position_keys"] = vector_keys(node.position_keys);
+    json["scale_keys"] = vector_keys(node.scale_keys);
+    nlohmann::json rotation_keys = nlohmann::json::array();
+    for (const RotationKey& key : node.rotation_keys)
+        rotation_keys.push_back({key.time, key.value.x, key.value.y, key.value.z, key.value.w});
+    json["rotation_keys"] = rotation_keys;
+    nlohmann::json children = nlohmann::json::array();
+    for (const auto& child : node.children) children.push_back(node_json(*child));
+    json["children"] = children;
+    return json;
+}
+
+nlohmann::json object_json(const SceneObjectC* object)
+{
+    if (!object) return nullptr;
+    nlohmann::json json = {{"type", object->get_type()}};
+    if (const auto* mesh = dynamic_cast<const MeshObjectC*>(object)) {
+        // Vertex arrays are summarised: the scene file holds them.
+        nlohmann::json batches = nlohmann::json::array();
+        for (const MeshBatchC& batch : mesh->batches)
+            batches.push_back({{"texture", batch.texture_index},
+                               {"second_pass", batch.second_pass != 0},
+                               {"environment_mapped", batch.environment_mapped != 0},
+                               {"vertex_format", batch.vertex_format},
+                               {"vertex_count", batch.vertex_count},
+                               {"vertex_size", batch.vertex_size}});
+        json["batches"] = batches;
+    } else if (const auto* camera = dynamic_cast<const CameraObjectC*>(object)) {
+        json["target"] = camera->target_index;
+    }
+    return json;
+}
+
+struct SceneCounts {
+    int meshes = 0;
+    int batches = 0;
+    int64_t vertices = 0;
+};
+
+SceneCounts count(const Scene3DC& scene)
+{
+    SceneCounts counts;
+    for (int i = 0; i < scene.get_object_count(); ++i) {
+        const auto* mesh = dynamic_cast<const MeshObjectC*>(scene.get_object(i));
+        if (!mesh) continue;
+        ++counts.meshes;
+        counts.batches += int(mesh->batches.size());
+        for (const MeshBatchC& batch : mesh->batches) counts.vertices += batch.vertex_count;
+    }
+    return counts;
+}
+
+}  // namespace
+
+ClassId Scene3DAssets::get_class_id() const
+{
+    return AseImporterC::kClassId;
+}
+
+std::span<const std::string_view> Scene3DAssets::get_fields() const
+{
+    return kFields;
+}
+
+std::string Scene3DAssets::extracted_name(int entry)
+{
+    return "file" + std::to_string(entry) + "_scene.l3d";
+}
+
+void Scene3DAssets::import(ImportableC& importable, const JsonPath& entry, const std::filesystem::path& base) const
+{
+    auto* importer = dynamic_cast<AseImporterC*>(&importable);
+    if (!importer || !entry.has("path")) return;
+    const JsonPath field = entry["path"];
+    const std::string path = (base / std::filesystem::path(field.as_text(4096))).string();
+    ChunkReaderC reader;
+    if (reader.open(path.c_str(), kDocumentMagic) != kOk) field.fail(path + " cannot be read as a scene file");
+    if (reader.open_chunk() != kOk || reader.get_chunk_id() != kSceneFileChunk)
+        field.fail(path + " holds no scene");
+    // The entry's name is the document's, not the one stored with the scene.
+    const std::string name = importer->get_file_name();
+    const int result = importer->load(reader);
+    importer->set_file_name(name);
+    if (!is_success(result)) {
+        const int messages = reader.get_error_message_count();
+        field.fail(path + ": " + (messages > 0 ? reader.get_error_message(0) : "the scene is damaged"));
+    }
+    if (!importer->get_scene()) field.fail(path + " holds no scene of a known format");
+}
+
+void Scene3DAssets::describe(const ImportableC& importable, nlohmann::json& entry) const
+{
+    const auto* importer = dynamic_cast<const AseImporterC*>(&importable);
+    const Scene3DC* scene = importer ? importer->get_scene() : nullptr;
+    if (!scene) return;
+    nlohmann::json textures = nlohmann::json::array();
+    for (int i = 0; i < scene->get_texture_count(); ++i) textures.push_back(scene->get_texture(i)->file_index);
+    nlohmann::json objects = nlohmann::json::array();
+    for (int i = 0; i < scene->get_object_count(); ++i) objects.push_back(object_json(scene->get_object(i)));
+    entry["scene"] = {{"format_version", scene->version},
+                      {"frames_per_second", scene->frames_per_second},
+                      {"ticks_per_frame", scene->ticks_per_frame},
+                      {"first_frame", scene->first_frame},
+                      {"last_frame", scene->last_frame},
+                      {"textures", textures},
+                      {"objects", objects},
+                      {"root", node_json(scene->get_root())}};
+}
+
+std::vector<std::string> Scene3DAssets::outline(const ImportableC& importable) const
+{
+    const auto* importer = dynamic_cast<const AseImporterC*>(&importable);
+    const Scene3DC* scene = importer ? importer->get_scene() : nullptr;
+    if (!scene) return {"no scene"};
+    const SceneCounts counts = count(*scene);
+    return {"scene format " + std::to_string(scene->version) + ": " + std::to_string(scene->get_node_count()) +
+            " nodes, " + std::to_string(counts.meshes) + " meshes, " + std::to_string(counts.batches) +
+            " batches, " + std::to_string(counts.vertices) + " vertices, " +
+            std::to_string(scene->get_camera_nodes().size()) + " cameras, " +
+            std::to_string(scene->get_light_nodes().size()) + " lights, " +
+            std::to_string(scene->get_texture_count()) + " textures, frames " + std::to_string(scene->first_frame) +
+            " to " + std::to_string(scene->last_frame) + " at " + std::to_string(scene->frames_per_second) +
+            " per second"};
+}
+
+bool Scene3DAssets::extract(const ImportableC& importable, int index, const std::filesystem::path& dir,
+                            std::string& error) const
+{
+    const auto* importer = dynamic_cast<const AseImporterC*>(&importable);
+    if (!importer || !importer->get_scene()) return true;
+    const std::string path = (dir / extracted_name(index)).string();
+    ChunkWriterC writer;
+    if (writer.open(path.c_str(), kDocumentMagic) == kOk) {
+        writer.begin_chunk(kSceneFileChunk, 1);
+        writer.begin_chunk(AseImporterC::kSceneChunk, uint32_t(kSceneVersion));
+        write_scene(writer, *importer->get_scene());
+        writer.end_chunk();
+        writer.end_chunk();
+        writer.close();
+    }
+    if (writer.get_error() == kOk) return true;
+    error = path + " cannot be written";
+    return false;
+}
+
+void Scene3DAssets::add_extracted_paths(nlohmann::json& entry, int index, const std::filesystem::path& dir) const
+{
+    if (entry.contains("scene")) entry["path"] = (dir / extracted_name(index)).string();
+}
+
+}  // namespace lumivera

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "cli/asset_handler.h"
+
+namespace lumivera {
+
+// 3D scenes of the 3D scene importer.
+//
+// The builder reads the entry's "path": a scene file as --extract writes it (the document magic,
+// then the scene chunk in its stored form, any format version). inspect --json describes the
+// scene under "scene" (frame settings, texture file indices, objects with their batches
+// summarised, the node tree with its keys); the outline gives one line of counts. Texture
+// indices count entries of the document's file list, so a scene is rebuilt in the same file
+// order it was extracted from.
+class Scene3DAssets final : public AssetHandler {
+public:
+    ClassId get_class_id() const override;
+    std::span<const std::string_view> get_fields() const override;
+    void import(ImportableC& importable, const JsonPath& entry, const std::filesystem::path& base) const override;
+    void describe(const ImportableC& importable, nlohmann::json& entry) const override;
+    std::vector<std::string> outline(const ImportableC& importable) const override;
+    bool extract(const ImportableC& importable, int index, const std::filesystem::path& dir,
+                 std::string& error) const override;
+    void add_extracted_paths(nlohmann::json& entry, int index, const std::filesystem::path& dir) const override;
+
+    // The file name `extract` gives the scene of file entry `entry`.
+    static std::string extracted_name(int entry);
+};
+
+}  // namespace lumivera

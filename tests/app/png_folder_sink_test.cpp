@@ -1,0 +1,79 @@
+#include "app/png_folder_sink.h"
+
+#include "platform/png_file.h"
+#include "support/headless_gl.h"
+#include "support/temp_files.h"
+
+#include <GLES/gl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace lumivera {
+namespace {
+
+TEST(PngFolderSink, FramesAreNumberedWithSixDigitsOrMore)
+{
+    struct Case {
+        size_t index;
+        const char* name;
+    };
+    const Case cases[] = {{0, "frame_000000.png"}, {42, "frame_000042.png"}, {999999, "frame_999999.png"},
+                          {1234567, "frame_1234567.png"}, {3, "frame_000003.png"}};
+    PngFolderSink sink("out");
+    for (const Case& c : cases)
+        EXPECT_EQ(sink.frame_path(c.index), (std::filesystem::path("out") / c.name).string());
+}
+
+TEST(PngFolderSink, WritesTheFrameTopRowFirst)
+{
+    test::TempDir dir;
+    const std::string folder = dir.file("");
+    test::DevicePtr device = test::open_headless_device(8, 4, 8.0f, 4.0f);
+    ASSERT_NE(device, nullptr);
+    device->activate();
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // GL counts rows from the bottom: rows 2 and 3 are the top half.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 2, 8, 2);
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
+    PngFolderSink sink(folder);
+    ASSERT_TRUE(sink.take_frame(*device, 7, 0)) << sink.get_problem();
+    EXPECT_EQ(sink.get_frames_written(), 1u);
+    PngPicture picture;
+    std::string error;
+    ASSERT_TRUE(read_png_file(dir.file("frame_000007.png"), picture, error)) << error;
+    ASSERT_EQ(picture.width, 8);
+    ASSERT_EQ(picture.height, 4);
+    ASSERT_EQ(picture.bits_per_pixel, 32);
+    const size_t last_row = 3 * 8 * 4;
+    EXPECT_EQ(picture.pixels[0], 255);  // red on top
+    EXPECT_EQ(picture.pixels[2], 0);
+    EXPECT_EQ(picture.pixels[last_row], 0);  // blue at the bottom
+    EXPECT_EQ(picture.pixels[last_row + 2], 255);
+}
+
+TEST(PngFolderSink, RefusedFramesSayWhichFileAndWhy)
+{
+    test::TempDir dir;
+    GlDeviceDriver closed;  // never opened: nothing to read back
+    PngFolderSink unread(dir.file(""));
+    EXPECT_FALSE(unread.take_frame(closed, 0, 0));
+    EXPECT_EQ(unread.get_problem(), "the frame could not be read back");
+
+    test::DevicePtr device = test::open_headless_device(4, 4, 4.0f, 4.0f);
+    ASSERT_NE(device, nullptr);
+    PngFolderSink missing(dir.file("no/such/folder"));
+    EXPECT_FALSE(missing.take_frame(*device, 5, 0));
+    EXPECT_EQ(missing.get_failed_path(), dir.file("no/such/folder/frame_000005.png"));
+    EXPECT_FALSE(missing.get_problem().empty());
+    EXPECT_EQ(missing.get_frames_written(), 0u);
+}
+
+}  // namespace
+}  // namespace lumivera
