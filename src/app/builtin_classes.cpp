@@ -7,6 +7,8 @@
 #include "plugins/scene3d/ase_importer.h"
 #include "plugins/scene3d/simple_engine_effect.h"
 #include "plugins/spectrum/audio_spectrum.h"
+#include "plugins/spline/spline_effect.h"
+#include "plugins/spline/spline_importer.h"
 
 namespace lumivera {
 
@@ -17,6 +19,8 @@ void register_builtin_classes(ClassRegistryC& registry)
     registry.register_class(&PngImageC::descriptor());
     registry.register_class(&SimpleEngineEffectC::descriptor());
     registry.register_class(&AseImporterC::descriptor());
+    registry.register_class(&SplineEffectC::descriptor());
+    registry.register_class(&SplineImporterC::descriptor());
 }
 
 void register_application_classes(ClassRegistryC& registry)

@@ -28,6 +28,8 @@
 #include "plugins/image/image_effect.h"
 #include "plugins/image/png_image.h"
 #include "plugins/scene3d/simple_engine_effect.h"
+#include "plugins/spline/spline_effect.h"
+#include "plugins/spline/spline_importer.h"
 #include "scene3d/scene_bytes.h"
 #include "support/gl_state.h"
 #include "support/headless_gl.h"
@@ -159,6 +161,70 @@ void textured_scene(Stage& stage)
     parameter<Vector2ParameterC>(*stage.effect, 0, SimpleEngineEffectC::kPosition).set_value(0, {160, 120});
 }
 
+// A straight spline along x seen from the ribbon's head, textured from a translucent picture
+// (blending with the picture's alpha) or coloured by direction.
+void spline_ribbon(Stage& stage, bool textured)
+{
+    auto& spline = stage.keep(new SplineImporterC());
+    std::vector<SplineKnot> knots;
+    for (int i = 0; i < 4; ++i) {
+        const float x = float(i) * 10.0f;
+        knots.push_back({{x, 0, 0}, {x - 3, 0, 0}, {x + 3, 0, 0}});
+    }
+    spline.set_knots(knots);
+    auto& handle = stage.keep(new FileHandleC());
+    handle.set_importable(&spline);
+    stage.effect->set_main_file(&handle, 0);
+    parameter<Vector2ParameterC>(*stage.effect, 0, SplineEffectC::kPosition).set_value(0, {160, 120});
+    // The spline's own time puts the head at 40 sixteenths; the ribbon runs from 16.
+    parameter<FileParameterC>(*stage.effect, 1, SplineEffectC::kSpline).set_time_offset(0, 32 * 40);
+    if (textured) {
+        auto& picture = stage.keep(new PngImageC());
+        EXPECT_TRUE(picture.add_picture(2, 2, 32, std::vector<uint8_t>(16, 200)));
+        auto& picture_handle = stage.keep(new FileHandleC());
+        picture_handle.set_importable(&picture);
+        parameter<FileParameterC>(*stage.effect, 1, SplineEffectC::kTexture).set_file(0, &picture_handle);
+    }
+}
+
+void coloured_ribbon(Stage& stage) { spline_ribbon(stage, false); }
+
+// The picture is modulated by black, so on a black frame nothing shows.
+void textured_ribbon(Stage& stage) { spline_ribbon(stage, true); }
+
+void tunnel(Stage& stage)
+{
+    parameter<Vector2ParameterC>(*stage.effect, 0, SplineEffectC::kPosition).set_value(0, {160, 120});
+}
+
+// A scene file gives the camera: a targeted camera culls by its handedness; a scene file
+// without a scene stops the frame after the depth set-up.
+void ribbon_through_scene_camera(Stage& stage, bool with_scene)
+{
+    spline_ribbon(stage, false);
+    auto& importer = stage.keep(new AseImporterC());
+    auto& model = stage.keep(new FileHandleC());
+    model.set_importable(&importer);
+    if (with_scene) {
+        test::SceneSpec scene;
+        scene.root.children.resize(2);
+        scene.root.children[0].object_index = 0;
+        scene.root.children[0].object_type = SceneObjectC::kCamera;
+        scene.root.children[0].position = {20, 0, 60};
+        scene.root.children[1].position = {20, 0, 0};
+        test::ObjectSpec camera;
+        camera.type = SceneObjectC::kCamera;
+        camera.target = 2;
+        scene.objects = {camera};
+        EXPECT_TRUE(test::load_scene(importer, scene, {}));
+        importer.initialise(1, &stage.demo);
+    }
+    parameter<FileParameterC>(*stage.effect, 1, SplineEffectC::kScene).set_file(0, &model);
+}
+
+void scene_camera(Stage& stage) { ribbon_through_scene_camera(stage, true); }
+void scene_without_scene(Stage& stage) { ribbon_through_scene_camera(stage, false); }
+
 // One representative set-up of an effect class. Every registered effect class needs at least
 // one row here; a new effect adds rows with set-ups that reach its drawing paths.
 struct Scene {
@@ -173,6 +239,11 @@ const Scene kScenes[] = {
     {ImageEffectC::kClassId, "flat square without picture", flat_image, true},
     {ImageEffectC::kClassId, "blend choice that draws nothing", image_without_drawing, false},
     {SimpleEngineEffectC::kClassId, "textured two-pass scene through a targeted camera", textured_scene, true},
+    {SplineEffectC::kClassId, "ribbon coloured by direction", coloured_ribbon, true},
+    {SplineEffectC::kClassId, "ribbon textured from a translucent picture", textured_ribbon, false},
+    {SplineEffectC::kClassId, "tunnel without a spline", tunnel, true},
+    {SplineEffectC::kClassId, "ribbon through a targeted scene camera", scene_camera, true},
+    {SplineEffectC::kClassId, "scene file without a scene", scene_without_scene, false},
 };
 
 bool shows_anything(const test::Pixels& pixels)

@@ -1,0 +1,342 @@
+#include "plugins/spline/spline_effect.h"
+
+#include "core/demo_interface.h"
+#include "core/device_lookup.h"
+#include "core/picture_importable.h"
+#include "core/result.h"
+#include "docfile/chunk_reader.h"
+#include "docfile/chunk_writer.h"
+#include "gldevice/saved_draw_state.h"
+#include "params/file_parameter.h"
+#include "params/float_parameter.h"
+#include "params/int_parameter.h"
+#include "params/vector_parameter.h"
+#include "plugins/scene3d/ase_importer.h"
+#include "plugins/spline/spline_importer.h"
+#include "timeline/file_handle.h"
+
+#include <GLES/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace lumivera {
+
+namespace {
+
+constexpr Vector2C kZero2{0.0f, 0.0f};
+constexpr Vector2C kOne2{1.0f, 1.0f};
+constexpr std::array<float, 16> kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+// The layout rectangle the effect covers before its transform.
+constexpr float kHalfWidth = 320.0f;
+constexpr float kHalfHeight = 240.0f;
+
+// The cull face mode, which the scene camera sets and the device does not track.
+class SavedCullFace {
+public:
+    SavedCullFace() { glGetIntegerv(GL_CULL_FACE_MODE, &mode_); }
+    SavedCullFace(const SavedCullFace&) = delete;
+    SavedCullFace& operator=(const SavedCullFace&) = delete;
+    ~SavedCullFace() { glCullFace(GLenum(mode_)); }
+
+private:
+    GLint mode_ = GL_BACK;
+};
+
+// The camera node `index` of the scene's list, or else the first camera depth-first.
+SceneNodeC* choose_camera(const Scene3DC& scene, int32_t index)
+{
+    const auto cameras = scene.get_camera_nodes();
+    if (index >= 0 && size_t(index) < cameras.size()) return cameras[size_t(index)];
+    return scene.find_first_camera(&scene.get_root());
+}
+
+// The view through a scene camera that looks at its target; the identity for a camera without
+// one (or no camera).
+std::array<float, 16> scene_camera_view(SceneNodeC* camera_node)
+{
+    // A node listed as a camera may carry another object; it then has no target.
+    auto* camera = camera_node ? dynamic_cast<CameraObjectC*>(camera_node->object) : nullptr;
+    SceneNodeC* target = camera ? camera->get_target() : nullptr;
+    if (!target) return kIdentity;
+    const std::array<float, 16>& w = camera_node->world_matrix;
+    const std::array<float, 16>& tw = target->world_matrix;
+    return look_at_view({w[12], w[13], w[14]}, {tw[12], tw[13], tw[14]}, {0.0f, 1.0f, 0.0f});
+}
+
+void disable_client_arrays()
+{
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+}
+
+}  // namespace
+
+const ClassDescriptorC& SplineEffectC::descriptor()
+{
+    static const SimpleClassDescriptor<SplineEffectC> instance({
+        .kind = ClassDescriptorC::kEffect,
+        .class_id = kClassId,
+        .super_class_id = super_class::kEffect,
+        .name = kClassName,
+        .description = "Simple Spline effect",
+        .extension = nullptr,
+        .required_device = class_ids::kGlDeviceDriver,
+        .author = "Lumivera Player",
+        .rights_notice = "Free software",
+        .url = "https://lumivera.invalid/",
+        .help_file = "res://imagehelp.html",
+    });
+    return instance;
+}
+
+SplineEffectC::SplineEffectC()
+{
+    ParameterGroupC* t = transform_group();
+    t->add_parameter(new Vector2ParameterC(t, "Position", kZero2, kPosition, 129, true, kZero2, kZero2, 0.1f));
+    t->add_parameter(new Vector2ParameterC(t, "Pivot", kZero2, kPivot, 769, true, kZero2, kZero2, 0.1f));
+    t->add_parameter(new Vector2ParameterC(t, "Scale", kOne2, kScale, 33, true, kZero2, kZero2, 0.01f));
+
+    ParameterGroupC* a = attributes_group();
+    a->add_parameter(new FloatParameterC(a, "Aspect", 1.0f, kAspect, 1, true, 0.01f, 10.0f, 0.01f));
+    a->add_parameter(new FloatParameterC(a, "Near", 0.1f, kNear, 1, true, 0.1f, 10000.0f, 0.01f));
+    a->add_parameter(new FloatParameterC(a, "Far", 1000.0f, kFar, 1, true, 0.1f, 10000.0f, 0.01f));
+    a->add_parameter(new FloatParameterC(a, "Fov", 90.0f, kFov, 1, true, 1.0f, 180.0f, 0.01f));
+    a->add_parameter(
+        new FileParameterC(a, "Spline", super_class::kGeometryImportable, class_ids::kSplineImporter, kSpline, 8, true));
+    a->add_parameter(new IntParameterC(a, "Stripes", 5, kStripes, 1, false, 1, 5));
+    a->add_parameter(new FileParameterC(a, "Texture", super_class::kPictureImportable, ClassId{}, kTexture, 8, true));
+    a->add_parameter(
+        new FileParameterC(a, "Scene", super_class::kGeometryImportable, class_ids::kAseImporter, kScene, 8, true));
+    a->add_parameter(new IntParameterC(a, "Camera", 0, kCamera, 1, true, 0, 5));
+    a->add_parameter(new IntParameterC(a, "ClearDepth", 0, kClearDepth, 1, false, 0, 1));
+}
+
+ObjectC* SplineEffectC::create()
+{
+    return new (std::nothrow) SplineEffectC();
+}
+
+int SplineEffectC::save(ChunkWriterC& writer)
+{
+    writer.begin_chunk(kBaseChunk, 1);
+    EffectC::save(writer);
+    writer.end_chunk();
+    writer.begin_chunk(kTransformChunk, 1);
+    transform_group()->save(writer);
+    writer.end_chunk();
+    writer.begin_chunk(kAttributesChunk, 1);
+    attributes_group()->save(writer);
+    writer.end_chunk();
+    return writer.get_error();
+}
+
+int SplineEffectC::load(ChunkReaderC& reader)
+{
+    return for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
+        if (version != 1) return kOk;
+        switch (id) {
+        // What the base data could not read keeps its defaults.
+        case kBaseChunk: EffectC::load(reader); return kOk;
+        case kTransformChunk: return transform_group()->load(reader);
+        case kAttributesChunk: return attributes_group()->load(reader);
+        default: return kOk;
+        }
+    });
+}
+
+void SplineEffectC::set_main_file(FileHandleC* file, int32_t time)
+{
+    auto* spline = dynamic_cast<FileParameterC*>(attributes_group()->get_parameter(kSpline));
+    if (!spline) return;
+    UndoC* previous = spline->begin_editing(get_undo());
+    spline->set_file(time, file);
+    spline->set_undo(previous);
+}
+
+ParameterC* SplineEffectC::get_default_parameter(int aspect)
+{
+    switch (aspect) {
+    case 1: return transform_group()->get_parameter(kPosition);
+    case 3: return transform_group()->get_parameter(kScale);
+    case 4: return transform_group()->get_parameter(kPivot);
+    default: return nullptr;
+    }
+}
+
+void SplineEffectC::render(int32_t t)
+{
+    DemoInterfaceC* demo = get_demo_interface();
+    if (!demo) return;
+    const ParameterGroupC* tg = transform_group();
+    const ParameterGroupC* ag = attributes_group();
+
+    // The layout point x lands at (x + pivot) x scale + position.
+    const Vector2C position = value_at<Vector2ParameterC>(tg, kPosition, t, kZero2);
+    const Vector2C pivot = value_at<Vector2ParameterC>(tg, kPivot, t, kZero2);
+    const Vector2C scale = value_at<Vector2ParameterC>(tg, kScale, t, kOne2);
+    Matrix2C to_pivot, sized, placed;
+    to_pivot.set_translation(pivot.x, pivot.y);
+    sized.set_scaling(scale.x, scale.y);
+    placed.set_translation(position.x, position.y);
+    place(to_pivot * sized * placed, kHalfWidth, kHalfHeight);
+
+    auto* device = find_device<DeviceDriverC>(demo, class_ids::kGlDeviceDriver);
+    ViewportC* viewport = viewport_of(device);
+    if (!viewport) return;
+    const BBox2C& box = bounds();
+    // A zero scale flattens the rectangle: there is nothing to project into.
+    if (!(box.max.x > box.min.x) || !(box.max.y > box.min.y)) return;
+    viewport->set_perspective(box, value_at<FloatParameterC>(ag, kFov, t, 90.0f),
+                              value_at<FloatParameterC>(ag, kAspect, t, 1.0f),
+                              value_at<FloatParameterC>(ag, kNear, t, 0.1f),
+                              value_at<FloatParameterC>(ag, kFar, t, 1000.0f));
+
+    // What the device does not track goes back as it was; the model-view matrix goes back to
+    // the identity the viewport set up.
+    const SavedDrawState saved;
+    const SavedCullFace saved_cull_face;
+    struct IdentityView {
+        ~IdentityView()
+        {
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+        }
+    } const identity_view;
+
+    FileHandleC* spline_file = nullptr;
+    int32_t spline_time = 0;
+    if (auto* spline = dynamic_cast<FileParameterC*>(ag->get_parameter(kSpline)))
+        spline->get_file(t, spline_file, spline_time);
+    auto* importer = spline_file ? dynamic_cast<SplineImporterC*>(spline_file->get_importable()) : nullptr;
+    if (!importer) {
+        draw_tunnel(t);
+        disable_client_arrays();
+        return;
+    }
+    const std::span<const SplineKnot> knots = importer->get_knots();
+
+    glDepthMask(GL_TRUE);
+    device->enable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    if (value_at<IntParameterC>(ag, kClearDepth, t, int32_t{0}) != 0) glClear(GL_DEPTH_BUFFER_BIT);
+
+    // The ribbon runs from its tail to its head, which is held at the last knot. Before the
+    // start (negative time) the head compares as a huge unsigned number and sits at the end.
+    int64_t tail = 0;
+    int64_t head = 0;
+    if (!knots.empty()) {
+        const int32_t e = spline_time / 32;
+        const int64_t last = (int64_t(knots.size()) - 1) * kSplineSteps;
+        tail = std::max<int64_t>(int64_t(e) - SplineRibbon::kMaxRings, kSplineSteps);
+        head = int64_t(uint32_t(e)) < last ? int64_t(e) : last;
+        tail = std::max(tail, head - SplineRibbon::kMaxRings);
+    }
+
+    FileHandleC* scene_file = nullptr;
+    int32_t scene_time = 0;
+    if (auto* scene_parameter = dynamic_cast<FileParameterC*>(ag->get_parameter(kScene)))
+        scene_parameter->get_file(t, scene_file, scene_time);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (scene_file) {
+        auto* scene_importer = dynamic_cast<AseImporterC*>(scene_file->get_importable());
+        Scene3DC* scene = scene_importer ? scene_importer->get_scene() : nullptr;
+        if (!scene) return;
+        scene_importer->update(scene_time);
+        last_view_ = scene_camera_view(choose_camera(*scene, value_at<IntParameterC>(ag, kCamera, t, int32_t{0})));
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        if (last_view_ != kIdentity) {
+            glLoadMatrixf(last_view_.data());
+            load_view_with_cull(last_view_);
+        }
+    } else if (!knots.empty()) {
+        // The eye sits behind the point a little way back from the head, looking down -z.
+        const Vector3C p = spline_point(knots, std::max<int64_t>(head - kFollowLag, 0));
+        glTranslatef(-p.x, -p.y, -(p.z + kFollowDistance));
+        glGetFloatv(GL_MODELVIEW_MATRIX, last_view_.data());
+    } else {
+        last_view_ = kIdentity;
+    }
+
+    FileHandleC* texture_file = nullptr;
+    int32_t texture_time = 0;
+    if (auto* texture = dynamic_cast<FileParameterC*>(ag->get_parameter(kTexture)))
+        texture->get_file(t, texture_file, texture_time);
+    auto* picture = texture_file ? dynamic_cast<PictureImportableC*>(texture_file->get_importable()) : nullptr;
+    const bool textured = picture != nullptr;
+    bool translucent = false;
+    if (picture) {
+        picture->update(texture_time);
+        picture->bind_texture(device, 0, texture_bind::kRepeat | texture_bind::kNearest);
+        device->enable(GL_TEXTURE_2D);
+        translucent = picture->get_bits_per_pixel() == 32;
+    } else {
+        device->disable(GL_TEXTURE_2D);
+    }
+    if (translucent) {
+        device->enable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_SRC_ALPHA);
+    } else {
+        device->disable(GL_BLEND);
+    }
+
+    ribbon_.build(knots, tail, head, value_at<IntParameterC>(ag, kStripes, t, int32_t{5}), textured);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    if (textured) {
+        glDisableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, ribbon_.texture_coordinates().data());
+        glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    } else {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_FLOAT, 0, ribbon_.colours().data());
+    }
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, ribbon_.positions().data());
+    if (const size_t drawn = ribbon_.drawn_index_count(); drawn > 0)
+        glDrawElements(GL_TRIANGLES, GLsizei(drawn), GL_UNSIGNED_SHORT, ribbon_.indices().data());
+
+    glDisable(GL_CULL_FACE);
+    device->disable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    device->disable(GL_BLEND);
+    glDisable(GL_LIGHTING);
+    // 2D texturing stays as the texture choice left it (the device knows).
+    disable_client_arrays();
+}
+
+void SplineEffectC::draw_tunnel(int32_t t)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glRotatef(float(t), 0.0f, 0.0f, 1.0f);
+    // The squares creep along z, starting over every 29 ticks, and sway sideways.
+    const float phase = -float(t % 29) * 0.034482758f;
+    const float sway = 0.5f * float(std::sin(double(t) * 0.002));
+    constexpr float kStep = float(std::numbers::pi / 8.0);
+    for (int c = -30; c <= 9; ++c) {
+        std::array<float, 12> square{};
+        float angle = 0.0f;
+        for (size_t corner = 0; corner < 4; ++corner) {
+            square[corner * 3] = float(std::sin(double(angle))) + sway;
+            square[corner * 3 + 1] = float(std::cos(double(angle)));
+            square[corner * 3 + 2] = float(c) + phase;
+            for (int step = 0; step < 4; ++step) angle += kStep;
+        }
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glVertexPointer(3, GL_FLOAT, 0, square.data());
+        glDrawArrays(GL_LINE_LOOP, 0, 4);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+}  // namespace lumivera

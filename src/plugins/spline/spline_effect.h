@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/class_descriptor.h"
+#include "params/layout_effect.h"
+#include "plugins/spline/spline_ribbon.h"
+
+#include <array>
+#include <cstdint>
+
+namespace lumivera {
+
+// The "Simple Spline" effect: a ribbon of parallel stripes that grows along a spline as local
+// time passes, seen through a perspective camera that follows the ribbon's head or is taken
+// from a 3D scene. The stripes are coloured by their direction or textured from a picture.
+// Without a spline it draws a rotating tunnel of white squares.
+class SplineEffectC : public LayoutEffectC {
+public:
+    static constexpr ClassId kClassId = class_ids::kSplineEffect;
+    static constexpr const char* kClassName = "Simple Spline";
+
+    // Chunks of the effect's level, all version 1.
+    static constexpr uint32_t kBaseChunk = 0x1000;
+    static constexpr uint32_t kTransformChunk = 0x2000;
+    static constexpr uint32_t kAttributesChunk = 0x3000;
+
+    enum TransformParameter { kPosition = 0, kPivot = 1, kScale = 2 };
+    enum AttributeParameter {
+        kAspect = 0, kNear = 1, kFar = 2, kFov = 3, kSpline = 4, kStripes = 5, kTexture = 6, kScene = 7,
+        kCamera = 8, kClearDepth = 9,
+    };
+    // Eye distance behind the followed point, and how far (in sixteenths) that point trails the
+    // head.
+    static constexpr float kFollowDistance = 200.0f;
+    static constexpr int64_t kFollowLag = 8;
+
+    SplineEffectC();
+
+    static const ClassDescriptorC& descriptor();
+
+    ObjectC* create() override;
+    int save(ChunkWriterC& writer) override;
+    int load(ChunkReaderC& reader) override;
+    ClassId get_class_id() const override { return kClassId; }
+    const char* get_class_name() const override { return kClassName; }
+    void set_main_file(FileHandleC* file, int32_t time) override;
+    ParameterC* get_default_parameter(int aspect) override;
+    void render(int32_t time) override;
+
+    // The model-view matrix the last ribbon was drawn with (column-major).
+    const std::array<float, 16>& get_last_view() const { return last_view_; }
+    // The ribbon as last built.
+    const SplineRibbon& get_ribbon() const { return ribbon_; }
+
+private:
+    void draw_tunnel(int32_t time);
+
+    SplineRibbon ribbon_;
+    std::array<float, 16> last_view_{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+
+}  // namespace lumivera
