@@ -155,8 +155,9 @@ TEST(SceneDocument, BadEntriesAreRefusedOrDropped)
             EXPECT_EQ(picture->get_scene_file(), nullptr);
             EXPECT_EQ(picture->get_shared_buffer_file(), nullptr);
         }
-        if (auto* scene = dynamic_cast<SceneC*>(document.get_file_list().get_file(0)->get_importable()))
+        if (auto* scene = dynamic_cast<SceneC*>(document.get_file_list().get_file(0)->get_importable())) {
             EXPECT_EQ(scene->get_composition()->get_layer_count(), 0);
+        }
     }
 }
 
