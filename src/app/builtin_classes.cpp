@@ -4,6 +4,10 @@
 #include "gldevice/gl_device_driver.h"
 #include "plugins/image/image_effect.h"
 #include "plugins/image/png_image.h"
+#include "plugins/scene/scene.h"
+#include "plugins/scene/scene_effect.h"
+#include "plugins/scene/scene_to_image.h"
+#include "plugins/scene/shared_buffer.h"
 #include "plugins/scene3d/ase_importer.h"
 #include "plugins/scene3d/simple_engine_effect.h"
 #include "plugins/spectrum/audio_spectrum.h"
@@ -25,6 +29,10 @@ void register_builtin_classes(ClassRegistryC& registry)
 
 void register_application_classes(ClassRegistryC& registry)
 {
+    registry.register_class(&SceneEffectC::descriptor());
+    registry.register_class(&SceneC::descriptor());
+    registry.register_class(&SceneToImageC::descriptor());
+    registry.register_class(&SharedBufferC::descriptor());
     registry.register_class(&AudioSpectrumC::descriptor());
 }
 

@@ -8,7 +8,8 @@ class ClassRegistryC;
 // the image effect and the picture importer.
 void register_builtin_classes(ClassRegistryC& registry);
 
-// The classes the application registers when it starts: the audio spectrum.
+// The classes the application registers when it starts: nested compositions, their effect,
+// the render-to-picture sources and the audio spectrum.
 void register_application_classes(ClassRegistryC& registry);
 
 // Both, in the order a running player has them, for tools that read documents without playing.

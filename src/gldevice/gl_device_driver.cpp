@@ -2,6 +2,7 @@
 #include "core/class_ids.h"
 
 #include "core/class_descriptor.h"
+#include "gldevice/gl_framebuffer.h"
 #include "gldevice/gl_render_buffer.h"
 #include "gldevice/gl_viewport.h"
 #include "platform/message_box.h"
@@ -147,6 +148,8 @@ void GlDeviceDriver::activate()
         eglMakeCurrent(display, static_cast<EGLSurface>(egl_surface_), static_cast<EGLSurface>(egl_surface_),
                        static_cast<EGLContext>(egl_context_));
     }
+    // The window again, should an off-screen target have been drawn into.
+    if (const GlFramebufferFunctions* gl = loaded_framebuffer_functions()) gl->bind_framebuffer(GL_FRAMEBUFFER_OES, 0);
     glViewport(0, 0, viewport_->get_width(), viewport_->get_height());
     viewport_->apply();
 }

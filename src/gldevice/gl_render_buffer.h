@@ -10,13 +10,15 @@ namespace lumivera {
 
 class GlViewport;
 
-// An off-screen target of the GL device. It obtains no drawing surface on this platform: it
-// answers its interface and owns a viewport, its drawing hooks do nothing, and its state (1)
-// tells its users that nothing can be drawn into it.
+// An off-screen target of the GL device: a framebuffer object with a colour texture and a depth
+// buffer, made by notify_resize when the context offers framebuffer objects. Without them (or
+// when the framebuffer cannot be completed) it has no drawing surface: its hooks do nothing,
+// binding binds nothing, and its state (1) tells its users so.
 class GlRenderBuffer final : public RenderBufferC {
 public:
     static constexpr ClassId kClassId = class_ids::kGlRenderBuffer;
-    // State word: the buffer has no drawing surface.
+    // State words: the buffer can be drawn into, or it has no drawing surface.
+    static constexpr int kStateDrawable = 0;
     static constexpr int kStateNoSurface = 1;
 
     // A buffer bound to `device` with a viewport of its own; without a device it has no viewport.
@@ -29,23 +31,39 @@ public:
     ObjectC* query_interface(ClassId id) override;
 
     void set_device(DeviceDriverC* device) override { device_ = device; }
+    // Makes a drawing surface of width x height pixels (within the context's texture and
+    // renderbuffer limits). Always answers true; the state says whether a surface exists.
     bool notify_resize(int kind, int width, int height) override;
     int get_buffer_type() const override { return buffer_type_; }
     bool begin_draw() override { return true; }
     void end_draw() override {}
     void present() override {}
     const BBox2C& get_rect() const override { return rect_; }
+    // Binds the colour texture with the wrap and filter of `flags`; a device is not needed.
     void bind_texture(DeviceDriverC* device, int32_t time, uint32_t flags) override;
     void reserved() override {}
     void activate() override;
 
     DeviceDriverC* get_device() const { return device_; }
+    // The GL names of the surface (0 without one) and the texture's size in pixels.
+    unsigned get_framebuffer() const { return framebuffer_; }
+    unsigned get_texture() const { return texture_; }
+    int get_texture_width() const { return texture_width_; }
+    int get_texture_height() const { return texture_height_; }
 
 private:
+    bool make_surface(int width, int height);
+    void delete_surface();
+
     DeviceDriverC* device_ = nullptr;
     std::unique_ptr<GlViewport, ReleaseObject> viewport_;
     int buffer_type_ = 1;
     BBox2C rect_;
+    unsigned framebuffer_ = 0;
+    unsigned texture_ = 0;
+    unsigned depth_ = 0;
+    int texture_width_ = 0;
+    int texture_height_ = 0;
 };
 
 }  // namespace lumivera

@@ -27,9 +27,16 @@
 #include "params/vector_parameter.h"
 #include "plugins/image/image_effect.h"
 #include "plugins/image/png_image.h"
+#include "plugins/scene/scene.h"
+#include "plugins/scene/scene_effect.h"
+#include "plugins/scene/scene_to_image.h"
+#include "plugins/scene/shared_buffer.h"
 #include "plugins/scene3d/simple_engine_effect.h"
 #include "plugins/spline/spline_effect.h"
 #include "plugins/spline/spline_importer.h"
+#include "timeline/composition.h"
+#include "timeline/layer.h"
+#include "timeline/time_segment_list.h"
 #include "scene3d/scene_bytes.h"
 #include "support/gl_state.h"
 #include "support/headless_gl.h"
@@ -225,6 +232,75 @@ void ribbon_through_scene_camera(Stage& stage, bool with_scene)
 void scene_camera(Stage& stage) { ribbon_through_scene_camera(stage, true); }
 void scene_without_scene(Stage& stage) { ribbon_through_scene_camera(stage, false); }
 
+// A 320 x 240 scene of a translucent textured picture and a lit 3D scene, initialised, in a file.
+FileHandleC& nested_scene(Stage& stage)
+{
+    auto& scene = stage.keep(new SceneC());
+    CompositionC& nested = *scene.get_composition();
+    nested.set_size(kWidth, kHeight);
+    nested.set_length(1000);
+    nested.set_background_colour(0.2f, 0.4f, 0.6f, 1.0f);
+    auto* layer = new LayerC();
+    layer->get_time_segments()->add_key(0);
+    layer->get_time_segments()->add_key(1 << 30);
+    nested.add_layer(layer);
+    for (auto set_up : {textured_image, textured_scene}) {
+        const ClassId id = set_up == textured_image ? ImageEffectC::kClassId : SimpleEngineEffectC::kClassId;
+        auto* effect = stage.registry.create_as<EffectC>(id);
+        effect->get_time_segments()->add_key(0);
+        effect->get_time_segments()->add_key(1 << 30);
+        layer->add_effect(effect);
+        // The set-ups work on the stage's effect: lend it this one for the moment.
+        std::unique_ptr<EffectC, ReleaseObject> own(stage.effect.release());
+        stage.effect.reset(effect);
+        set_up(stage);
+        (void)stage.effect.release();
+        stage.effect = std::move(own);
+    }
+    scene.initialise(1, &stage.demo);
+    auto& handle = stage.keep(new FileHandleC());
+    handle.set_importable(&scene);
+    return handle;
+}
+
+void nested_composition(Stage& stage)
+{
+    FileHandleC& scene = nested_scene(stage);
+    stage.effect->set_main_file(&scene, 0);
+    parameter<Vector2ParameterC>(*stage.effect, 0, SceneEffectC::kPosition).set_value(0, {160, 120});
+    parameter<Vector2ParameterC>(*stage.effect, 0, SceneEffectC::kScale).set_value(0, {0.75f, 0.75f});
+}
+
+void scene_effect_without_scene(Stage& stage)
+{
+    parameter<Vector2ParameterC>(*stage.effect, 0, SceneEffectC::kPosition).set_value(0, {160, 120});
+}
+
+// An image effect showing a rendered picture of the nested scene, the picture's own buffer or a
+// shared one: the render happens in the middle of the image effect's drawing.
+void rendered_picture(Stage& stage, bool shared)
+{
+    FileHandleC& scene = nested_scene(stage);
+    auto& picture = stage.keep(new SceneToImageC());
+    picture.set_scene_file(&scene);
+    if (shared) {
+        auto& buffer = stage.keep(new SharedBufferC());
+        buffer.set_size(256, 256);
+        buffer.initialise(1, &stage.demo);
+        auto& buffer_file = stage.keep(new FileHandleC());
+        buffer_file.set_importable(&buffer);
+        picture.set_shared_buffer_file(&buffer_file);
+    }
+    picture.initialise(1, &stage.demo);
+    auto& handle = stage.keep(new FileHandleC());
+    handle.set_importable(&picture);
+    place_image(*stage.effect);
+    stage.effect->set_main_file(&handle, 0);
+}
+
+void own_rendered_picture(Stage& stage) { rendered_picture(stage, false); }
+void shared_rendered_picture(Stage& stage) { rendered_picture(stage, true); }
+
 // One representative set-up of an effect class. Every registered effect class needs at least
 // one row here; a new effect adds rows with set-ups that reach its drawing paths.
 struct Scene {
@@ -244,6 +320,10 @@ const Scene kScenes[] = {
     {SplineEffectC::kClassId, "tunnel without a spline", tunnel, true},
     {SplineEffectC::kClassId, "ribbon through a targeted scene camera", scene_camera, true},
     {SplineEffectC::kClassId, "scene file without a scene", scene_without_scene, false},
+    {SceneEffectC::kClassId, "nested picture and 3D scene fitted into a rectangle", nested_composition, true},
+    {SceneEffectC::kClassId, "no scene file", scene_effect_without_scene, false},
+    {ImageEffectC::kClassId, "picture rendered from a nested scene into its own buffer", own_rendered_picture, true},
+    {ImageEffectC::kClassId, "picture rendered from a nested scene into a shared buffer", shared_rendered_picture, true},
 };
 
 bool shows_anything(const test::Pixels& pixels)

@@ -2,6 +2,10 @@
 #include "core/class_ids.h"
 
 #include "gldevice/gl_render_buffer.h"
+#include "support/gl_state.h"
+
+#include <algorithm>
+#include <cstdint>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +70,99 @@ TEST(GlRenderBuffer, AsRenderTargetChangesNoGlState)
     EXPECT_EQ(device->set_render_target(nullptr), nullptr);
     EXPECT_EQ(device->get_render_target(), nullptr);
     EXPECT_EQ(device->query_viewport(), device->get_gl_viewport());
+}
+
+}  // namespace
+}  // namespace lumivera
+
+namespace lumivera {
+namespace {
+
+GLint bound(GLenum query)
+{
+    GLint value = -1;
+    glGetIntegerv(query, &value);
+    return value;
+}
+
+TEST(GlRenderBuffer, WithFramebufferObjectsDrawsIntoItsOwnTexture)
+{
+    auto device = test::open_headless_device(64, 32, 64.0f, 32.0f);
+    ASSERT_TRUE(device);
+    if (!test::gl_state_text::has_extension("GL_OES_framebuffer_object"))
+        GTEST_SKIP() << "the context offers no framebuffer objects";
+    BufferPtr owned(device->create_render_buffer());
+    auto& buffer = dynamic_cast<GlRenderBuffer&>(*owned);
+    device->activate();
+    device->clear(1, ColorC(0, 0, 1), 1, 0);
+    const GLint texture_before = bound(GL_TEXTURE_BINDING_2D);
+
+    EXPECT_TRUE(buffer.notify_resize(2, 256, 128));
+    EXPECT_EQ(buffer.get_state(), 0);
+    EXPECT_EQ(buffer.get_rect(), BBox2C({0, 0}, {1, 1}));
+    EXPECT_EQ(bound(GL_FRAMEBUFFER_BINDING_OES), 0) << "making the surface binds nothing for good";
+    EXPECT_EQ(bound(GL_TEXTURE_BINDING_2D), texture_before);
+    auto* viewport = dynamic_cast<GlViewport*>(buffer.query_interface(super_class::kViewport));
+    EXPECT_EQ(viewport->get_width(), 256);
+    EXPECT_EQ(viewport->get_height(), 128);
+
+    device->set_render_target(&buffer);
+    EXPECT_EQ(bound(GL_FRAMEBUFFER_BINDING_OES), GLint(buffer.get_framebuffer()));
+    GLint gl_viewport[4];
+    glGetIntegerv(GL_VIEWPORT, gl_viewport);
+    EXPECT_EQ(gl_viewport[2], 256);
+    EXPECT_EQ(gl_viewport[3], 128);
+    device->clear(1, ColorC(0, 1, 0), 1, 0);
+    std::array<uint8_t, 4> texel{};
+    glReadPixels(200, 100, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel.data());
+    EXPECT_EQ(texel, (std::array<uint8_t, 4>{0, 255, 0, 255}));
+
+    device->set_render_target(nullptr);
+    EXPECT_EQ(bound(GL_FRAMEBUFFER_BINDING_OES), 0);
+    EXPECT_EQ(test::read_back(*device).rgb(5, 5), (std::array<uint8_t, 3>{0, 0, 255})) << "the window kept its frame";
+
+    // Binding needs no device (3D meshes bind without one).
+    buffer.bind_texture(nullptr, 0, 0x48);
+    EXPECT_EQ(bound(GL_TEXTURE_BINDING_2D), GLint(buffer.get_texture()));
+
+    // Released while it is the target: the device draws to the window again.
+    const GLuint texture = buffer.get_texture();
+    device->set_render_target(&buffer);
+    owned.reset();
+    EXPECT_EQ(device->get_render_target(), nullptr);
+    EXPECT_EQ(bound(GL_FRAMEBUFFER_BINDING_OES), 0);
+    EXPECT_FALSE(glIsTexture(texture));
+}
+
+TEST(GlRenderBuffer, SizesBeyondTheContextsLimitsGetNoSurface)
+{
+    auto device = test::open_headless_device(64, 32, 64.0f, 32.0f);
+    ASSERT_TRUE(device);
+    if (!test::gl_state_text::has_extension("GL_OES_framebuffer_object"))
+        GTEST_SKIP() << "the context offers no framebuffer objects";
+    GLint max_texture = 0;
+    GLint max_renderbuffer = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE_OES, &max_renderbuffer);
+    const int beyond = std::max(max_texture, max_renderbuffer) + 1;
+    BufferPtr buffer(device->create_render_buffer());
+    const struct {
+        int width, height;
+    } sizes[] = {{0, 0}, {-4, 16}, {16, -1}, {beyond, 16}, {16, beyond}, {INT32_MAX, INT32_MAX}};
+    for (const auto& size : sizes) {
+        ASSERT_TRUE(buffer->notify_resize(2, 64, 64));
+        EXPECT_EQ(buffer->get_state(), 0);
+        EXPECT_TRUE(buffer->notify_resize(2, size.width, size.height));
+        EXPECT_EQ(buffer->get_state(), 1) << size.width << " x " << size.height;
+        EXPECT_EQ(buffer->get_rect(), BBox2C());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        buffer->bind_texture(device.get(), 0, 0);
+        EXPECT_EQ(bound(GL_TEXTURE_BINDING_2D), 0);
+        device->set_render_target(buffer.get());
+        EXPECT_EQ(bound(GL_FRAMEBUFFER_BINDING_OES), 0);
+        device->set_render_target(nullptr);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 }  // namespace

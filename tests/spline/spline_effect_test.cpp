@@ -6,7 +6,6 @@
 #include "params/parameter_group.h"
 #include "plugins/spline/spline_effect.h"
 #include "support/chunk_files.h"
-#include "support/temp_files.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +24,11 @@ TEST(SplineEffect, SavedParametersLoadBack)
     ASSERT_TRUE(stripes && fov);
     stripes->set_value(0, 2);
     fov->set_value(0, 45.0f);
-    test::TempDir dir;
-    const std::string path = dir.file("effect.dmo");
-    ASSERT_TRUE(test::write_single_chunk_file(path, kEntryChunk, 1, [&](ChunkWriterC& w) { saved.save(w); }));
+    test::ChunkFile file;
+    file.write(kEntryChunk, 1, [&](ChunkWriterC& w) { saved.save(w); });
 
     SplineEffectC loaded;
-    ChunkReaderC reader;
-    ASSERT_TRUE(test::open_first_chunk(reader, path));
-    EXPECT_EQ(loaded.load(reader), kEnd);
+    EXPECT_EQ(file.read([&](ChunkReaderC& reader) { return loaded.load(reader); }), kEnd);
     int32_t n = 0;
     float degrees = 0.0f;
     dynamic_cast<IntParameterC*>(loaded.get_parameter_group(1)->get_parameter(SplineEffectC::kStripes))->get_value(0, n);

@@ -106,15 +106,12 @@ TEST(SplineImporter, SavedKnotsLoadBackWithoutAccumulating)
     SplineImporterC saved;
     saved.set_file_name("curve.spline");
     saved.set_knots({{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {{-1, -2, -3}, {0.5f, 0.25f, 0.125f}, {9, 9, 9}}});
-    test::TempDir dir;
-    const std::string path = dir.file("spline.dmo");
-    ASSERT_TRUE(test::write_single_chunk_file(path, kEntryChunk, 1, [&](ChunkWriterC& w) { saved.save(w); }));
+    test::ChunkFile file;
+    file.write(kEntryChunk, 1, [&](ChunkWriterC& w) { saved.save(w); });
 
     SplineImporterC loaded;
     for (int pass = 0; pass < 2; ++pass) {
-        ChunkReaderC reader;
-        ASSERT_TRUE(test::open_first_chunk(reader, path));
-        EXPECT_EQ(loaded.load(reader), kEnd);
+        EXPECT_EQ(file.read([&](ChunkReaderC& reader) { return loaded.load(reader); }), kEnd);
         ASSERT_EQ(loaded.get_knots().size(), 2u);
     }
     EXPECT_TRUE(std::equal(loaded.get_knots().begin(), loaded.get_knots().end(), saved.get_knots().begin()));
@@ -142,20 +139,18 @@ TEST(SplineImporter, HostileKnotChunks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempDir dir;
-        const std::string path = dir.file("hostile.dmo");
-        ASSERT_TRUE(test::write_single_chunk_file(path, kEntryChunk, 1, [&](ChunkWriterC& w) {
+        test::ChunkFile file;
+        file.write(kEntryChunk, 1, [&](ChunkWriterC& w) {
             w.begin_chunk(SplineImporterC::kKnotsChunk, c.version);
             w.write_value(c.count);
             const std::vector<SplineKnot> knots(c.knots_stored, SplineKnot{{1, 1, 1}, {2, 2, 2}, {3, 3, 3}});
             w.write(knots.data(), knots.size() * sizeof(SplineKnot));
             w.end_chunk();
-        }));
+        });
         SplineImporterC importer;
         importer.set_knots({SplineKnot{}});
         ChunkReaderC reader;
-        ASSERT_TRUE(test::open_first_chunk(reader, path));
-        EXPECT_EQ(importer.load(reader), c.result);
+        EXPECT_EQ(file.read([&](ChunkReaderC& opened) { return importer.load(opened); }, &reader), c.result);
         EXPECT_EQ(importer.get_knots().size(), c.knots_loaded);
         if (c.result == kReadError) {
             EXPECT_GT(reader.get_error_message_count(), 0);
