@@ -1,11 +1,11 @@
 #include "app/application.h"
-#include "core/class_ids.h"
 
 #include "app/builtin_classes.h"
 #include "app/frame_sink.h"
 #include "app/music_demo_clock.h"
 #include "core/demo_interface.h"
 #include "core/device_context.h"
+#include "core/device_lookup.h"
 #include "core/effect.h"
 #include "core/importable.h"
 #include "core/result.h"
@@ -17,12 +17,15 @@
 #include "platform/message_box.h"
 #include "platform/platform_window.h"
 #include "platform/system_settings.h"
+#include "plugins/spectrum/audio_spectrum.h"
 #include "timeline/composition.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
 #include "timeline/layer.h"
 #include "timeline/layer_traversal.h"
 #include "timeline/time_context.h"
+
+#include <iostream>
 
 namespace lumivera {
 
@@ -114,6 +117,7 @@ int ApplicationC::run()
     // A device that cannot be set up keeps everything as it is; the destructor releases it.
     if (!set_up_devices()) return -1;
     initialise_plugins(1);
+    feed_spectrum();
 
     auto* device = dynamic_cast<DeviceDriverC*>(
         document_->get_device_context().find_by_super_class_id(super_class::kGraphicsDevice));
@@ -197,6 +201,7 @@ void ApplicationC::frame_loop(DeviceDriverC& device, DemoClock& clock, FrameSink
             }
             time_context_->set_frame_number(frame_counter);
             ++frame_counter;
+            if (spectrum_feed_) spectrum_feed_->deliver();
             const bool drawn = draw_frame(device, time);
             // The sink reads the frame back before present leaves the buffer undefined.
             const bool go_on = !drawn || sink.take_frame(device, frame_index, time);
@@ -225,8 +230,18 @@ bool ApplicationC::draw_frame(DeviceDriverC& device, int32_t time)
     return true;
 }
 
+void ApplicationC::feed_spectrum()
+{
+    auto* spectrum = find_device<AudioSpectrumC>(&document_->get_device_context(), class_ids::kAudioSpectrum);
+    if (!spectrum) return;
+    spectrum_feed_ = std::make_unique<SoundtrackSpectrum>();
+    spectrum_feed_->start(*spectrum, spectrum_soundtrack_.value_or(music_path_), wait_for_spectrum_, std::cerr);
+}
+
 void ApplicationC::release_run_objects()
 {
+    // A worker still analysing is waited for; its levels have no spectrum to go to any more.
+    spectrum_feed_.reset();
     change_handler_.set_targets(nullptr, nullptr);
     demo_.reset();
     document_.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/soundtrack_spectrum.h"
 #include "core/class_registry.h"
 #include "core/device_driver.h"
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace lumivera {
@@ -63,6 +65,14 @@ public:
     void set_display(DisplayOptions display) { display_ = display; }
     // Empty: no soundtrack, the counter clock drives the demo.
     void set_music_path(std::filesystem::path path) { music_path_ = std::move(path); }
+    // The soundtrack whose levels feed the document's audio spectrum (the music path when none
+    // is set). With `wait` the analysis finishes before the first frame, so frames do not depend
+    // on how fast it ran; otherwise it runs beside the first frames, which see no bands.
+    void set_spectrum_soundtrack(std::filesystem::path path, bool wait)
+    {
+        spectrum_soundtrack_ = std::move(path);
+        wait_for_spectrum_ = wait;
+    }
     // Where the demo time comes from instead of the soundtrack (the music path is then unused),
     // and where finished frames go besides the screen. Both stay the caller's and must live
     // until run returns; null restores the player's own.
@@ -79,6 +89,8 @@ public:
 private:
     bool set_up_devices();
     void initialise_plugins(int reason);
+    // Starts analysing the soundtrack when the document has an audio spectrum.
+    void feed_spectrum();
     void frame_loop(DeviceDriverC& device, DemoClock& clock, FrameSink& sink);
     // Clears and draws one frame up to (not including) present; false when the device refused.
     bool draw_frame(DeviceDriverC& device, int32_t time);
@@ -96,6 +108,9 @@ private:
     int fullscreen_width_ = 0;
     int fullscreen_height_ = 0;
     std::filesystem::path music_path_;
+    std::optional<std::filesystem::path> spectrum_soundtrack_;
+    bool wait_for_spectrum_ = false;
+    std::unique_ptr<SoundtrackSpectrum> spectrum_feed_;
     DemoClock* clock_ = nullptr;
     FrameSink* sink_ = nullptr;
     std::function<void(float)> progress_;

@@ -4,6 +4,7 @@
 #include "cli/asset_handler.h"
 #include "cli/chunk_tree.h"
 #include "cli/document_json.h"
+#include "cli/inspect_bands.h"
 #include "cli/parameter_json.h"
 #include "cli/time_argument.h"
 #include "core/class_registry.h"
@@ -208,6 +209,11 @@ CLI::App* add_inspect_command(CLI::App& app, InspectOptions& options)
                         "also evaluate every parameter at this time: ticks, or seconds with an s suffix (repeatable)");
     command->add_option("--extract", options.extract_dir,
                         "write every picture to this folder as a PNG file (the JSON then gives each one's path)");
+    command->add_flag("--bands", options.bands, "print the soundtrack's audio spectrum levels, one line per frame");
+    command->add_flag("--csv", options.csv, "with --bands: print comma-separated values");
+    command->add_option("--bands-png", options.bands_png,
+                        "draw the soundtrack's band levels into this PNG file (one strip per band, time across)");
+    command->add_option("--music", options.music, "soundtrack for --bands (default: the one beside the document)");
     return command;
 }
 
@@ -222,6 +228,7 @@ int run_inspect(const InspectOptions& options, ClassRegistryC& registry, std::os
                 AssetHandlers handlers)
 {
     if (options.chunks) return run_chunks(options, out, err);
+    if (options.bands || !options.bands_png.empty()) return run_bands(options, out, err);
 
     Document document(registry, [&err](std::string_view caption, std::string_view text) {
         err << caption << ": " << text << '\n';

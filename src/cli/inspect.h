@@ -22,6 +22,11 @@ struct InspectOptions {
     std::vector<std::string> at;
     // Where to write the document's pictures as PNG files; empty for nowhere.
     std::string extract_dir;
+    // The soundtrack's band levels instead of the document: as text, as CSV, or as a picture.
+    bool bands = false;
+    bool csv = false;
+    std::string bands_png;
+    std::string music;  // empty: the soundtrack beside the document
 };
 
 // Adds the `inspect DOC [--chunks] [--json] [--at T ...] [--extract DIR]` subcommand, filling `options`.

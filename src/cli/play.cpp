@@ -1,6 +1,7 @@
 #include "cli/play.h"
 
 #include "app/entry_point.h"
+#include "cli/default_files.h"
 #include "cli/size_argument.h"
 
 #include <cstdlib>
@@ -12,13 +13,6 @@ namespace lumivera {
 
 namespace {
 namespace fs = std::filesystem;
-
-std::string executable_directory()
-{
-    std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    return error ? std::string("./") : module_directory(executable.string());
-}
 
 // The window is an X11 window (XWayland serves it on a Wayland desktop).
 bool has_display()

@@ -4,6 +4,7 @@
 #include "app/png_folder_sink.h"
 #include "app/schedule_clock.h"
 #include "cli/size_argument.h"
+#include "cli/default_files.h"
 #include "cli/time_argument.h"
 #include "docfile/document.h"
 #include "platform/png_file.h"
@@ -91,6 +92,8 @@ CLI::App* add_render_command(CLI::App& app, RenderOptions& options)
     render->add_option("--from", options.from, "First time: ticks, or seconds with an s suffix (default 0)");
     render->add_option("--to", options.to, "End time, not rendered (default: the composition's length)");
     render->add_option("--at", options.at, "Render exactly these times instead (repeatable)");
+    render->add_option("--music", options.music,
+                       "MP3 soundtrack whose levels drive the audio spectrum (default: the one beside the document)");
     return render;
 }
 
@@ -164,6 +167,7 @@ int run_render(const RenderOptions& options, std::ostream& err)
         }
         sink.emplace(files, times.size(), err);
         clock.emplace(std::move(times));
+        application.set_spectrum_soundtrack(find_soundtrack(options.document, options.music), true);
         application.set_clock(&*clock);
         application.set_frame_sink(&*sink);
         return true;

@@ -57,6 +57,17 @@ void save_sample(const std::string& path)
 using test::Outcome;
 using test::run_program;
 
+Outcome inspect(const InspectOptions& options);
+
+// The document at `path`, as JSON or as the outline.
+Outcome inspect(const std::string& path, bool json)
+{
+    InspectOptions options;
+    options.path = path;
+    options.json = json;
+    return inspect(options);
+}
+
 Outcome inspect(const InspectOptions& options)
 {
     ClassRegistryC registry;
@@ -71,7 +82,7 @@ TEST(Inspect, JsonHoldsEveryObject)
     TempDir dir;
     const std::string path = dir.file("sample.dmo");
     save_sample(path);
-    const Outcome run = inspect({path, true, false, {}, {}});
+    const Outcome run = inspect(path, true);
     ASSERT_EQ(run.code, 0) << run.err;
     const nlohmann::json json = nlohmann::json::parse(run.out);
     ASSERT_EQ(json["files"].size(), 2u);
@@ -104,7 +115,7 @@ TEST(Inspect, OutlineNamesEveryPart)
     TempDir dir;
     const std::string path = dir.file("sample.dmo");
     save_sample(path);
-    const Outcome run = inspect({path, false, false, {}, {}});
+    const Outcome run = inspect(path, false);
     ASSERT_EQ(run.code, 0) << run.err;
     for (const char* expected :
          {"Files (2):", "[1] Test Importable (0x7e570002, 0x00000001) \"a.png\", parent 0", "Devices (1):",
@@ -122,7 +133,7 @@ TEST(Inspect, FailedLoadPrintsItsReportAndNothingElse)
     auto bytes = test::read_bytes(path);
     bytes.push_back(0);
     test::write_bytes(path, bytes);
-    const Outcome run = inspect({path, true, false, {}, {}});
+    const Outcome run = inspect(path, true);
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.out.empty());
     EXPECT_NE(run.err.find("Loading file failed."), std::string::npos) << run.err;
