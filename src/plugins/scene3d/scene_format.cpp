@@ -226,7 +226,10 @@ public:
         values(int32_t(scene.get_texture_count()));
         for (int i = 0; i < scene.get_texture_count(); ++i) {
             const SceneTextureC& texture = *scene.get_texture(i);
-            values(texture.file_handle ? uint32_t(texture.file_handle->get_index()) : texture.file_index);
+            // A handle knows its index once its document numbered the files for a save; until then
+            // the index it was loaded from still holds.
+            const bool numbered = texture.file_handle && texture.file_handle->get_index() >= 0;
+            values(numbered ? uint32_t(texture.file_handle->get_index()) : texture.file_index);
         }
         values(int32_t(scene.get_object_count()));
         for (int i = 0; i < scene.get_object_count(); ++i) write_object(scene.get_object(i));
