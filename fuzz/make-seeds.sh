@@ -25,6 +25,27 @@ def png(path, w, h, colour_type, channels):
 png(sys.argv[1] + '/grey.png', 8, 4, 0, 1)
 png(sys.argv[1] + '/rgb.png', 5, 3, 2, 3)
 png(sys.argv[1] + '/rgba.png', 4, 4, 6, 4)
+
+# A 3D scene file as `inspect --extract` writes it: a textured, environment-mapped square with a
+# second-pass batch under an animated node, a light, and a camera that targets the square.
+def chunk(cid, version, data):
+    return struct.pack('<III', cid, version, 12 + len(data)) + data
+def node(obj, kind, children=b'', count=0, keys=b''):
+    head = struct.pack('<i', obj) + (struct.pack('<i', kind) if obj >= 0 else b'')
+    statics = struct.pack('<20f', 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1)
+    return head + struct.pack('<i', count) + children + (keys or struct.pack('<3i', 0, 0, 0)) + statics
+square = [(-1, -1), (1, -1), (1, 1), (-1, -1), (1, 1), (-1, 1)]
+textured = b''.join(struct.pack('<8f', (x + 1) / 2, (y + 1) / 2, 0, 0, 1, x, y, 0) for x, y in square)
+plain = b''.join(struct.pack('<6f', 0, 0, 1, x, y, 0) for x, y in square)
+mesh = struct.pack('<ii', 1, 2) + struct.pack('<iBBiii', 0, 0, 1, 4, 6, 32) + textured \
+    + struct.pack('<iBBiii', -1, 1, 0, 0, 6, 24) + plain
+keys = struct.pack('<i', 2) + struct.pack('<i3f', 0, 0, 0, 0) + struct.pack('<i3f', 160, 0, 1, 0) \
+    + struct.pack('<i', 1) + struct.pack('<i4f', 0, 0, 0, 0, 1) + struct.pack('<i', 0)
+root = node(-1, 0, node(0, 1, keys=keys) + node(1, 2) + node(2, 4), 3)
+body = root + struct.pack('<4i', 160, 30, 0, 10) + struct.pack('<iI', 1, 0) \
+    + struct.pack('<i', 3) + mesh + struct.pack('<i', 2) + struct.pack('<i3Ii', 4, 0, 0, 0, 1)
+with open(sys.argv[1] + '/scene.l3d', 'wb') as f:
+    f.write(b'TAVRO|LUMIVERA' + chunk(0x10, 1, chunk(0x2000, 6, body)))
 PY
 
 for desc in "$here"/seeds/*.json; do
