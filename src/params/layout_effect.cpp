@@ -1,5 +1,9 @@
 #include "params/layout_effect.h"
 
+#include "core/result.h"
+#include "docfile/chunk_reader.h"
+#include "docfile/chunk_writer.h"
+#include "params/file_parameter.h"
 #include "params/parameter_group.h"
 
 #include <algorithm>
@@ -68,6 +72,58 @@ bool LayoutEffectC::hit_test(const Vector2C& point)
         }
     }
     return inside;
+}
+
+int LayoutEffectC::save_layout(ChunkWriterC& writer, const LayoutChunks& chunks)
+{
+    writer.begin_chunk(chunks.base, 1);
+    EffectC::save(writer);
+    writer.end_chunk();
+    writer.begin_chunk(chunks.transform, 1);
+    transform_group_->save(writer);
+    writer.end_chunk();
+    writer.begin_chunk(chunks.attributes, 1);
+    attributes_group_->save(writer);
+    writer.end_chunk();
+    return writer.get_error();
+}
+
+int LayoutEffectC::load_layout_chunk(ChunkReaderC& reader, const LayoutChunks& chunks, BaseData base, uint32_t id,
+                                     uint32_t version)
+{
+    if (version != 1) return kOk;
+    if (id == chunks.base) {
+        const int result = EffectC::load(reader);
+        return base == BaseData::kChecked ? result : int(kOk);
+    }
+    if (id == chunks.transform) return transform_group_->load(reader);
+    if (id == chunks.attributes) return attributes_group_->load(reader);
+    return kOk;
+}
+
+int LayoutEffectC::load_layout(ChunkReaderC& reader, const LayoutChunks& chunks, BaseData base)
+{
+    return for_each_chunk(reader, [&](uint32_t id, uint32_t version) {
+        return load_layout_chunk(reader, chunks, base, id, version);
+    });
+}
+
+void LayoutEffectC::set_file_attribute(int index, FileHandleC* file, int32_t time)
+{
+    auto* parameter = dynamic_cast<FileParameterC*>(attributes_group_->get_parameter(index));
+    if (!parameter) return;
+    UndoC* previous = parameter->begin_editing(get_undo());
+    parameter->set_file(time, file);
+    parameter->set_undo(previous);
+}
+
+Matrix2C LayoutEffectC::placement(const Vector2C& pivot, const Vector2C& scale, const Vector2C& position)
+{
+    Matrix2C to_pivot, sized, placed;
+    to_pivot.set_translation(pivot.x, pivot.y);
+    sized.set_scaling(scale.x, scale.y);
+    placed.set_translation(position.x, position.y);
+    return to_pivot * sized * placed;
 }
 
 void LayoutEffectC::place(const Matrix2C& transform, float half_width, float half_height)

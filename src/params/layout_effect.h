@@ -44,7 +44,27 @@ public:
     const std::array<Vector2C, 4>& get_corners() const { return corners_; }
 
 protected:
+    // Where the effect's level keeps its base data and its two groups (all version 1).
+    struct LayoutChunks {
+        uint32_t base;
+        uint32_t transform;
+        uint32_t attributes;
+    };
+    // Whether a failed read of the base data ends the load; some effects load on past it, what
+    // could not be read keeping its defaults.
+    enum class BaseData { kChecked, kUnchecked };
+
     LayoutEffectC();
+
+    int save_layout(ChunkWriterC& writer, const LayoutChunks& chunks);
+    // One chunk of the level, as for_each_chunk hands it; chunks it does not know are skipped.
+    int load_layout_chunk(ChunkReaderC& reader, const LayoutChunks& chunks, BaseData base, uint32_t id,
+                          uint32_t version);
+    int load_layout(ChunkReaderC& reader, const LayoutChunks& chunks, BaseData base);
+    // Sets the file parameter at `index` of the attributes inside one undo step.
+    void set_file_attribute(int index, FileHandleC* file, int32_t time);
+    // The layout point x lands at (x + pivot) x scale + position.
+    static Matrix2C placement(const Vector2C& pivot, const Vector2C& scale, const Vector2C& position);
 
     ParameterGroupC* transform_group() const { return transform_group_; }
     ParameterGroupC* attributes_group() const { return attributes_group_; }

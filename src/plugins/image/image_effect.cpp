@@ -37,10 +37,7 @@ namespace {
 
 // Chunks of the effect's level: its base data and two groups; older documents kept the base
 // data under 0x1000 and stored the groups as lists of parameter chunks.
-constexpr uint32_t kBaseChunk = 0x10;
 constexpr uint32_t kBaseChunkOld = 0x1000;
-constexpr uint32_t kTransformChunk = 0x20;
-constexpr uint32_t kAttributesChunk = 0x30;
 constexpr uint32_t kOldTransformChunk = 0x3000;
 constexpr uint32_t kOldAttributesChunk = 0x4000;
 // Inside the older group chunks, the group's own data.
@@ -130,16 +127,7 @@ int ImageEffectC::notify_changed(EditableObjectC* changed, uint32_t detail)
 
 int ImageEffectC::save(ChunkWriterC& writer)
 {
-    writer.begin_chunk(kBaseChunk, 1);
-    EffectC::save(writer);
-    writer.end_chunk();
-    writer.begin_chunk(kTransformChunk, 1);
-    transform_group()->save(writer);
-    writer.end_chunk();
-    writer.begin_chunk(kAttributesChunk, 1);
-    attributes_group()->save(writer);
-    writer.end_chunk();
-    return writer.get_error();
+    return save_layout(writer, kChunks);
 }
 
 int ImageEffectC::load(ChunkReaderC& reader)
@@ -147,15 +135,11 @@ int ImageEffectC::load(ChunkReaderC& reader)
     return for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
         if (version != 1) return kOk;
         switch (id) {
-        // The base data's result is not checked, nor that of the older transform layout: what
-        // they could not read keeps its defaults.
-        case kBaseChunk:
+        // The older layout's results are not checked: what it could not read keeps its defaults.
         case kBaseChunkOld: EffectC::load(reader); return kOk;
-        case kTransformChunk: return transform_group()->load(reader);
-        case kAttributesChunk: return attributes_group()->load(reader);
         case kOldTransformChunk: load_old_transform(reader); return kOk;
         case kOldAttributesChunk: return load_old_attributes(reader);
-        default: return kOk;
+        default: return load_layout_chunk(reader, kChunks, BaseData::kUnchecked, id, version);
         }
     });
 }
@@ -195,11 +179,7 @@ int ImageEffectC::load_old_attributes(ChunkReaderC& reader)
 
 void ImageEffectC::set_main_file(FileHandleC* file, int32_t time)
 {
-    auto* image = dynamic_cast<FileParameterC*>(attributes_group()->get_parameter(kImage));
-    if (!image) return;
-    UndoC* previous = image->begin_editing(get_undo());
-    image->set_file(time, file);
-    image->set_undo(previous);
+    set_file_attribute(kImage, file, time);
 }
 
 ParameterC* ImageEffectC::get_default_parameter(int aspect)

@@ -22,6 +22,9 @@ class ImageEffectC : public LayoutEffectC {
 public:
     static constexpr ClassId kClassId = class_ids::kImageEffect;
     static constexpr const char* kClassName = "Image";
+    // Older documents kept the base data under 0x1000 and the groups as lists of parameter chunks
+    // (0x3000 and 0x4000).
+    static constexpr LayoutChunks kChunks{0x10, 0x20, 0x30};
 
     // Positions of the parameters in their groups (also their ids).
     enum TransformParameter { kPosition = 0, kPivot = 1, kRotation = 2, kScale = 3 };

@@ -65,38 +65,17 @@ ObjectC* SceneEffectC::create()
 
 int SceneEffectC::save(ChunkWriterC& writer)
 {
-    writer.begin_chunk(kBaseChunk, 1);
-    EffectC::save(writer);
-    writer.end_chunk();
-    writer.begin_chunk(kTransformChunk, 1);
-    transform_group()->save(writer);
-    writer.end_chunk();
-    writer.begin_chunk(kAttributesChunk, 1);
-    attributes_group()->save(writer);
-    writer.end_chunk();
-    return writer.get_error();
+    return save_layout(writer, kChunks);
 }
 
 int SceneEffectC::load(ChunkReaderC& reader)
 {
-    return for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
-        if (version != 1) return kOk;
-        switch (id) {
-        case kBaseChunk: return EffectC::load(reader);
-        case kTransformChunk: return transform_group()->load(reader);
-        case kAttributesChunk: return attributes_group()->load(reader);
-        default: return kOk;
-        }
-    });
+    return load_layout(reader, kChunks, BaseData::kChecked);
 }
 
 void SceneEffectC::set_main_file(FileHandleC* file, int32_t time)
 {
-    auto* scene = dynamic_cast<FileParameterC*>(attributes_group()->get_parameter(kScene));
-    if (!scene) return;
-    UndoC* previous = scene->begin_editing(get_undo());
-    scene->set_file(time, file);
-    scene->set_undo(previous);
+    set_file_attribute(kScene, file, time);
 }
 
 ParameterC* SceneEffectC::get_default_parameter(int aspect)

@@ -12,10 +12,7 @@ class SceneEffectC : public LayoutEffectC {
 public:
     static constexpr ClassId kClassId = class_ids::kSceneEffect;
     static constexpr const char* kClassName = "Scene Effect";
-    // The effect's base data, then its two groups.
-    static constexpr uint32_t kBaseChunk = 0x1000;
-    static constexpr uint32_t kTransformChunk = 0x2000;
-    static constexpr uint32_t kAttributesChunk = 0x3000;
+    static constexpr LayoutChunks kChunks{0x1000, 0x2000, 0x3000};
 
     enum TransformParameter { kPosition = 0, kScale = 1 };
     enum AttributeParameter { kScene = 0, kClearLayout = 1 };

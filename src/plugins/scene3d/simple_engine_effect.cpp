@@ -22,11 +22,6 @@ namespace lumivera {
 
 namespace {
 
-// The effect's base data, then its two groups.
-constexpr uint32_t kBaseChunk = 0x1000;
-constexpr uint32_t kTransformChunk = 0x2000;
-constexpr uint32_t kAttributesChunk = 0x3000;
-
 constexpr Vector2C kZero2{0.0f, 0.0f};
 constexpr Vector2C kOne2{1.0f, 1.0f};
 // The fixed factor on the rectangle's aspect, exactly as stored in single precision.
@@ -119,38 +114,17 @@ ObjectC* SimpleEngineEffectC::create()
 
 int SimpleEngineEffectC::save(ChunkWriterC& writer)
 {
-    writer.begin_chunk(kBaseChunk, 1);
-    EffectC::save(writer);
-    writer.end_chunk();
-    writer.begin_chunk(kTransformChunk, 1);
-    transform_group()->save(writer);
-    writer.end_chunk();
-    writer.begin_chunk(kAttributesChunk, 1);
-    attributes_group()->save(writer);
-    writer.end_chunk();
-    return writer.get_error();
+    return save_layout(writer, kChunks);
 }
 
 int SimpleEngineEffectC::load(ChunkReaderC& reader)
 {
-    return for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
-        if (version != 1) return kOk;
-        switch (id) {
-        case kBaseChunk: return EffectC::load(reader);
-        case kTransformChunk: return transform_group()->load(reader);
-        case kAttributesChunk: return attributes_group()->load(reader);
-        default: return kOk;
-        }
-    });
+    return load_layout(reader, kChunks, BaseData::kChecked);
 }
 
 void SimpleEngineEffectC::set_main_file(FileHandleC* file, int32_t time)
 {
-    auto* model = dynamic_cast<FileParameterC*>(attributes_group()->get_parameter(kModel));
-    if (!model) return;
-    UndoC* previous = model->begin_editing(get_undo());
-    model->set_file(time, file);
-    model->set_undo(previous);
+    set_file_attribute(kModel, file, time);
 }
 
 ParameterC* SimpleEngineEffectC::get_default_parameter(int aspect)
@@ -170,15 +144,9 @@ void SimpleEngineEffectC::render(int32_t t)
     const ParameterGroupC* tg = transform_group();
     const ParameterGroupC* ag = attributes_group();
 
-    // The layout point x lands at (x + pivot) x scale + position.
-    const Vector2C position = value_at<Vector2ParameterC>(tg, kPosition, t, kZero2);
-    const Vector2C pivot = value_at<Vector2ParameterC>(tg, kPivot, t, kZero2);
-    const Vector2C scale = value_at<Vector2ParameterC>(tg, kScale, t, kOne2);
-    Matrix2C to_pivot, sized, placed;
-    to_pivot.set_translation(pivot.x, pivot.y);
-    sized.set_scaling(scale.x, scale.y);
-    placed.set_translation(position.x, position.y);
-    const Matrix2C transform = to_pivot * sized * placed;
+    const Matrix2C transform = placement(value_at<Vector2ParameterC>(tg, kPivot, t, kZero2),
+                                         value_at<Vector2ParameterC>(tg, kScale, t, kOne2),
+                                         value_at<Vector2ParameterC>(tg, kPosition, t, kZero2));
 
     auto* device = find_device<DeviceDriverC>(demo, class_ids::kGlDeviceDriver);
     ViewportC* viewport = viewport_of(device);

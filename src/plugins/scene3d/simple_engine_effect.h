@@ -12,6 +12,7 @@ class SimpleEngineEffectC : public LayoutEffectC {
 public:
     static constexpr ClassId kClassId = class_ids::kSimpleEngineEffect;
     static constexpr const char* kClassName = "Simple Engine";
+    static constexpr LayoutChunks kChunks{0x1000, 0x2000, 0x3000};
 
     enum TransformParameter { kPosition = 0, kPivot = 1, kScale = 2 };
     enum AttributeParameter { kAspect = 0, kNear = 1, kFar = 2, kFov = 3, kModel = 4, kCamera = 5 };

@@ -123,39 +123,18 @@ ObjectC* SplineEffectC::create()
 
 int SplineEffectC::save(ChunkWriterC& writer)
 {
-    writer.begin_chunk(kBaseChunk, 1);
-    EffectC::save(writer);
-    writer.end_chunk();
-    writer.begin_chunk(kTransformChunk, 1);
-    transform_group()->save(writer);
-    writer.end_chunk();
-    writer.begin_chunk(kAttributesChunk, 1);
-    attributes_group()->save(writer);
-    writer.end_chunk();
-    return writer.get_error();
+    return save_layout(writer, kChunks);
 }
 
 int SplineEffectC::load(ChunkReaderC& reader)
 {
-    return for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
-        if (version != 1) return kOk;
-        switch (id) {
-        // What the base data could not read keeps its defaults.
-        case kBaseChunk: EffectC::load(reader); return kOk;
-        case kTransformChunk: return transform_group()->load(reader);
-        case kAttributesChunk: return attributes_group()->load(reader);
-        default: return kOk;
-        }
-    });
+    // What the base data could not read keeps its defaults.
+    return load_layout(reader, kChunks, BaseData::kUnchecked);
 }
 
 void SplineEffectC::set_main_file(FileHandleC* file, int32_t time)
 {
-    auto* spline = dynamic_cast<FileParameterC*>(attributes_group()->get_parameter(kSpline));
-    if (!spline) return;
-    UndoC* previous = spline->begin_editing(get_undo());
-    spline->set_file(time, file);
-    spline->set_undo(previous);
+    set_file_attribute(kSpline, file, time);
 }
 
 ParameterC* SplineEffectC::get_default_parameter(int aspect)
@@ -175,15 +154,9 @@ void SplineEffectC::render(int32_t t)
     const ParameterGroupC* tg = transform_group();
     const ParameterGroupC* ag = attributes_group();
 
-    // The layout point x lands at (x + pivot) x scale + position.
-    const Vector2C position = value_at<Vector2ParameterC>(tg, kPosition, t, kZero2);
-    const Vector2C pivot = value_at<Vector2ParameterC>(tg, kPivot, t, kZero2);
-    const Vector2C scale = value_at<Vector2ParameterC>(tg, kScale, t, kOne2);
-    Matrix2C to_pivot, sized, placed;
-    to_pivot.set_translation(pivot.x, pivot.y);
-    sized.set_scaling(scale.x, scale.y);
-    placed.set_translation(position.x, position.y);
-    place(to_pivot * sized * placed, kHalfWidth, kHalfHeight);
+    place(placement(value_at<Vector2ParameterC>(tg, kPivot, t, kZero2), value_at<Vector2ParameterC>(tg, kScale, t, kOne2),
+                    value_at<Vector2ParameterC>(tg, kPosition, t, kZero2)),
+          kHalfWidth, kHalfHeight);
 
     auto* device = find_device<DeviceDriverC>(demo, class_ids::kGlDeviceDriver);
     ViewportC* viewport = viewport_of(device);

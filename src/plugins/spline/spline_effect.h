@@ -18,10 +18,7 @@ public:
     static constexpr ClassId kClassId = class_ids::kSplineEffect;
     static constexpr const char* kClassName = "Simple Spline";
 
-    // Chunks of the effect's level, all version 1.
-    static constexpr uint32_t kBaseChunk = 0x1000;
-    static constexpr uint32_t kTransformChunk = 0x2000;
-    static constexpr uint32_t kAttributesChunk = 0x3000;
+    static constexpr LayoutChunks kChunks{0x1000, 0x2000, 0x3000};
 
     enum TransformParameter { kPosition = 0, kPivot = 1, kScale = 2 };
     enum AttributeParameter {
