@@ -86,6 +86,8 @@ void build_files(const JsonPath& files, Document& document, AssetHandlers handle
 {
     files.expect_array();
     FileListC& list = document.get_file_list();
+    // Every entry exists before any imports its assets, so that an entry can refer to any other.
+    std::vector<std::pair<ImportableC*, const AssetHandler*>> imports;
     for (size_t i = 0; i < files.size(); ++i) {
         const JsonPath entry = files[i];
         if (!entry.value().is_object()) entry.fail("expected an object");
@@ -94,6 +96,7 @@ void build_files(const JsonPath& files, Document& document, AssetHandlers handle
         if (folder) {
             entry.expect_object({"index", "folder", "name", "class_id", "class_name", "parent_index"});
             handle = list.add_folder(entry.has("name") ? entry["name"].as_text(kMaxTextLength) : "", nullptr);
+            imports.emplace_back(nullptr, nullptr);
         } else {
             const ClassId id = find_class(entry, document.get_class_registry());
             const AssetHandler* handler = find_asset_handler(handlers, id);
@@ -103,12 +106,15 @@ void build_files(const JsonPath& files, Document& document, AssetHandlers handle
             ImportableC* importable = create_object<ImportableC>(entry, id, document.get_class_registry(), "an importable");
             handle = list.add_file(importable, nullptr);  // owned by the list from here on
             if (entry.has("name")) importable->set_file_name(entry["name"].as_text(kMaxTextLength));
-            if (handler) handler->import(*importable, entry, base);
+            imports.emplace_back(importable, handler);
         }
         if (entry.has("index") && entry["index"].as_int32() != int32_t(i))
             entry["index"].fail("the entry is at position " + std::to_string(i));
         if (entry.has("parent_index")) handle->set_parent_index(entry["parent_index"].as_int32());
     }
+    const AssetBuildContext context{document, base};
+    for (size_t i = 0; i < imports.size(); ++i)
+        if (const auto [importable, handler] = imports[i]; handler) handler->import(*importable, files[i], context);
 }
 
 void build_devices(const JsonPath& devices, Document& document)
@@ -165,11 +171,12 @@ void build_layer(const JsonPath& j, LayerC& layer, const Document& document)
     for (size_t i = 0; i < effects.size(); ++i) build_effect(effects[i], *created[i], context);
 }
 
-void build_composition(const JsonPath& j, Document& document)
+}  // namespace
+
+void build_composition(const JsonPath& j, CompositionC& composition, const Document& document)
 {
     j.expect_object({"name", "width", "height", "length", "beats_per_minute", "beat_divisions", "steps_per_division",
                      "aux_time_value", "aux_value", "background_colour", "markers", "layers"});
-    CompositionC& composition = document.get_composition();
     if (j.has("name")) composition.set_name(j["name"].as_text(kMaxNameLength));
     composition.set_size(j.has("width") ? j["width"].as_int32() : composition.get_width(),
                          j.has("height") ? j["height"].as_int32() : composition.get_height());
@@ -207,8 +214,6 @@ void build_composition(const JsonPath& j, Document& document)
     }
 }
 
-}  // namespace
-
 void build_document(const nlohmann::json& description, Document& document, AssetHandlers handlers,
                     const std::filesystem::path& base)
 {
@@ -217,7 +222,7 @@ void build_document(const nlohmann::json& description, Document& document, Asset
     if (top.has("text")) document.set_text(top["text"].as_text(kMaxTextLength));
     if (top.has("files")) build_files(JsonPath(description.at("files"), "files"), document, handlers, base);
     if (top.has("devices")) build_devices(JsonPath(description.at("devices"), "devices"), document);
-    if (top.has("composition")) build_composition(JsonPath(description.at("composition"), "composition"), document);
+    if (top.has("composition")) build_composition(JsonPath(description.at("composition"), "composition"), document.get_composition(), document);
 }
 
 CLI::App* add_build_command(CLI::App& app, BuildOptions& options)
