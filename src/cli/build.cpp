@@ -13,6 +13,7 @@
 #include "docfile/document.h"
 #include "plugins/scene3d/ase_importer.h"
 #include "plugins/scene3d/simple_engine_effect.h"
+#include "plugins/spline/spline_importer.h"
 #include "timeline/composition.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
@@ -43,13 +44,15 @@ ClassId find_class(const JsonPath& j, const ClassRegistryC& registry)
     for (int i = 0; i < registry.get_class_count(); ++i)
         if (const ClassDescriptorC* descriptor = registry.get_class(i); descriptor && text == descriptor->get_name())
             return descriptor->get_class_id();
-    // Classes whose descriptors carry no name go by the names their objects answer.
+    // Classes whose descriptors carry no name, or another one, go by the names their objects
+    // answer (the class_name inspect prints) too.
     struct Alias {
         std::string_view name;
         ClassId id;
     };
     for (const Alias& alias : {Alias{AseImporterC::kClassName, AseImporterC::kClassId},
-                               Alias{SimpleEngineEffectC::kClassName, SimpleEngineEffectC::kClassId}})
+                               Alias{SimpleEngineEffectC::kClassName, SimpleEngineEffectC::kClassId},
+                               Alias{SplineImporterC::kClassName, SplineImporterC::kClassId}})
         if (text == alias.name && registry.find(alias.id)) return alias.id;
     name.fail("no registered class of this name");
 }
