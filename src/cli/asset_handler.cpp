@@ -2,6 +2,8 @@
 
 #include "cli/picture_assets.h"
 #include "cli/scene3d_assets.h"
+#include "cli/scene_assets.h"
+#include "cli/spline_assets.h"
 #include "core/importable.h"
 #include "docfile/document.h"
 #include "timeline/file_handle.h"
@@ -17,7 +19,12 @@ AssetHandlers builtin_asset_handlers()
     // An importable class whose assets come from files adds its handler here.
     static const PictureAssets pictures;
     static const Scene3DAssets scenes;
-    static const AssetHandler* const handlers[] = {&pictures, &scenes};
+    static const SplineAssets splines;
+    static const SceneAssets nested_scenes;
+    static const SceneToImageAssets scene_pictures;
+    static const SharedBufferAssets shared_buffers;
+    static const AssetHandler* const handlers[] = {&pictures,      &scenes,         &splines,
+                                                   &nested_scenes, &scene_pictures, &shared_buffers};
     return handlers;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/parameter_json.h"
 #include "core/class_id.h"
 
 #include <nlohmann/json.hpp>
@@ -17,11 +18,25 @@ class Document;
 class ImportableC;
 class JsonPath;
 
+// What a handler building a file entry sees of the document around it.
+struct AssetBuildContext {
+    // The document being built: its file list already holds every entry of the description, so
+    // that an entry can refer to any other, and its class registry makes objects.
+    Document& document;
+    // The folder of the description: paths in it are relative to this.
+    std::filesystem::path base;
+};
+
+// What a handler describing a file entry sees of the document around it: the file list, in which
+// references to other entries are positions, and the times of `inspect --at`.
+using AssetDescribeContext = ParameterJsonOptions;
+
 // What the command line does with the assets of one importable class, whose data come from
-// files people have (PNG pictures, spline text, 3D scenes): `build` imports them from the file
-// entry, `inspect` describes them in the JSON and the outline, `inspect --extract` writes them
-// back as files that `build` reads again. A class gets all of this with one handler in the
-// table of builtin_asset_handlers.
+// files people have (PNG pictures, spline text, 3D scenes) or from the description itself (a
+// nested composition, references to other entries): `build` imports them from the file entry,
+// `inspect` describes them in the JSON and the outline, `inspect --extract` writes them back as
+// files that `build` reads again. A class gets all of this with one handler in the table of
+// builtin_asset_handlers.
 class AssetHandler {
 public:
     virtual ~AssetHandler() = default;
@@ -30,14 +45,15 @@ public:
     // The file-entry fields `import` reads and `describe` writes besides the common ones.
     virtual std::span<const std::string_view> get_fields() const = 0;
 
-    // Brings the entry's assets into `importable`, an object of this class. Paths are relative
-    // to `base`, the folder of the description. Throws BuildError (JsonPath::fail) naming the
-    // field it refuses.
-    virtual void import(ImportableC& importable, const JsonPath& entry, const std::filesystem::path& base) const = 0;
+    // Brings the entry's assets into `importable`, an object of this class. It runs once every
+    // entry of the description is in the file list. Throws BuildError (JsonPath::fail) naming
+    // the field it refuses.
+    virtual void import(ImportableC& importable, const JsonPath& entry, const AssetBuildContext& context) const = 0;
     // Adds the asset fields to the file entry's JSON.
-    virtual void describe(const ImportableC& importable, nlohmann::json& entry) const = 0;
+    virtual void describe(const ImportableC& importable, nlohmann::json& entry,
+                          const AssetDescribeContext& context) const = 0;
     // Lines for the outline below the file entry.
-    virtual std::vector<std::string> outline(const ImportableC& importable) const = 0;
+    virtual std::vector<std::string> outline(const ImportableC& importable, const AssetDescribeContext& context) const = 0;
     // Writes the assets of file entry `index` into `dir` (which exists); false with the reason
     // in `error` when a file cannot be written.
     virtual bool extract(const ImportableC& importable, int index, const std::filesystem::path& dir,

@@ -13,6 +13,7 @@
 #include "docfile/document.h"
 #include "plugins/scene3d/ase_importer.h"
 #include "plugins/scene3d/simple_engine_effect.h"
+#include "plugins/spline/spline_importer.h"
 #include "timeline/composition.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
@@ -43,13 +44,15 @@ ClassId find_class(const JsonPath& j, const ClassRegistryC& registry)
     for (int i = 0; i < registry.get_class_count(); ++i)
         if (const ClassDescriptorC* descriptor = registry.get_class(i); descriptor && text == descriptor->get_name())
             return descriptor->get_class_id();
-    // Classes whose descriptors carry no name go by the names their objects answer.
+    // Classes whose descriptors carry no name, or another one, go by the names their objects
+    // answer (the class_name inspect prints) too.
     struct Alias {
         std::string_view name;
         ClassId id;
     };
     for (const Alias& alias : {Alias{AseImporterC::kClassName, AseImporterC::kClassId},
-                               Alias{SimpleEngineEffectC::kClassName, SimpleEngineEffectC::kClassId}})
+                               Alias{SimpleEngineEffectC::kClassName, SimpleEngineEffectC::kClassId},
+                               Alias{SplineImporterC::kClassName, SplineImporterC::kClassId}})
         if (text == alias.name && registry.find(alias.id)) return alias.id;
     name.fail("no registered class of this name");
 }
@@ -86,6 +89,8 @@ void build_files(const JsonPath& files, Document& document, AssetHandlers handle
 {
     files.expect_array();
     FileListC& list = document.get_file_list();
+    // Every entry exists before any imports its assets, so that an entry can refer to any other.
+    std::vector<std::pair<ImportableC*, const AssetHandler*>> imports;
     for (size_t i = 0; i < files.size(); ++i) {
         const JsonPath entry = files[i];
         if (!entry.value().is_object()) entry.fail("expected an object");
@@ -94,6 +99,7 @@ void build_files(const JsonPath& files, Document& document, AssetHandlers handle
         if (folder) {
             entry.expect_object({"index", "folder", "name", "class_id", "class_name", "parent_index"});
             handle = list.add_folder(entry.has("name") ? entry["name"].as_text(kMaxTextLength) : "", nullptr);
+            imports.emplace_back(nullptr, nullptr);
         } else {
             const ClassId id = find_class(entry, document.get_class_registry());
             const AssetHandler* handler = find_asset_handler(handlers, id);
@@ -103,12 +109,15 @@ void build_files(const JsonPath& files, Document& document, AssetHandlers handle
             ImportableC* importable = create_object<ImportableC>(entry, id, document.get_class_registry(), "an importable");
             handle = list.add_file(importable, nullptr);  // owned by the list from here on
             if (entry.has("name")) importable->set_file_name(entry["name"].as_text(kMaxTextLength));
-            if (handler) handler->import(*importable, entry, base);
+            imports.emplace_back(importable, handler);
         }
         if (entry.has("index") && entry["index"].as_int32() != int32_t(i))
             entry["index"].fail("the entry is at position " + std::to_string(i));
         if (entry.has("parent_index")) handle->set_parent_index(entry["parent_index"].as_int32());
     }
+    const AssetBuildContext context{document, base};
+    for (size_t i = 0; i < imports.size(); ++i)
+        if (const auto [importable, handler] = imports[i]; handler) handler->import(*importable, files[i], context);
 }
 
 void build_devices(const JsonPath& devices, Document& document)
@@ -165,11 +174,12 @@ void build_layer(const JsonPath& j, LayerC& layer, const Document& document)
     for (size_t i = 0; i < effects.size(); ++i) build_effect(effects[i], *created[i], context);
 }
 
-void build_composition(const JsonPath& j, Document& document)
+}  // namespace
+
+void build_composition(const JsonPath& j, CompositionC& composition, const Document& document)
 {
     j.expect_object({"name", "width", "height", "length", "beats_per_minute", "beat_divisions", "steps_per_division",
                      "aux_time_value", "aux_value", "background_colour", "markers", "layers"});
-    CompositionC& composition = document.get_composition();
     if (j.has("name")) composition.set_name(j["name"].as_text(kMaxNameLength));
     composition.set_size(j.has("width") ? j["width"].as_int32() : composition.get_width(),
                          j.has("height") ? j["height"].as_int32() : composition.get_height());
@@ -207,8 +217,6 @@ void build_composition(const JsonPath& j, Document& document)
     }
 }
 
-}  // namespace
-
 void build_document(const nlohmann::json& description, Document& document, AssetHandlers handlers,
                     const std::filesystem::path& base)
 {
@@ -217,7 +225,7 @@ void build_document(const nlohmann::json& description, Document& document, Asset
     if (top.has("text")) document.set_text(top["text"].as_text(kMaxTextLength));
     if (top.has("files")) build_files(JsonPath(description.at("files"), "files"), document, handlers, base);
     if (top.has("devices")) build_devices(JsonPath(description.at("devices"), "devices"), document);
-    if (top.has("composition")) build_composition(JsonPath(description.at("composition"), "composition"), document);
+    if (top.has("composition")) build_composition(JsonPath(description.at("composition"), "composition"), document.get_composition(), document);
 }
 
 CLI::App* add_build_command(CLI::App& app, BuildOptions& options)

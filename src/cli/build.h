@@ -17,7 +17,9 @@ class App;
 namespace lumivera {
 
 class ClassRegistryC;
+class CompositionC;
 class Document;
+class JsonPath;
 
 struct BuildOptions {
     std::string description;  // the JSON description
@@ -39,5 +41,10 @@ int run_build(const BuildOptions& options, ClassRegistryC& registry, AssetHandle
 // Files of a class with an asset handler take their assets through it.
 void build_document(const nlohmann::json& description, Document& document, AssetHandlers handlers,
                     const std::filesystem::path& base);
+
+// Fills `composition`, empty, from a composition description (the "composition" of the schema):
+// the top-level one, or one nested in a file entry of `document`. Effects are made by the
+// document's class registry and file parameters refer to the document's file list.
+void build_composition(const JsonPath& description, CompositionC& composition, const Document& document);
 
 }  // namespace lumivera

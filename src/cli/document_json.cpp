@@ -79,7 +79,8 @@ nlohmann::json segments_json(const TimeSegmentListC* segments)
     return {{"offset", segments->get_offset()}, {"keys", keys}};
 }
 
-nlohmann::json file_entry_json(const FileHandleC& handle, int index, AssetHandlers handlers)
+nlohmann::json file_entry_json(const FileHandleC& handle, int index, const ParameterJsonOptions& options,
+                               AssetHandlers handlers)
 {
     nlohmann::json entry = {{"index", index}, {"folder", handle.is_folder()}};
     const ImportableC* importable = handle.get_importable();
@@ -89,7 +90,8 @@ nlohmann::json file_entry_json(const FileHandleC& handle, int index, AssetHandle
         entry["class_id"] = class_id_json(importable->get_class_id());
         const char* class_name = importable->get_class_name();
         entry["class_name"] = text_json(class_name ? class_name : "");
-        if (const AssetHandler* handler = find_asset_handler(handlers, importable)) handler->describe(*importable, entry);
+        if (const AssetHandler* handler = find_asset_handler(handlers, importable)) 
+            handler->describe(*importable, entry, options);
     } else {
         entry["name"] = text_json(handle.get_name());
         entry["class_id"] = nullptr;
@@ -167,7 +169,7 @@ nlohmann::json document_json(const Document& document, const std::vector<int32_t
     nlohmann::json files = nlohmann::json::array();
     const FileListC& file_list = document.get_file_list();
     for (int i = 0; i < file_list.get_file_count(); ++i)
-        if (const FileHandleC* handle = file_list.get_file(i)) files.push_back(file_entry_json(*handle, i, handlers));
+        if (const FileHandleC* handle = file_list.get_file(i)) files.push_back(file_entry_json(*handle, i, options, handlers));
     nlohmann::json devices = nlohmann::json::array();
     const DeviceContextC& context = document.get_device_context();
     for (int i = 0; i < context.get_count(); ++i)

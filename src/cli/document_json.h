@@ -25,7 +25,8 @@ struct CompositionMarker;
 //   {"text", "files": [file], "devices": [device], "composition": composition}
 //   file:        {"index", "folder", "name", "class_id", "class_name", "parent_index"}
 //                (class_id and class_name are null for a folder), and the fields of the
-//                class's asset handler (cli/asset_handler.h)
+//                class's asset handler (cli/asset_handler.h); a "Scene" entry's "composition"
+//                is a whole composition of this same form
 //   device:      {"class_id", "name"}
 //   composition: {"name", "width", "height", "length", "beats_per_minute", "beat_divisions",
 //                 "steps_per_division", "aux_time_value", "aux_value", "background_colour",
@@ -46,7 +47,8 @@ bool text_from_json(const std::string& utf8, std::string& text);
 nlohmann::json float_json(float value);
 nlohmann::json class_id_json(ClassId id);
 nlohmann::json segments_json(const TimeSegmentListC* segments);
-nlohmann::json file_entry_json(const FileHandleC& handle, int index,
+// `options`: what the asset handler of the entry's class sees of the rest of the document.
+nlohmann::json file_entry_json(const FileHandleC& handle, int index, const ParameterJsonOptions& options = {},
                                AssetHandlers handlers = builtin_asset_handlers());
 nlohmann::json device_json(const DeviceInterfaceC& device);
 nlohmann::json marker_json(const CompositionMarker& marker);

@@ -124,7 +124,8 @@ void print_outline(const Document& document, const std::vector<int32_t>& at, Ass
         }
         out << ", parent " << handle->get_parent_index() << '\n';
         if (const AssetHandler* handler = find_asset_handler(handlers, handle->get_importable()))
-            for (const std::string& line : handler->outline(*handle->get_importable())) out << "      " << line << '\n';
+            for (const std::string& line : handler->outline(*handle->get_importable(), options))
+                out << "      " << line << '\n';
     }
 
     const DeviceContextC& devices = document.get_device_context();
@@ -134,7 +135,40 @@ void print_outline(const Document& document, const std::vector<int32_t>& at, Ass
         out << "  [" << i << "] " << or_empty(device->get_name()) << device->get_class_id().to_string() << '\n';
     }
 
-    const CompositionC& composition = document.get_composition();
+    print_composition_outline(document.get_composition(), options, out);
+}
+
+bool read_file(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+int run_chunks(const InspectOptions& options, std::ostream& out, std::ostream& err)
+{
+    std::vector<uint8_t> bytes;
+    if (!read_file(options.path, bytes)) {
+        err << options.path << ": cannot open file for input\n";
+        return 1;
+    }
+    const ChunkTree tree = parse_chunk_tree(bytes);
+    if (!tree.magic_ok) {
+        err << options.path << ": not a Lumivera document (wrong magic)\n";
+        return 1;
+    }
+    if (options.json)
+        out << chunk_tree_json(tree).dump(2) << '\n';
+    else
+        out << format_chunk_tree(tree);
+    return 0;
+}
+
+}  // namespace
+
+void print_composition_outline(const CompositionC& composition, const ParameterJsonOptions& options, std::ostream& out)
+{
     const double ticks_per_second = TimeContextC::compute_ticks_per_second(
         composition.get_beats_per_minute(), composition.get_beat_divisions(), composition.get_steps_per_division());
     out << "Composition " << quoted(composition.get_name()) << ": " << composition.get_width() << " x "
@@ -170,35 +204,6 @@ void print_outline(const Document& document, const std::vector<int32_t>& at, Ass
     }
 }
 
-bool read_file(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
-
-int run_chunks(const InspectOptions& options, std::ostream& out, std::ostream& err)
-{
-    std::vector<uint8_t> bytes;
-    if (!read_file(options.path, bytes)) {
-        err << options.path << ": cannot open file for input\n";
-        return 1;
-    }
-    const ChunkTree tree = parse_chunk_tree(bytes);
-    if (!tree.magic_ok) {
-        err << options.path << ": not a Lumivera document (wrong magic)\n";
-        return 1;
-    }
-    if (options.json)
-        out << chunk_tree_json(tree).dump(2) << '\n';
-    else
-        out << format_chunk_tree(tree);
-    return 0;
-}
-
-}  // namespace
-
 CLI::App* add_inspect_command(CLI::App& app, InspectOptions& options)
 {
     CLI::App* command = app.add_subcommand("inspect", "Show what is inside a document");
@@ -208,7 +213,7 @@ CLI::App* add_inspect_command(CLI::App& app, InspectOptions& options)
     command->add_option("--at", options.at,
                         "also evaluate every parameter at this time: ticks, or seconds with an s suffix (repeatable)");
     command->add_option("--extract", options.extract_dir,
-                        "write every picture to this folder as a PNG file (the JSON then gives each one's path)");
+                        "write every asset file (pictures, splines, 3D scenes) to this folder (the JSON then gives their paths)");
     command->add_flag("--bands", options.bands, "print the soundtrack's audio spectrum levels, one line per frame");
     command->add_flag("--csv", options.csv, "with --bands: print comma-separated values");
     command->add_option("--bands-png", options.bands_png,

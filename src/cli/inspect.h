@@ -13,6 +13,8 @@ class App;
 namespace lumivera {
 
 class ClassRegistryC;
+class CompositionC;
+struct ParameterJsonOptions;
 
 struct InspectOptions {
     std::string path;
@@ -20,13 +22,14 @@ struct InspectOptions {
     bool chunks = false;
     // Times at which every parameter is evaluated: ticks, or seconds with an `s` suffix.
     std::vector<std::string> at;
-    // Where to write the document's pictures as PNG files; empty for nowhere.
+    // Where to write the files of the document's assets (pictures, splines, 3D scenes); empty
+    // for nowhere.
     std::string extract_dir;
     // The soundtrack's band levels instead of the document: as text, as CSV, or as a picture.
     bool bands = false;
     bool csv = false;
-    std::string bands_png;
-    std::string music;  // empty: the soundtrack beside the document
+    std::string bands_png{};
+    std::string music{};  // empty: the soundtrack beside the document
 };
 
 // Adds the `inspect DOC [--chunks] [--json] [--at T ...] [--extract DIR]` subcommand, filling `options`.
@@ -40,5 +43,10 @@ int run_inspect(const InspectOptions& options, std::ostream& out, std::ostream& 
 // The same with the classes of `registry` and the asset handlers of `handlers`.
 int run_inspect(const InspectOptions& options, ClassRegistryC& registry, std::ostream& out, std::ostream& err,
                 AssetHandlers handlers = builtin_asset_handlers());
+
+// The outline of a composition: settings, markers, layers, effects and their parameters, each
+// level indented by two more spaces. Nested compositions print the same way under their file
+// entry.
+void print_composition_outline(const CompositionC& composition, const ParameterJsonOptions& options, std::ostream& out);
 
 }  // namespace lumivera

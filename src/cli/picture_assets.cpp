@@ -20,8 +20,9 @@ std::span<const std::string_view> PictureAssets::get_fields() const
     return kFields;
 }
 
-void PictureAssets::import(ImportableC& importable, const JsonPath& entry, const std::filesystem::path& base) const
+void PictureAssets::import(ImportableC& importable, const JsonPath& entry, const AssetBuildContext& context) const
 {
+    const std::filesystem::path& base = context.base;
     auto* image = dynamic_cast<PngImageC*>(&importable);
     if (!image || !entry.has("pictures")) return;
     const JsonPath pictures = entry["pictures"];
@@ -54,7 +55,7 @@ std::string PictureAssets::extracted_name(int entry, int picture)
     return "file" + std::to_string(entry) + "_picture" + std::to_string(picture) + ".png";
 }
 
-void PictureAssets::describe(const ImportableC& importable, nlohmann::json& entry) const
+void PictureAssets::describe(const ImportableC& importable, nlohmann::json& entry, const AssetDescribeContext&) const
 {
     const auto* image = dynamic_cast<const PngImageC*>(&importable);
     if (!image) return;
@@ -68,7 +69,7 @@ void PictureAssets::describe(const ImportableC& importable, nlohmann::json& entr
     entry["pictures"] = std::move(pictures);
 }
 
-std::vector<std::string> PictureAssets::outline(const ImportableC& importable) const
+std::vector<std::string> PictureAssets::outline(const ImportableC& importable, const AssetDescribeContext&) const
 {
     std::vector<std::string> lines;
     const auto* image = dynamic_cast<const PngImageC*>(&importable);

@@ -110,8 +110,9 @@ std::string Scene3DAssets::extracted_name(int entry)
     return "file" + std::to_string(entry) + "_scene.l3d";
 }
 
-void Scene3DAssets::import(ImportableC& importable, const JsonPath& entry, const std::filesystem::path& base) const
+void Scene3DAssets::import(ImportableC& importable, const JsonPath& entry, const AssetBuildContext& context) const
 {
+    const std::filesystem::path& base = context.base;
     auto* importer = dynamic_cast<AseImporterC*>(&importable);
     if (!importer || !entry.has("path")) return;
     const JsonPath field = entry["path"];
@@ -131,7 +132,7 @@ void Scene3DAssets::import(ImportableC& importable, const JsonPath& entry, const
     if (!importer->get_scene()) field.fail(path + " holds no scene of a known format");
 }
 
-void Scene3DAssets::describe(const ImportableC& importable, nlohmann::json& entry) const
+void Scene3DAssets::describe(const ImportableC& importable, nlohmann::json& entry, const AssetDescribeContext&) const
 {
     const auto* importer = dynamic_cast<const AseImporterC*>(&importable);
     const Scene3DC* scene = importer ? importer->get_scene() : nullptr;
@@ -150,7 +151,7 @@ void Scene3DAssets::describe(const ImportableC& importable, nlohmann::json& entr
                       {"root", node_json(scene->get_root())}};
 }
 
-std::vector<std::string> Scene3DAssets::outline(const ImportableC& importable) const
+std::vector<std::string> Scene3DAssets::outline(const ImportableC& importable, const AssetDescribeContext&) const
 {
     const auto* importer = dynamic_cast<const AseImporterC*>(&importable);
     const Scene3DC* scene = importer ? importer->get_scene() : nullptr;

@@ -35,18 +35,18 @@ class LabelAssets final : public AssetHandler {
 public:
     ClassId get_class_id() const override { return test::kTestImportableClassId; }
     std::span<const std::string_view> get_fields() const override { return kFields; }
-    void import(ImportableC& importable, const JsonPath& entry, const std::filesystem::path& base) const override
+    void import(ImportableC& importable, const JsonPath& entry, const AssetBuildContext& context) const override
     {
         if (!entry.has("label_file")) return;
-        const std::filesystem::path path = base / entry["label_file"].as_text(4096);
+        const std::filesystem::path path = context.base / entry["label_file"].as_text(4096);
         if (!std::filesystem::exists(path)) entry["label_file"].fail("no such file");
         importable.set_file_name(read_text(path));
     }
-    void describe(const ImportableC& importable, json& entry) const override
+    void describe(const ImportableC& importable, json& entry, const AssetDescribeContext&) const override
     {
         entry["label_length"] = std::string(importable.get_file_name()).size();
     }
-    std::vector<std::string> outline(const ImportableC& importable) const override
+    std::vector<std::string> outline(const ImportableC& importable, const AssetDescribeContext&) const override
     {
         return {"label of " + std::to_string(std::string(importable.get_file_name()).size()) + " characters"};
     }

@@ -1,0 +1,210 @@
+#include "cli/scene_assets.h"
+
+#include "cli/build.h"
+#include "cli/document_json.h"
+#include "cli/inspect.h"
+#include "cli/json_path.h"
+#include "core/importable.h"
+#include "docfile/chunk_writer.h"
+#include "docfile/document.h"
+#include "plugins/scene/scene.h"
+#include "plugins/scene/scene_to_image.h"
+#include "plugins/scene/shared_buffer.h"
+#include "timeline/composition.h"
+#include "timeline/file_handle.h"
+#include "timeline/file_list.h"
+
+#include <sstream>
+
+namespace lumivera {
+
+namespace {
+
+constexpr std::string_view kSceneFields[] = {"composition"};
+constexpr std::string_view kSceneToImageFields[] = {"scene", "shared_buffer"};
+constexpr std::string_view kSharedBufferFields[] = {"width", "height"};
+
+// The entry a reference names: null for none, a position in the file list, or the name of the
+// one entry of class `id` so named.
+FileHandleC* read_reference(const JsonPath& j, const FileListC& files, ClassId id, std::string_view class_name)
+{
+    if (j.is_null()) return nullptr;
+    if (j.value().is_string()) {
+        const std::string name = j.as_text(kMaxTextLength);
+        FileHandleC* found = nullptr;
+        int count = 0;
+        for (int i = 0; i < files.get_file_count(); ++i) {
+            FileHandleC* file = files.get_file(i);
+            const ImportableC* importable = file ? file->get_importable() : nullptr;
+            if (!importable || importable->get_class_id() != id) continue;
+            const char* file_name = importable->get_file_name();
+            if (name != (file_name ? file_name : "")) continue;
+            found = file;
+            ++count;
+        }
+        if (count == 0) j.fail("no \"" + std::string(class_name) + "\" entry is named so");
+        if (count > 1) j.fail(std::to_string(count) + " \"" + std::string(class_name) + "\" entries are named so");
+        return found;
+    }
+    const int32_t index = j.as_int32();
+    FileHandleC* file = files.get_file(index);
+    if (!file) j.fail("no file entry " + std::to_string(index));
+    return file;
+}
+
+std::string reference_text(const FileHandleC* file, const AssetDescribeContext& context)
+{
+    const nlohmann::json index = file_index_json(file, context);
+    if (index.is_null()) return "none";
+    const ImportableC* importable = file->get_importable();
+    const char* name = importable ? importable->get_file_name() : file->get_name();
+    return "file " + index.dump() + " " + text_json(name ? name : "").dump();
+}
+
+}  // namespace
+
+// Scene
+
+ClassId SceneAssets::get_class_id() const
+{
+    return SceneC::kClassId;
+}
+
+std::span<const std::string_view> SceneAssets::get_fields() const
+{
+    return kSceneFields;
+}
+
+void SceneAssets::import(ImportableC& importable, const JsonPath& entry, const AssetBuildContext& context) const
+{
+    auto* scene = dynamic_cast<SceneC*>(&importable);
+    if (!scene || !entry.has("composition")) return;
+    const JsonPath composition = entry["composition"];
+    if (!composition.value().is_object()) composition.fail("expected an object");
+    // The entry's name and the composition's are one stored text.
+    if (entry.has("name") && composition.has("name") &&
+        composition["name"].as_text(kMaxNameLength) != entry["name"].as_text(kMaxTextLength))
+        composition["name"].fail("a scene's composition is named by its file entry (\"name\")");
+    build_composition(composition, *scene->get_composition(), context.document);
+}
+
+void SceneAssets::describe(const ImportableC& importable, nlohmann::json& entry,
+                           const AssetDescribeContext& context) const
+{
+    const auto* scene = dynamic_cast<const SceneC*>(&importable);
+    if (!scene || !scene->get_composition()) return;
+    entry["composition"] = composition_json(*scene->get_composition(), context);
+}
+
+std::vector<std::string> SceneAssets::outline(const ImportableC& importable, const AssetDescribeContext& context) const
+{
+    const auto* scene = dynamic_cast<const SceneC*>(&importable);
+    if (!scene || !scene->get_composition()) return {};
+    std::ostringstream text;
+    print_composition_outline(*scene->get_composition(), context, text);
+    std::vector<std::string> lines;
+    std::istringstream in(text.str());
+    for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
+    return lines;
+}
+
+bool SceneAssets::extract(const ImportableC&, int, const std::filesystem::path&, std::string&) const
+{
+    return true;
+}
+
+void SceneAssets::add_extracted_paths(nlohmann::json&, int, const std::filesystem::path&) const {}
+
+// Scene to Image
+
+ClassId SceneToImageAssets::get_class_id() const
+{
+    return SceneToImageC::kClassId;
+}
+
+std::span<const std::string_view> SceneToImageAssets::get_fields() const
+{
+    return kSceneToImageFields;
+}
+
+void SceneToImageAssets::import(ImportableC& importable, const JsonPath& entry, const AssetBuildContext& context) const
+{
+    auto* source = dynamic_cast<SceneToImageC*>(&importable);
+    if (!source) return;
+    const FileListC& files = context.document.get_file_list();
+    if (entry.has("scene"))
+        source->set_scene_file(read_reference(entry["scene"], files, SceneC::kClassId, SceneC::kClassName));
+    if (entry.has("shared_buffer"))
+        source->set_shared_buffer_file(
+            read_reference(entry["shared_buffer"], files, SharedBufferC::kClassId, SharedBufferC::kClassName));
+}
+
+void SceneToImageAssets::describe(const ImportableC& importable, nlohmann::json& entry,
+                                  const AssetDescribeContext& context) const
+{
+    const auto* source = dynamic_cast<const SceneToImageC*>(&importable);
+    if (!source) return;
+    entry["scene"] = file_index_json(source->get_scene_file(), context);
+    entry["shared_buffer"] = file_index_json(source->get_shared_buffer_file(), context);
+}
+
+std::vector<std::string> SceneToImageAssets::outline(const ImportableC& importable,
+                                                     const AssetDescribeContext& context) const
+{
+    const auto* source = dynamic_cast<const SceneToImageC*>(&importable);
+    if (!source) return {};
+    return {"scene: " + reference_text(source->get_scene_file(), context) +
+            ", shared buffer: " + reference_text(source->get_shared_buffer_file(), context)};
+}
+
+bool SceneToImageAssets::extract(const ImportableC&, int, const std::filesystem::path&, std::string&) const
+{
+    return true;
+}
+
+void SceneToImageAssets::add_extracted_paths(nlohmann::json&, int, const std::filesystem::path&) const {}
+
+// Shared Buffer
+
+ClassId SharedBufferAssets::get_class_id() const
+{
+    return SharedBufferC::kClassId;
+}
+
+std::span<const std::string_view> SharedBufferAssets::get_fields() const
+{
+    return kSharedBufferFields;
+}
+
+void SharedBufferAssets::import(ImportableC& importable, const JsonPath& entry, const AssetBuildContext&) const
+{
+    auto* buffer = dynamic_cast<SharedBufferC*>(&importable);
+    if (!buffer) return;
+    buffer->set_size(entry.has("width") ? entry["width"].as_int32() : buffer->get_buffer_width(),
+                     entry.has("height") ? entry["height"].as_int32() : buffer->get_buffer_height());
+}
+
+void SharedBufferAssets::describe(const ImportableC& importable, nlohmann::json& entry,
+                                  const AssetDescribeContext&) const
+{
+    const auto* buffer = dynamic_cast<const SharedBufferC*>(&importable);
+    if (!buffer) return;
+    entry["width"] = buffer->get_buffer_width();
+    entry["height"] = buffer->get_buffer_height();
+}
+
+std::vector<std::string> SharedBufferAssets::outline(const ImportableC& importable, const AssetDescribeContext&) const
+{
+    const auto* buffer = dynamic_cast<const SharedBufferC*>(&importable);
+    if (!buffer) return {};
+    return {"buffer " + std::to_string(buffer->get_buffer_width()) + " x " + std::to_string(buffer->get_buffer_height())};
+}
+
+bool SharedBufferAssets::extract(const ImportableC&, int, const std::filesystem::path&, std::string&) const
+{
+    return true;
+}
+
+void SharedBufferAssets::add_extracted_paths(nlohmann::json&, int, const std::filesystem::path&) const {}
+
+}  // namespace lumivera
