@@ -10,7 +10,10 @@ namespace lumivera {
 
 struct RenderOptions {
     std::string document;
-    std::string out;
+    std::string out;       // folder for PNG frames, or:
+    std::string video;     // a video file (its extension picks the container)
+    std::string music;     // MP3 soundtrack; empty: the one beside the document, when there is one
+    int crf = -1;          // video quality; negative: the encoder's default
     std::string size;      // "WxH"; empty: the composition's picture size
     double fps = 30.0;
     std::string from;      // ticks, or seconds with an `s` suffix; empty: 0
@@ -20,7 +23,8 @@ struct RenderOptions {
 
 CLI::App* add_render_command(CLI::App& app, RenderOptions& options);
 
-// Renders frames headless to DIR/frame_NNNNNN.png. The demo time of each frame comes from the
+// Renders frames headless to DIR/frame_NNNNNN.png, or to a video with the soundtrack's sound for
+// the same stretch of time. The demo time of each frame comes from the
 // arguments, never from a clock, so every run of the same arguments writes the same pixels.
 int run_render(const RenderOptions& options, std::ostream& err);
 
