@@ -1,6 +1,8 @@
 #include "cli/build.h"
+#include "cli/render.h"
 #include "platform/png_file.h"
-#include "support/program.h"
+#include "support/headless_gl.h"
+#include "support/temp_files.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -24,8 +26,12 @@ namespace lumivera {
 namespace {
 
 namespace fs = std::filesystem;
-using test::run_program;
 using test::TempDir;
+
+struct Outcome {
+    int code;
+    std::string err;
+};
 
 const std::string kShowcase = std::string(LUMIVERA_TEST_DATA) + "/../../examples/showcase/showcase.json";
 const std::string kBeats = std::string(LUMIVERA_TEST_DATA) + "/beats.mp3";
@@ -123,10 +129,27 @@ class RenderVideoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Rendering closes its device, which would unload Mesa's driver and make its caches
+        // look like leaks; a device opened here keeps the driver loaded.
+        device_ = test::open_headless_device(16, 16, 16.0f, 16.0f);
+        ASSERT_TRUE(device_);
         std::ostringstream err;
         ASSERT_EQ(run_build({kShowcase, document_}, err), 0) << err.str();
     }
 
+    // The render command on the showcase, with `change` applied to its options.
+    template <typename Change>
+    Outcome render(Change change)
+    {
+        RenderOptions options;
+        options.document = document_;
+        change(options);
+        std::ostringstream err;
+        const int code = run_render(options, err);
+        return {code, err.str()};
+    }
+
+    test::DevicePtr device_;
     TempDir dir_;
     std::string document_ = dir_.file("showcase.dmo");
 };
@@ -134,11 +157,23 @@ protected:
 TEST_F(RenderVideoTest, VideoHoldsThePngFramesAndTheSoundOfTheSameRange)
 {
     // 1.5 s of tiny frames from the first drop, where the pictures change from frame to frame.
-    const std::string range = " --size 96x64 --fps 10 --from 4s --to 5.5s --music " + kBeats;
+    auto range = [](RenderOptions& options) {
+        options.size = "96x64";
+        options.fps = 10;
+        options.from = "4s";
+        options.to = "5.5s";
+        options.music = kBeats;
+    };
     const std::string video_path = dir_.file("clip.mp4");
-    const auto video_run = run_program("render " + document_ + " --video " + video_path + range, dir_);
+    const Outcome video_run = render([&](RenderOptions& options) {
+        range(options);
+        options.video = video_path;
+    });
     ASSERT_EQ(video_run.code, 0) << video_run.err;
-    const auto png_run = run_program("render " + document_ + " --out " + dir_.file("png") + range, dir_);
+    const Outcome png_run = render([&](RenderOptions& options) {
+        range(options);
+        options.out = dir_.file("png");
+    });
     ASSERT_EQ(png_run.code, 0) << png_run.err;
 
     const OpenedVideo video = open_video(video_path);
@@ -173,26 +208,30 @@ TEST_F(RenderVideoTest, RefusalsSayWhyAndLeaveNoFile)
 {
     struct Case {
         const char* what;
-        std::string arguments;
-        std::string output;
+        std::string video;
+        std::string size;
+        std::string music;
         const char* says;
     };
-    const std::string beats = " --music " + kBeats;
     const std::string blocked = dir_.file("not_a_folder");
     { std::ofstream(blocked) << "x"; }
     const Case cases[] = {
-        {"unknown extension", "--video " + dir_.file("a.avi") + beats, dir_.file("a.avi"), "unknown video type \".avi\""},
-        {"unwritable path", "--video " + blocked + "/a.mp4" + beats, blocked + "/a.mp4", "cannot write"},
-        {"odd size", "--video " + dir_.file("odd.mp4") + " --size 95x64" + beats, dir_.file("odd.mp4"), "even width"},
-        {"unreadable soundtrack", "--video " + dir_.file("s.mp4") + " --music " + document_, dir_.file("s.mp4"),
-         document_.c_str()},
+        {"unknown extension", dir_.file("a.avi"), "", kBeats, "unknown video type \".avi\""},
+        {"unwritable path", blocked + "/a.mp4", "", kBeats, "cannot write"},
+        {"odd size", dir_.file("odd.mp4"), "95x64", kBeats, "even width"},
+        {"unreadable soundtrack", dir_.file("s.mp4"), "", document_, document_.c_str()},
     };
     for (const Case& c : cases) {
-        const auto run = run_program("render " + document_ + " --to 0.2s " + c.arguments, dir_);
+        const Outcome run = render([&](RenderOptions& options) {
+            options.to = "0.2s";
+            options.video = c.video;
+            options.size = c.size;
+            options.music = c.music;
+        });
         EXPECT_EQ(run.code, 1) << c.what;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;
-        EXPECT_FALSE(fs::exists(c.output)) << c.what;
+        EXPECT_FALSE(fs::exists(c.video)) << c.what;
     }
 }
 
