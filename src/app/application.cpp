@@ -123,8 +123,11 @@ int ApplicationC::run()
         document_->get_device_context().find_by_super_class_id(super_class::kGraphicsDevice));
     if (!device) return -1;
 
+    PlatformWindow* window = device->get_window();
+    if (window) window->set_key_listener(key_listener_);
     clock.start(composition);
     frame_loop(*device, clock, sink);
+    if (window) window->set_key_listener(nullptr);
     clock.release();
     release_run_objects();
     return 0;

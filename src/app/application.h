@@ -18,6 +18,7 @@ class DemoInterfaceC;
 class Document;
 class DemoClock;
 class FrameSink;
+class KeyListener;
 class TimeContextC;
 
 // Re-initialises every effect and importable when the device lost or regained its resources.
@@ -78,6 +79,8 @@ public:
     // until run returns; null restores the player's own.
     void set_clock(DemoClock* clock) { clock_ = clock; }
     void set_frame_sink(FrameSink* sink) { sink_ = sink; }
+    // Told of the keys pressed in the device's window (the caller's; lives until run returns).
+    void set_key_listener(KeyListener* listener) { key_listener_ = listener; }
     // Told how far loading has come (0.0 to 1.0).
     void set_progress_callback(std::function<void(float)> callback);
 
@@ -113,6 +116,7 @@ private:
     std::unique_ptr<SoundtrackSpectrum> spectrum_feed_;
     DemoClock* clock_ = nullptr;
     FrameSink* sink_ = nullptr;
+    KeyListener* key_listener_ = nullptr;
     std::function<void(float)> progress_;
     std::string failure_report_;
     int frames_drawn_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace lumivera {
 
@@ -16,6 +17,18 @@ public:
     // `index` counts the frames the clock asked for (a frame the device refused to draw keeps
     // its number), `time` is the frame's demo time. False ends the run.
     virtual bool take_frame(DeviceDriverC& device, size_t index, int32_t time) = 0;
+};
+
+// A sink that writes files, possibly on worker threads: work may go on after the last frame.
+class FileFrameSink : public FrameSink {
+public:
+    // Waits for the frames still under way and completes the output; false when a frame or the
+    // output failed (a frame may only report its failure at a later take_frame or here).
+    virtual bool finish() = 0;
+    // Frames completely written so far.
+    virtual size_t get_frames_written() const = 0;
+    // After a failure: which file and what went wrong, one line.
+    virtual std::string get_failure() const = 0;
 };
 
 // The player's sink: frames are only shown.

@@ -1,11 +1,16 @@
 #include "cli/play.h"
 
 #include "app/entry_point.h"
+#include "app/player_clock.h"
 #include "cli/default_files.h"
 #include "cli/size_argument.h"
+#include "cli/time_argument.h"
+#include "docfile/document.h"
+#include "timeline/composition.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <system_error>
 
@@ -20,6 +25,30 @@ bool has_display()
     const char* x11 = std::getenv("DISPLAY");
     return x11 && *x11;
 }
+// A time argument, or the time of the marker of that name.
+bool start_time(const std::string& text, const CompositionC& composition, int32_t& ticks)
+{
+    if (parse_time_argument(text, composition, ticks)) return true;
+    for (int i = 0; i < composition.get_marker_count(); ++i) {
+        const CompositionMarker* marker = composition.get_marker(i);
+        if (marker && marker->name == text) {
+            ticks = marker->key;
+            return true;
+        }
+    }
+    return false;
+}
+
+// "; markers: a, b" for the message of a wrong --start, or nothing without markers.
+std::string marker_names(const CompositionC& composition)
+{
+    std::string names;
+    for (int i = 0; i < composition.get_marker_count(); ++i) {
+        if (const CompositionMarker* marker = composition.get_marker(i))
+            names += (names.empty() ? "; markers: " : ", ") + marker->name;
+    }
+    return names;
+}
 }  // namespace
 
 CLI::App* add_play_command(CLI::App& app, PlayOptions& options)
@@ -29,6 +58,11 @@ CLI::App* add_play_command(CLI::App& app, PlayOptions& options)
     play->add_option("--music", options.music, "MP3 soundtrack (default: t-101_obr09_democompo.mp3 beside the document)");
     play->add_option("--window", options.window, "Play in a window of this size, WxH, instead of full screen");
     play->add_flag("--no-audio", options.no_audio, "Play silently, timed by the system clock");
+    play->add_option("--start", options.start, "Start at this time: ticks, seconds such as 1.5s, or a marker's name");
+    play->add_flag("--loop", options.loop, "Start again at the end instead of ending");
+    play->add_option("--audio-offset", options.audio_offset_ms,
+                     "Milliseconds the sound reaches you late (display or sound system latency); pictures wait for it")
+        ->check(CLI::Range(-10000.0, 10000.0));
     return play;
 }
 
@@ -60,6 +94,26 @@ int run_play(const PlayOptions& options, std::ostream& err)
         if (!options.music.empty() && !fs::exists(player.music, missing))
             err << "lumivera play: no soundtrack at " << options.music << "; playing silently\n";
     }
+
+    // The clock answers the window's keys; it plays the soundtrack itself.
+    std::optional<PlayerClock> clock;
+    player.configure = [&](ApplicationC& application) {
+        PlayerClock::Options controls;
+        controls.loop = options.loop;
+        controls.audio_offset = options.audio_offset_ms / 1000.0;
+        if (!options.start.empty()) {
+            const CompositionC& composition = application.get_document()->get_composition();
+            if (!start_time(options.start, composition, controls.start)) {
+                err << "lumivera play: --start wants ticks, seconds such as 1.5s or a marker's name, not \""
+                    << options.start << "\"" << marker_names(composition) << '\n';
+                return false;
+            }
+        }
+        clock.emplace(player.music, controls);
+        application.set_clock(&*clock);
+        application.set_key_listener(&*clock);
+        return true;
+    };
     return run_player(player);
 }
 

@@ -3,16 +3,24 @@
 #include "app/entry_point.h"
 #include "app/png_folder_sink.h"
 #include "app/schedule_clock.h"
-#include "cli/size_argument.h"
+#include "app/soundtrack_clip.h"
+#include "app/video_file_sink.h"
 #include "cli/default_files.h"
+#include "cli/size_argument.h"
 #include "cli/time_argument.h"
 #include "docfile/document.h"
 #include "platform/png_file.h"
 #include "timeline/composition.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <iomanip>
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 #include <unistd.h>
 
@@ -24,47 +32,54 @@ namespace fs = std::filesystem;
 // More frames than this is a mistake in the arguments, not a render.
 constexpr size_t kMaxFrames = 1'000'000;
 
-// Counts the frames the folder took and says how far the render has come: a counter that
-// rewrites itself on a terminal, a line every tenth of the way elsewhere.
+// Hands frames to the file sink and says how far the render has come (frames, frames per
+// second, time left): a line that rewrites itself on a terminal, a line every tenth of the way
+// elsewhere.
 class ProgressSink final : public FrameSink {
 public:
-    ProgressSink(PngFolderSink& files, size_t total, std::ostream& err)
+    ProgressSink(FileFrameSink& files, size_t total, std::ostream& err)
         : files_(files), total_(total), err_(err), terminal_(isatty(STDERR_FILENO) != 0)
     {
     }
 
     bool take_frame(DeviceDriverC& device, size_t index, int32_t time) override
     {
-        if (!files_.take_frame(device, index, time)) {
-            err_ << "\nlumivera render: cannot write " << files_.get_failed_path() << ": " << files_.get_problem() << '\n';
-            failed_ = true;
-            return false;
-        }
-        report(files_.get_frames_written());
+        if (taken_ == 0) started_ = Clock::now();
+        if (!files_.take_frame(device, index, time)) return false;
+        report(++taken_);
         return true;
     }
 
-    bool failed() const { return failed_; }
-
 private:
+    using Clock = std::chrono::steady_clock;
+
     void report(size_t done)
     {
         if (total_ < 20) return;
-        if (terminal_) {
-            if (done % 10 == 0 || done == total_)
-                err_ << "\rrendered " << done << " of " << total_ << " frames" << (done == total_ ? "\n" : "")
-                     << std::flush;
-        } else if (done * 10 / total_ != (done - 1) * 10 / total_) {
-            err_ << "rendered " << done << " of " << total_ << " frames\n";
-        }
+        const bool last = done == total_;
+        if (terminal_ ? done % 10 != 0 && !last : done * 10 / total_ == (done - 1) * 10 / total_) return;
+        const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+        const double rate = seconds > 0.0 ? double(done) / seconds : 0.0;
+        err_ << (terminal_ ? "\r" : "") << "rendered " << done << " of " << total_ << " frames, " << std::fixed
+             << std::setprecision(1) << rate << " fps";
+        if (rate > 0.0 && !last) err_ << ", " << long(std::ceil(double(total_ - done) / rate)) << " s left";
+        err_ << std::defaultfloat << (terminal_ ? "\x1b[K" : "") << (terminal_ && !last ? "" : "\n") << std::flush;
     }
 
-    PngFolderSink& files_;
+    FileFrameSink& files_;
     size_t total_;
     std::ostream& err_;
     bool terminal_;
-    bool failed_ = false;
+    size_t taken_ = 0;
+    Clock::time_point started_;
 };
+
+// Compressing PNG files: a worker per core, leaving one for drawing.
+int png_workers()
+{
+    const int cores = int(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 1, 8);
+}
 
 }  // namespace
 
@@ -83,17 +98,28 @@ std::vector<int32_t> frame_times(int32_t from, int32_t to, double ticks_per_seco
 
 CLI::App* add_render_command(CLI::App& app, RenderOptions& options)
 {
-    CLI::App* render = app.add_subcommand("render", "Render frames of a document to PNG files, without a screen");
+    CLI::App* render =
+        app.add_subcommand("render", "Render frames of a document to PNG files or a video, without a screen");
     render->add_option("document", options.document, "Document to render")->required();
-    render->add_option("--out", options.out, "Folder for frame_NNNNNN.png")->required();
+    CLI::Option* out = render->add_option("--out", options.out, "Folder for frame_NNNNNN.png");
+    CLI::Option* video = render->add_option(
+        "--video", options.video, "Video file instead: .mp4, .m4v, .mov or .mkv (H.264 and AAC), .webm (VP9 and Opus)");
+    out->excludes(video);
+    render->add_option("--music", options.music,
+                       "MP3 soundtrack for the video's sound and the audio spectrum (default: "
+                       "t-101_obr09_democompo.mp3 beside the document or the executable, when there is one)");
+    render->add_option("--crf", options.crf, "Video quality, 0 best (default 18 for H.264, 31 for VP9)")
+        ->check(CLI::Range(0, 63));
     render->add_option("--size", options.size, "Frame size WxH (default: the composition's picture size)");
     render->add_option("--fps", options.fps, "Frames per second of demo time (default 30)")
         ->check(CLI::Range(0.001, 1000.0));
     render->add_option("--from", options.from, "First time: ticks, or seconds with an s suffix (default 0)");
     render->add_option("--to", options.to, "End time, not rendered (default: the composition's length)");
-    render->add_option("--at", options.at, "Render exactly these times instead (repeatable)");
-    render->add_option("--music", options.music,
-                       "MP3 soundtrack whose levels drive the audio spectrum (default: the one beside the document)");
+    render->add_option("--at", options.at, "Render exactly these times instead (repeatable)")->excludes(video);
+    render->callback([&options] {
+        if (options.out.empty() && options.video.empty())
+            throw CLI::RequiredError("--out is required (or --video for a video file)", CLI::ExitCodes::RequiredError);
+    });
     return render;
 }
 
@@ -106,14 +132,21 @@ int run_render(const RenderOptions& options, std::ostream& err)
         err << "lumivera render: --size wants a size such as 800x480, not \"" << options.size << "\"\n";
         return 1;
     }
-    std::error_code error;
-    fs::create_directories(options.out, error);
-    if (error || !fs::is_directory(options.out)) {
-        err << "lumivera render: cannot make the folder " << options.out << ": " << error.message() << '\n';
-        return 1;
+    const bool to_video = !options.video.empty();
+    if (!to_video) {
+        std::error_code error;
+        fs::create_directories(options.out, error);
+        if (error || !fs::is_directory(options.out)) {
+            err << "lumivera render: cannot make the folder " << options.out << ": " << error.message() << '\n';
+            return 1;
+        }
     }
+    // One soundtrack for the video's sound and the spectrum's levels; the place it would be when
+    // there is none, for the message.
+    fs::path music = find_soundtrack(options.document, options.music);
+    if (music.empty()) music = fs::path(options.document).parent_path() / kMusicFileName;
 
-    PngFolderSink files(options.out);
+    std::unique_ptr<FileFrameSink> files;
     std::optional<ScheduleClock> clock;
     std::optional<ProgressSink> sink;
     bool nothing_to_render = false;
@@ -126,6 +159,7 @@ int run_render(const RenderOptions& options, std::ostream& err)
         };
 
         std::vector<int32_t> times;
+        int32_t from = 0;
         if (!options.at.empty()) {
             for (const std::string& text : options.at) {
                 int32_t ticks = 0;
@@ -133,7 +167,6 @@ int run_render(const RenderOptions& options, std::ostream& err)
                 times.push_back(ticks);
             }
         } else {
-            int32_t from = 0;
             int32_t to = composition.get_length();
             if (!options.from.empty() && !parse(options.from, "--from", from)) return false;
             if (!options.to.empty() && !parse(options.to, "--to", to)) return false;
@@ -163,11 +196,40 @@ int run_render(const RenderOptions& options, std::ostream& err)
                     << "; give a frame size with --size\n";
                 return false;
             }
+            player.display.width = width;
+            player.display.height = height;
             application.set_display({DisplayOptions::kHeadless, width, height});
         }
-        sink.emplace(files, times.size(), err);
+
+        if (to_video) {
+            VideoSettings settings{player.display.width, player.display.height, options.fps, options.crf};
+            const double duration = double(times.size()) / options.fps;
+            std::unique_ptr<AudioClip> audio;
+            std::error_code missing;
+            if (!options.music.empty() || fs::exists(music, missing)) {
+                std::string error;
+                audio = soundtrack_clip(music.string(), double(from) / command_ticks_per_second(composition), duration,
+                                        error);
+                if (!audio) {
+                    err << "lumivera render: " << error << '\n';
+                    return false;
+                }
+            } else {
+                err << "lumivera render: no soundtrack at " << music.string() << "; the video has no sound\n";
+            }
+            auto video = std::make_unique<VideoFileSink>();
+            std::string error;
+            if (!video->open(options.video, settings, std::move(audio), error)) {
+                err << "lumivera render: " << error << '\n';
+                return false;
+            }
+            files = std::move(video);
+        } else {
+            files = std::make_unique<PngFolderSink>(options.out, png_workers());
+        }
+        sink.emplace(*files, times.size(), err);
         clock.emplace(std::move(times));
-        application.set_spectrum_soundtrack(find_soundtrack(options.document, options.music), true);
+        application.set_spectrum_soundtrack(fs::exists(music) ? music : fs::path(), true);
         application.set_clock(&*clock);
         application.set_frame_sink(&*sink);
         return true;
@@ -175,9 +237,15 @@ int run_render(const RenderOptions& options, std::ostream& err)
 
     const int result = run_player(player);
     if (nothing_to_render) return 0;
-    if (result != 0) return 1;
-    if (sink && sink->failed()) return 1;
-    if (sink) err << "lumivera render: " << files.get_frames_written() << " frames in " << options.out << '\n';
+    if (!files) return 1;
+    // A failed run leaves no half-written video: the sink removes it.
+    const bool finished = result == 0 && files->finish();
+    if (!finished) {
+        if (result == 0) err << "lumivera render: " << files->get_failure() << '\n';
+        return 1;
+    }
+    err << "lumivera render: " << files->get_frames_written() << " frames in "
+        << (to_video ? options.video : options.out) << '\n';
     return 0;
 }
 

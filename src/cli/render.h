@@ -10,20 +10,24 @@ namespace lumivera {
 
 struct RenderOptions {
     std::string document;
-    std::string out;
+    std::string out;       // folder for PNG frames, or:
+    std::string video;     // a video file (its extension picks the container)
+    std::string music;     // MP3 soundtrack for the video's sound and the audio spectrum; empty: the
+                           // one beside the document (or the executable), when there is one
+    int crf = -1;          // video quality; negative: the encoder's default
     std::string size;      // "WxH"; empty: the composition's picture size
     double fps = 30.0;
     std::string from;      // ticks, or seconds with an `s` suffix; empty: 0
     std::string to;        // empty: the composition's length
     std::vector<std::string> at;  // explicit times instead of the from-to range
-    std::string music;     // soundtrack for the audio spectrum; empty: the one beside the document
 };
 
 CLI::App* add_render_command(CLI::App& app, RenderOptions& options);
 
-// Renders frames headless to DIR/frame_NNNNNN.png. The demo time of each frame comes from the
-// arguments, never from a clock, and the soundtrack's levels are analysed before the first frame,
-// so every run of the same arguments writes the same pixels.
+// Renders frames headless to DIR/frame_NNNNNN.png, or to a video with the soundtrack's sound for
+// the same stretch of time. The demo time of each frame comes from the arguments, never from a
+// clock, and the soundtrack's levels are analysed before the first frame, so every run of the
+// same arguments writes the same pixels.
 int run_render(const RenderOptions& options, std::ostream& err);
 
 // Demo times of the frames: `at` when given, otherwise from + i x ticks_per_second / fps up to

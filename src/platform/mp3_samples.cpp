@@ -3,6 +3,7 @@
 #include <mpg123.h>
 
 #include <memory>
+#include <span>
 
 namespace lumivera {
 
@@ -18,9 +19,12 @@ struct DecoderDeleter {
 
 }  // namespace
 
-bool decode_mp3_mono(const std::string& path, MonoSamples& out, std::string& error)
+namespace {
+// Decodes the whole file, handing each block of interleaved frames to `take` (frames, channels),
+// after `begin` (rate, channels, frames expected or 0) once the format is known.
+template <typename Begin, typename Take>
+bool decode_blocks(const std::string& path, std::string& error, Begin begin, Take take)
 {
-    out = {};
     int status = MPG123_OK;
     std::unique_ptr<mpg123_handle, DecoderDeleter> decoder(mpg123_new(nullptr, &status));
     if (!decoder) {
@@ -43,27 +47,56 @@ bool decode_mp3_mono(const std::string& path, MonoSamples& out, std::string& err
     }
     // The length is known up front for most files; reserving avoids regrowing a minutes-long
     // buffer.
-    if (const off_t length = mpg123_length(decoder.get()); length > 0) out.samples.reserve(size_t(length));
+    const off_t length = mpg123_length(decoder.get());
+    begin(rate, channels, length > 0 ? size_t(length) : size_t(0));
     std::vector<float> block(size_t(16384) * size_t(channels));
     for (;;) {
         size_t done = 0;
         const int result =
             mpg123_read(decoder.get(), reinterpret_cast<unsigned char*>(block.data()), block.size() * sizeof(float), &done);
-        const size_t frames = done / sizeof(float) / size_t(channels);
-        for (size_t f = 0; f < frames; ++f) {
-            float sum = 0.0f;
-            for (int c = 0; c < channels; ++c) sum += block[f * size_t(channels) + size_t(c)];
-            out.samples.push_back(sum / float(channels));
-        }
-        if (result == MPG123_DONE) break;
+        take(std::span<const float>(block.data(), done / sizeof(float)), channels);
+        if (result == MPG123_DONE) return true;
         if (result != MPG123_OK && result != MPG123_NEW_FORMAT) {
             error = path + ": " + mpg123_strerror(decoder.get());
-            out.samples.clear();
             return false;
         }
     }
-    out.sample_rate = uint32_t(rate);
-    return true;
+}
+}  // namespace
+
+bool decode_mp3_mono(const std::string& path, MonoSamples& out, std::string& error)
+{
+    out = {};
+    const bool decoded = decode_blocks(
+        path, error,
+        [&](long rate, int, size_t frames) {
+            out.sample_rate = uint32_t(rate);
+            out.samples.reserve(frames);
+        },
+        [&](std::span<const float> block, int channels) {
+            for (size_t f = 0; f + size_t(channels) <= block.size(); f += size_t(channels)) {
+                float sum = 0.0f;
+                for (int c = 0; c < channels; ++c) sum += block[f + size_t(c)];
+                out.samples.push_back(sum / float(channels));
+            }
+        });
+    if (!decoded) out = {};
+    return decoded;
+}
+
+bool decode_mp3(const std::string& path, InterleavedSamples& out, std::string& error)
+{
+    out = {};
+    const bool decoded = decode_blocks(
+        path, error,
+        [&](long rate, int channels, size_t frames) {
+            out.sample_rate = uint32_t(rate);
+            out.channels = channels;
+            out.samples.reserve(frames * size_t(channels));
+        },
+        [&](std::span<const float> block, int) { out.samples.insert(out.samples.end(), block.begin(), block.end()); });
+    if (!decoded) out = {};
+    return decoded;
 }
 
 }  // namespace lumivera

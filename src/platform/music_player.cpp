@@ -102,6 +102,16 @@ bool MusicPlayer::run()
     return true;
 }
 
+bool MusicPlayer::pause()
+{
+    if (!device_) return false;
+    double seconds = 0.0;
+    get_current_position(seconds);
+    SDL_PauseAudioDevice(device_, 1);
+    // What the device still held is dropped: playing resumes from the sample last heard.
+    return put_current_position(seconds);
+}
+
 bool MusicPlayer::put_current_position(double seconds)
 {
     if (!device_ || !std::isfinite(seconds) || seconds < 0.0) return false;

@@ -25,6 +25,8 @@ public:
     bool render_file(const std::filesystem::path& path);
     // Starts (or resumes) playback.
     bool run();
+    // Stops the sound where it is; run resumes. The position holds still meanwhile.
+    bool pause();
     // Moves playback to `seconds` from the start.
     bool put_current_position(double seconds);
     // Seconds from the start of the music to the sample being heard: what the device has taken,

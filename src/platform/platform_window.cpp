@@ -15,6 +15,23 @@ namespace {
 // taken in through any window reach the right queue.
 constexpr const char* kWindowDataKey = "lumivera.window";
 
+// The virtual-key value of the keys the player answers; 0 for the rest.
+uint32_t virtual_key(SDL_Keycode sym)
+{
+    switch (sym) {
+    case SDLK_SPACE: return key::kSpace;
+    case SDLK_PAGEUP: return key::kPageUp;
+    case SDLK_PAGEDOWN: return key::kPageDown;
+    case SDLK_HOME: return key::kHome;
+    case SDLK_LEFT: return key::kLeft;
+    case SDLK_RIGHT: return key::kRight;
+    case SDLK_f: return key::kF;
+    case SDLK_o: return key::kO;
+    case SDLK_PERIOD: return key::kPeriod;
+    default: return 0;
+    }
+}
+
 PlatformWindow* owner_of(uint32_t sdl_window_id)
 {
     SDL_Window* sdl_window = SDL_GetWindowFromID(sdl_window_id);
@@ -91,6 +108,7 @@ void PlatformWindow::post_message(uint32_t code, uint64_t wparam, int64_t lparam
 
 int64_t PlatformWindow::dispatch_message(const Message& message)
 {
+    if (message.code == message::kKeyDown && key_listener_) key_listener_->key_pressed(*this, uint32_t(message.wparam));
     if (procedure_) return procedure_->window_procedure(*this, message);
     return default_procedure(message);
 }
@@ -146,11 +164,16 @@ void PlatformWindow::handle_event(const SDL_Event& event)
         target = owner_of(event.button.windowID);
         if (target) target->post_message(message::kLeftButtonDown, 1, make_lparam(event.button.x, event.button.y));
         return;
-    case SDL_KEYDOWN:
-        if (event.key.keysym.sym != SDLK_ESCAPE && event.key.keysym.sym != SDLK_q) return;
+    case SDL_KEYDOWN: {
         target = owner_of(event.key.windowID);
-        if (target) target->post_message(message::kClose);
+        if (!target) return;
+        if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_q) {
+            target->post_message(message::kClose);
+            return;
+        }
+        if (const uint32_t code = virtual_key(event.key.keysym.sym)) target->post_message(message::kKeyDown, code);
         return;
+    }
     default:
         return;
     }

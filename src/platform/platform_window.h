@@ -51,6 +51,9 @@ public:
     // What the window system does with a message the procedure does not handle.
     int64_t default_procedure(const Message& message);
 
+    // Null: nobody listens. The listener must outlive the window or be unset first.
+    void set_key_listener(KeyListener* listener) { key_listener_ = listener; }
+
     bool is_headless() const { return sdl_window_ == nullptr; }
     // The window system's id for this window (0 when headless).
     uint32_t get_system_window_id() const;
@@ -71,6 +74,7 @@ private:
 
     SDL_Window* sdl_window_ = nullptr;
     WindowProcedureC* procedure_ = nullptr;
+    KeyListener* key_listener_ = nullptr;
     std::deque<Message> queue_;
     int width_ = 0;
     int height_ = 0;

@@ -52,8 +52,10 @@ bool read_png_file(const std::string& path, PngPicture& picture, std::string& er
     return true;
 }
 
-bool write_png_file(const std::string& path, int width, int height, int bits_per_pixel,
-                    std::span<const uint8_t> pixels, RowOrder rows, std::string& error)
+namespace {
+// Checks the arguments and describes the pixels to libpng; false with the reason otherwise.
+bool describe_pixels(const std::string& name, int width, int height, int bits_per_pixel,
+                     std::span<const uint8_t> pixels, png_image& image, std::string& error)
 {
     png_uint_32 format = 0;
     switch (bits_per_pixel) {
@@ -62,28 +64,60 @@ bool write_png_file(const std::string& path, int width, int height, int bits_per
     case 24: format = PNG_FORMAT_RGB; break;
     case 32: format = PNG_FORMAT_RGBA; break;
     default:
-        error = path + ": cannot write " + std::to_string(bits_per_pixel) + "-bit pixels as PNG";
+        error = name + ": cannot write " + std::to_string(bits_per_pixel) + "-bit pixels as PNG";
         return false;
     }
     if (width < 1 || height < 1 ||
         pixels.size() < size_t(width) * size_t(height) * size_t(bits_per_pixel / 8)) {
-        error = path + ": no pixels to write";
+        error = name + ": no pixels to write";
         return false;
     }
-    png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = png_uint_32(width);
     image.height = png_uint_32(height);
     image.format = format;
-    PngImageGuard guard{&image};
-    // A negative stride makes libpng walk the buffer from its last row upwards.
+    return true;
+}
+
+// A negative stride makes libpng walk the buffer from its last row upwards.
+png_int_32 row_stride(int width, int bits_per_pixel, RowOrder rows)
+{
     const png_int_32 stride = png_int_32(width * (bits_per_pixel / 8));
-    if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(),
-                                 rows == RowOrder::kTopFirst ? stride : -stride, nullptr)) {
+    return rows == RowOrder::kTopFirst ? stride : -stride;
+}
+}  // namespace
+
+bool write_png_file(const std::string& path, int width, int height, int bits_per_pixel,
+                    std::span<const uint8_t> pixels, RowOrder rows, std::string& error)
+{
+    png_image image;
+    if (!describe_pixels(path, width, height, bits_per_pixel, pixels, image, error)) return false;
+    PngImageGuard guard{&image};
+    if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), row_stride(width, bits_per_pixel, rows),
+                                 nullptr)) {
         error = path + ": cannot write PNG (" + image.message + ")";
         return false;
     }
+    return true;
+}
+
+bool encode_png(int width, int height, int bits_per_pixel, std::span<const uint8_t> pixels, RowOrder rows,
+                std::vector<uint8_t>& out, std::string& error)
+{
+    png_image image;
+    if (!describe_pixels("frame", width, height, bits_per_pixel, pixels, image, error)) return false;
+    PngImageGuard guard{&image};
+    // The worst case of uncompressible pixels, so one pass always fits.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+    out.resize(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(),
+                                   row_stride(width, bits_per_pixel, rows), nullptr)) {
+        error = std::string("cannot compress the frame as PNG (") + image.message + ")";
+        out.clear();
+        return false;
+    }
+    out.resize(size);
     return true;
 }
 

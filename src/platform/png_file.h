@@ -31,6 +31,11 @@ enum class RowOrder { kTopFirst, kBottomFirst };
 bool write_png_file(const std::string& path, int width, int height, int bits_per_pixel,
                     std::span<const uint8_t> pixels, RowOrder rows, std::string& error);
 
+// The same PNG bytes in memory, for callers that compress on one thread and write on another.
+// `out` keeps its capacity between calls, so a reused buffer is not reallocated.
+bool encode_png(int width, int height, int bits_per_pixel, std::span<const uint8_t> pixels, RowOrder rows,
+                std::vector<uint8_t>& out, std::string& error);
+
 // Reverses the order of the rows in place (a picture's bottom row first for textures).
 void flip_rows(std::span<uint8_t> pixels, int width, int height, int bytes_per_pixel);
 

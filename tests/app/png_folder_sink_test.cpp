@@ -58,6 +58,52 @@ TEST(PngFolderSink, WritesTheFrameTopRowFirst)
     EXPECT_EQ(picture.pixels[last_row + 2], 255);
 }
 
+TEST(PngFolderSink, WorkersWriteTheSameFilesInOrder)
+{
+    test::TempDir dir;
+    test::DevicePtr device = test::open_headless_device(16, 8, 16.0f, 8.0f);
+    ASSERT_NE(device, nullptr);
+    device->activate();
+    PngFolderSink alone(dir.file("alone"));
+    PngFolderSink workers(dir.file("workers"), 3);
+    std::filesystem::create_directories(dir.file("alone"));
+    std::filesystem::create_directories(dir.file("workers"));
+    // Frame numbers as the loop hands them out: a refused frame leaves a gap.
+    const size_t indices[] = {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    size_t taken = 0;
+    for (const size_t index : indices) {
+        glClearColor(float(index) / 12.0f, 0.5f, 1.0f - float(index) / 12.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(alone.take_frame(*device, index, 0)) << alone.get_problem();
+        ASSERT_TRUE(workers.take_frame(*device, index, 0)) << workers.get_failure();
+        ++taken;
+        // Whatever is written is an unbroken run from the first frame.
+        const size_t written = workers.get_frames_written();
+        EXPECT_LE(written, taken);
+        for (size_t i = 0; i < written; ++i)
+            EXPECT_TRUE(std::filesystem::exists(workers.frame_path(indices[i]))) << indices[i];
+    }
+    ASSERT_TRUE(workers.finish()) << workers.get_failure();
+    EXPECT_EQ(workers.get_frames_written(), std::size(indices));
+    for (const size_t index : indices)
+        EXPECT_EQ(test::read_bytes(workers.frame_path(index)), test::read_bytes(alone.frame_path(index))) << index;
+}
+
+TEST(PngFolderSink, WorkersReportAFileThatCannotBeWritten)
+{
+    test::TempDir dir;
+    test::DevicePtr device = test::open_headless_device(4, 4, 4.0f, 4.0f);
+    ASSERT_NE(device, nullptr);
+    PngFolderSink missing(dir.file("no/such/folder"), 2);
+    // The failure shows at a later frame or at the end, never as a file.
+    for (size_t index = 0; index < 8 && missing.take_frame(*device, index, 0); ++index) {
+    }
+    EXPECT_FALSE(missing.finish());
+    EXPECT_EQ(missing.get_failure().rfind("cannot write " + dir.file("no/such/folder/frame_000000.png") + ": ", 0), 0u)
+        << missing.get_failure();
+    EXPECT_EQ(missing.get_frames_written(), 0u);
+}
+
 TEST(PngFolderSink, RefusedFramesSayWhichFileAndWhy)
 {
     test::TempDir dir;
