@@ -81,9 +81,9 @@ TEST(FrameAllocation, ActivatingTheCurrentDeviceAllocatesNothingAtAll)
     device->activate();
     AllocationScope scope;
     for (int i = 0; i < 8; ++i) device->activate();
+    EXPECT_EQ(scope.count(), 0);
     if (scope.any() < 0) GTEST_SKIP() << "malloc is not counted under a sanitizer";
     EXPECT_EQ(scope.any(), 0);
-    EXPECT_EQ(scope.count(), 0);
 }
 
 }  // namespace
