@@ -140,9 +140,18 @@ void GlDeviceDriver::present()
     if (egl_surface_) eglSwapBuffers(as_display(egl_display_), static_cast<EGLSurface>(egl_surface_));
 }
 
+bool GlDeviceDriver::is_current() const
+{
+    auto* surface = static_cast<EGLSurface>(egl_surface_);
+    return eglGetCurrentDisplay() == as_display(egl_display_) && eglGetCurrentContext() == egl_context_
+           && eglGetCurrentSurface(EGL_DRAW) == surface && eglGetCurrentSurface(EGL_READ) == surface;
+}
+
 void GlDeviceDriver::activate()
 {
-    if (egl_display_) {
+    // Unbinding and binding again costs the driver allocations every frame and changes nothing
+    // when this context already draws into this surface on this thread.
+    if (egl_display_ && !is_current()) {
         EGLDisplay display = as_display(egl_display_);
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglMakeCurrent(display, static_cast<EGLSurface>(egl_surface_), static_cast<EGLSurface>(egl_surface_),

@@ -79,6 +79,8 @@ public:
     bool is_cached_enabled(uint32_t capability) const;
 
 private:
+    // This thread draws with our context into our surface.
+    bool is_current() const;
     using EnableEntry = std::array<uint8_t, 4>;
 
     // Initial size of the capability stack: the base entry and four pushed levels. Deeper

@@ -3,6 +3,7 @@
 #include "core/editable_object.h"
 #include "core/class_ids.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -90,7 +91,8 @@ private:
     // Wraps `time` into the key span by the out-of-range modes. Answers the index of the key
     // whose value holds when the time stays outside the span, or -1 when `time` is inside.
     int wrap_time(int32_t& time) const;
-    // The index of the key in effect at a wrapped `time`.
+    // The index of the key in effect at a wrapped `time`. Relies on the list being sorted, as
+    // every change of the list or of a key's time is followed by `sort_keys`.
     int key_in_effect(int32_t time) const;
     void tcb_tangents(FloatKeyC& key, const FloatKeyC& previous, const FloatKeyC& next) const;
     void start_tangent(FloatKeyC& key, const FloatKeyC& following) const;
@@ -103,6 +105,8 @@ private:
     int32_t channel_count_ = 0;
     int32_t type_ = kNone;
     ParameterC* parameter_ = nullptr;
+    // The segment the last search found; only a hint, so relaxed atomics suffice.
+    mutable std::atomic<int> cursor_{0};
 };
 
 }  // namespace lumivera

@@ -75,9 +75,27 @@ int ControllerC::key_in_effect(int32_t time) const
     const int count = get_key_count();
     if (time <= keys_.front().key->get_time()) return 0;
     if (time >= keys_.back().key->get_time()) return count - 1;
-    int i = 1;
-    while (i < count && keys_[size_t(i)].key->get_time() <= time) ++i;
-    return i - 1;
+    // The answer is the key before the first one later than `time`. Frames move forward, so the
+    // segment found last time or the one after it usually holds; otherwise a binary search over
+    // the sorted list finds it. Both give the linear scan's answer, equal times included.
+    auto time_of = [this](int i) { return keys_[size_t(i)].key->get_time(); };
+    const int hint = cursor_.load(std::memory_order_relaxed);
+    for (int c = std::max(hint, 0); c <= hint + 1 && c + 1 < count; ++c)
+        if (time_of(c) <= time && time < time_of(c + 1)) {
+            if (c != hint) cursor_.store(c, std::memory_order_relaxed);
+            return c;
+        }
+    int low = 1;
+    int high = count - 1;  // later than `time`, checked above
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (time_of(middle) > time)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    cursor_.store(low - 1, std::memory_order_relaxed);
+    return low - 1;
 }
 
 void ControllerC::evaluate(float* out, int32_t time) const

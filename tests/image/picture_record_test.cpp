@@ -81,7 +81,7 @@ TEST_F(PictureRecordTest, RoundTripsThroughTheDocument)
     EXPECT_EQ(read.bits_per_pixel, 24);
     EXPECT_EQ(read.texture, 0u);
     ASSERT_TRUE(read.pixels);
-    EXPECT_EQ(*read.pixels, pixels);
+    EXPECT_EQ(std::vector<uint8_t>(read.pixels->begin(), read.pixels->end()), pixels);
     EXPECT_EQ(reader_->get_bytes_left(), 0u);
 }
 

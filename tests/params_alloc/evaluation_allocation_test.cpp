@@ -1,6 +1,6 @@
 // Evaluating parameters happens for every animated parameter of every effect in every frame, so
-// it must not touch the heap. This program replaces the global allocation functions to count
-// allocations while a scope is open.
+// it must not touch the heap.
+#include "allocation_counter.h"
 #include "params/color_parameter.h"
 #include "params/controller.h"
 #include "params/file_key.h"
@@ -15,72 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-long allocations = 0;
-bool counting = false;
-
-void* allocate(std::size_t size)
-{
-    if (counting) ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
-// Counts the allocations made while it is alive.
-class AllocationScope {
-public:
-    AllocationScope()
-    {
-        allocations = 0;
-        counting = true;
-    }
-    ~AllocationScope() { counting = false; }
-    long count() const { return allocations; }
-};
-
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    return allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (counting) ++allocations;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (counting) ++allocations;
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
 namespace lumivera {
 namespace {
+
+using test::AllocationScope;
 
 // Keys at 0, 100, ... of the given kind; values vary per key and channel.
 void animate(ParameterC& parameter, int keys, int32_t flags)

@@ -1,5 +1,6 @@
 #include "plugins/image/lzo_block.h"
 
+#include <algorithm>
 #include <lzo/lzo1x.h>
 
 #include <memory>
@@ -28,6 +29,8 @@ LzoDecodeResult decompress_lzo_block(std::span<const uint8_t> block, std::span<u
     const int code = lzo1x_decompress_safe(source, block.size(), destination, &written, nullptr);
     result.ok = code == LZO_E_OK && written <= out.size();
     result.written = result.ok ? written : 0;
+    // The decompressor reports how far it got also when it fails, and writes nothing past that.
+    result.reached = std::min<size_t>(written, out.size());
     return result;
 }
 

@@ -13,6 +13,7 @@ struct LzoDecodeResult {
     bool ok = false;       // false for corrupt data, data that ends early, bytes left over,
                            // or output that would pass the buffer
     size_t written = 0;    // bytes written into the output (may be fewer than its size)
+    size_t reached = 0;    // bytes written before success or failure: the rest are untouched
 };
 
 // Decompresses one block into `out`, never writing past its end.

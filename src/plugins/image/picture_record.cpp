@@ -6,6 +6,7 @@
 #include "plugins/image/lzo_block.h"
 #include "plugins/image/picture_resample.h"
 
+#include <algorithm>
 #include <GLES/gl.h>
 
 #include <limits>
@@ -61,10 +62,10 @@ bool make_picture_record(int32_t width, int32_t height, int32_t bits_per_pixel,
     made.bits_per_pixel = bits_per_pixel;
     const uint64_t bytes = made.pixel_bytes();
     if (pixels.size() < bytes) return false;
-    made.pixels = std::make_shared<std::vector<uint8_t>>(pixels.begin(), pixels.begin() + ptrdiff_t(bytes));
+    made.pixels = std::make_shared<ByteBuffer>(pixels.begin(), pixels.begin() + ptrdiff_t(bytes));
     auto block = compress_lzo_block(*made.pixels);
     if (block.empty()) return false;
-    made.block = std::make_shared<const std::vector<uint8_t>>(std::move(block));
+    made.block = std::make_shared<const ByteBuffer>(block.begin(), block.end());
     record = std::move(made);
     return true;
 }
@@ -104,15 +105,17 @@ PictureReadResult read_picture_record(ChunkReaderC& reader, PictureRecord& recor
         return PictureReadResult::kFailed;
     }
 
-    auto block = std::make_shared<std::vector<uint8_t>>(compressed_size);
+    // Neither buffer is zero-filled first: the read fills the block, the decompressor the pixels.
+    auto block = std::make_shared<ByteBuffer>(compressed_size);
     if (reader.read(block->data(), block->size()) != kOk) {
         reader.add_error_message("- PNG Image: a picture record ends early.");
         return PictureReadResult::kFailed;
     }
 
-    // Zero-filled, so that a short block leaves a defined tail.
-    read.pixels = std::make_shared<std::vector<uint8_t>>(size_t(expected), uint8_t{0});
+    read.pixels = std::make_shared<ByteBuffer>(size_t(expected));
     const LzoDecodeResult decoded = decompress_lzo_block(*block, *read.pixels);
+    // A short or broken block leaves a tail: zero, so that the picture is defined.
+    std::fill(read.pixels->begin() + ptrdiff_t(decoded.reached), read.pixels->end(), uint8_t{0});
     PictureReadResult result = PictureReadResult::kOk;
     if (decoded.ok) {
         read.block = std::move(block);
@@ -120,7 +123,8 @@ PictureReadResult read_picture_record(ChunkReaderC& reader, PictureRecord& recor
         reader.add_error_message("- PNG Image: the pixels of a picture of " + describe(width, height, bits) +
                                  " do not decompress.");
         // Keep a block that matches what is held, so that later saves and uploads agree.
-        read.block = std::make_shared<const std::vector<uint8_t>>(compress_lzo_block(*read.pixels));
+        const std::vector<uint8_t> block_of_pixels = compress_lzo_block(*read.pixels);
+        read.block = std::make_shared<const ByteBuffer>(block_of_pixels.begin(), block_of_pixels.end());
         result = PictureReadResult::kBadBlock;
     }
     record = std::move(read);
@@ -129,12 +133,13 @@ PictureReadResult read_picture_record(ChunkReaderC& reader, PictureRecord& recor
 
 int write_picture_record(ChunkWriterC& writer, const PictureRecord& record)
 {
-    std::shared_ptr<const std::vector<uint8_t>> block = record.block;
+    std::shared_ptr<const ByteBuffer> block = record.block;
     if (!block) {
         // Only hand-made records lack a block; their pixels are still there.
-        std::vector<uint8_t> empty;
-        const std::vector<uint8_t>& pixels = record.pixels ? *record.pixels : empty;
-        block = std::make_shared<const std::vector<uint8_t>>(compress_lzo_block(pixels));
+        const ByteBuffer empty;
+        const ByteBuffer& pixels = record.pixels ? *record.pixels : empty;
+        const std::vector<uint8_t> made = compress_lzo_block(pixels);
+        block = std::make_shared<const ByteBuffer>(made.begin(), made.end());
     }
     const uint8_t bits = uint8_t(record.bits_per_pixel);
     writer.write_value(record.width);
@@ -153,12 +158,13 @@ void upload_picture(PictureRecord& record)
     glBindTexture(GL_TEXTURE_2D, name);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 
-    std::shared_ptr<std::vector<uint8_t>> pixels = std::move(record.pixels);
+    std::shared_ptr<ByteBuffer> pixels = std::move(record.pixels);
     const uint64_t bytes = record.pixel_bytes();
     if (!pixels && record.block) {
         // The pixels went with an earlier texture; the block still has them.
-        pixels = std::make_shared<std::vector<uint8_t>>(size_t(bytes), uint8_t{0});
-        decompress_lzo_block(*record.block, *pixels);
+        pixels = std::make_shared<ByteBuffer>(size_t(bytes));
+        const LzoDecodeResult decoded = decompress_lzo_block(*record.block, *pixels);
+        std::fill(pixels->begin() + ptrdiff_t(decoded.reached), pixels->end(), uint8_t{0});
     }
 
     GLint max_size = 0;

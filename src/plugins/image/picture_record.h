@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/byte_buffer.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -19,8 +21,8 @@ class ChunkWriterC;
 struct PictureRecord {
     std::string name;                                // never stored
     uint32_t texture = 0;                            // GL texture name, 0 before the upload
-    std::shared_ptr<std::vector<uint8_t>> pixels;    // null once uploaded; restore copies share it
-    std::shared_ptr<const std::vector<uint8_t>> block;  // the stored LZO1X-1 block
+    std::shared_ptr<ByteBuffer> pixels;        // null once uploaded; restore copies share it
+    std::shared_ptr<const ByteBuffer> block;   // the stored LZO1X-1 block
     int32_t width = 0;
     int32_t height = 0;
     int32_t bits_per_pixel = 0;                      // 8 alpha, 16, 24 RGB or 32 RGBA

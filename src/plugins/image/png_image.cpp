@@ -261,7 +261,7 @@ std::vector<uint8_t> PngImageC::decode_picture(int index) const
 {
     const PictureRecord* picture = get_picture(index);
     if (!picture) return {};
-    if (picture->pixels) return *picture->pixels;
+    if (picture->pixels) return {picture->pixels->begin(), picture->pixels->end()};
     std::vector<uint8_t> pixels(size_t(picture->pixel_bytes()), 0);
     if (picture->block) decompress_lzo_block(*picture->block, pixels);
     return pixels;

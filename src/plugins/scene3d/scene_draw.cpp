@@ -6,6 +6,7 @@
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +17,8 @@ namespace {
 // Bind flags of scene textures: repeat and nearest; second-pass batches add 0x02.
 constexpr uint32_t kBindFlags = 0x48;
 constexpr uint32_t kSecondPassBindFlags = 0x4A;
+// Vertices per slice of an environment-mapped batch: whole triangles, 96 KiB of vertex data.
+constexpr int32_t kMappedSlice = 3 * 1024;
 
 bool is_zero(const Vector3C& v)
 {
@@ -77,11 +80,13 @@ void write_float(uint8_t* at, float value)
     std::memcpy(at, &value, sizeof value);
 }
 
-// Texture coordinates from the normals as the view turns them: a sphere map of the mesh.
-void write_environment_coordinates(MeshBatchC& batch, const float* m, float sx, float sy)
+// Texture coordinates of vertices [first, end) from the normals as the view turns them: a
+// sphere map of the mesh.
+void write_environment_coordinates(MeshBatchC& batch, int32_t first, int32_t end, const float* m, float sx,
+                                   float sy)
 {
     const int32_t stride = MeshBatchC::kTexturedStride;
-    for (int32_t i = 0; i < batch.vertex_count; ++i) {
+    for (int32_t i = first; i < end; ++i) {
         uint8_t* vertex = batch.vertex_data.data() + size_t(i) * size_t(stride);
         const float nx = read_float(vertex + 8);
         const float ny = read_float(vertex + 12);
@@ -153,8 +158,7 @@ void MeshObjectC::draw()
         const uint8_t* data = batch.vertex_data.data();
         const uint8_t* normals = data + (textured ? 8 : 0);
         const uint8_t* positions = data + (textured ? 20 : 12);
-        if (textured && batch.environment_mapped && batch.vertex_count > 0)
-            write_environment_coordinates(batch, m.data(), sx, sy);
+        const bool mapped = textured && batch.environment_mapped && batch.vertex_count > 0;
 
         glEnableClientState(GL_VERTEX_ARRAY);
         glVertexPointer(3, GL_FLOAT, stride, positions);
@@ -170,7 +174,17 @@ void MeshObjectC::draw()
         } else {
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
-        glDrawArrays(GL_TRIANGLES, 0, batch.vertex_count);
+        if (mapped) {
+            // Coordinates are written a slice at a time and the slice drawn while it is still in
+            // the cache, rather than one pass over the whole mesh and another by the driver.
+            for (int32_t first = 0; first < batch.vertex_count; first += kMappedSlice) {
+                const int32_t end = std::min(batch.vertex_count, first + kMappedSlice);
+                write_environment_coordinates(batch, first, end, m.data(), sx, sy);
+                glDrawArrays(GL_TRIANGLES, first, end - first);
+            }
+        } else {
+            glDrawArrays(GL_TRIANGLES, 0, batch.vertex_count);
+        }
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);

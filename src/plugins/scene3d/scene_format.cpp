@@ -6,6 +6,7 @@
 #include "plugins/scene3d/scene_model.h"
 #include "timeline/file_handle.h"
 
+#include <algorithm>
 #include <string>
 
 namespace lumivera {
@@ -165,9 +166,12 @@ private:
                                  "- 3D Scene: " + std::to_string(batch.vertex_count) +
                                      " vertices cannot fit in their chunk."))
             return reader_.get_error();
+        // Not zero-filled: the read overwrites every byte, or the bytes are cleared below.
         batch.vertex_data.resize(size_t(batch.vertex_count) * size_t(batch.vertex_size));
         if (batch.vertex_data.empty()) return kOk;
-        return reader_.read(batch.vertex_data.data(), batch.vertex_data.size());
+        const int result = reader_.read(batch.vertex_data.data(), batch.vertex_data.size());
+        if (result != kOk) std::fill(batch.vertex_data.begin(), batch.vertex_data.end(), uint8_t{0});
+        return result;
     }
 
     int read_mesh(MeshObjectC& mesh)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/byte_buffer.h"
 #include "math/quat.h"
 #include "math/vector3.h"
 
@@ -81,7 +82,7 @@ public:
     int32_t vertex_format = 0;
     int32_t vertex_count = 0;
     int32_t vertex_size = 0;
-    std::vector<uint8_t> vertex_data;
+    ByteBuffer vertex_data;
 };
 
 class MeshObjectC : public SceneObjectC {
