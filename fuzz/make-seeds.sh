@@ -1,7 +1,13 @@
 #!/bin/sh
-# Writes the seed corpus of the document fuzzer: the descriptions in fuzz/seeds/ built with
-# lumivera-fuzz-seed (the builder with the fuzz classes), and the showcase's description, if
-# there is one, built with `lumivera build`.
+# Writes the seed corpus of every fuzz target, one folder per target under OUT_DIR:
+#   document/  the descriptions in fuzz/seeds/ built with lumivera-fuzz-seed (the builder with the
+#              fuzz classes), the showcase's description built with `lumivera build`, and the
+#              document of referring scenes, pictures and textures (lumivera-fuzz-seed --cycle);
+#   frame/     those documents, each after a frame time;
+#   scene3d/   each 3D scene body of those documents, after its format version;
+#   spline/    each spline importable's chunk level, after a ribbon head and style;
+#   picture/   each stored picture record;
+#   spectrum/  band counts, rates and tags with a few samples of tones and noise.
 #   fuzz/make-seeds.sh BUILD_DIR OUT_DIR
 set -eu
 build=${1:?usage: make-seeds.sh BUILD_DIR OUT_DIR}
@@ -48,17 +54,22 @@ with open(sys.argv[1] + '/scene.l3d', 'wb') as f:
     f.write(b'TAVRO|LUMIVERA' + chunk(0x10, 1, chunk(0x2000, 6, body)))
 PY
 
+docs="$out/document"
+mkdir -p "$docs"
 for desc in "$here"/seeds/*.json; do
     name=$(basename "$desc" .json)
     cp "$desc" "$work/$name.json"
-    "$build/fuzz/lumivera-fuzz-seed" "$work/$name.json" -o "$out/$name.dmo"
+    "$build/fuzz/lumivera-fuzz-seed" "$work/$name.json" -o "$docs/$name.dmo"
 done
+"$build/fuzz/lumivera-fuzz-seed" --cycle -o "$docs/cycle.dmo"
 for desc in "$here"/../examples/showcase/*.json; do
     [ -e "$desc" ] || continue
     name=showcase-$(basename "$desc" .json)
     # A seed over the fuzzer's length limit would only be cut; keep what fits.
     if "$build/lumivera" build "$desc" -o "$work/$name.dmo" && [ "$(wc -c < "$work/$name.dmo")" -le 65536 ]; then
-        cp "$work/$name.dmo" "$out/$name.dmo"
+        cp "$work/$name.dmo" "$docs/$name.dmo"
     fi
 done
-ls -l "$out"
+
+python3 "$here/split-seeds.py" "$docs" "$work/scene.l3d" "$out"
+find "$out" -type f | sort | xargs ls -l

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -29,6 +30,16 @@ int32_t truncate_ticks(double ticks)
     return static_cast<int32_t>(ticks);
 }
 
+const char* stop_reason(MusicPlayer::Stop stop)
+{
+    switch (stop) {
+    case MusicPlayer::Stop::kCutShort: return "the soundtrack ends before its stated length";
+    case MusicPlayer::Stop::kDamaged: return "the soundtrack cannot be decoded further";
+    case MusicPlayer::Stop::kStalled: return "the audio device stopped taking sound";
+    default: return "the soundtrack stopped";
+    }
+}
+
 }  // namespace
 
 int32_t MusicClock::seconds_to_ticks(double rate, double seconds)
@@ -43,6 +54,10 @@ void MusicClock::prepare_music()
     music_available_ = false;
     if (music_path_.empty()) return;
     music_available_ = player_.render_file(music_path_);
+    // A missing file is the caller's to mention; one that is there and does not play is said here.
+    if (!music_available_ && !player_.get_problem().empty())
+        std::fprintf(stderr, "%s: %s; the demo runs on the steady clock\n", music_path_.string().c_str(),
+                     player_.get_problem().c_str());
 }
 
 void MusicClock::start_clock(int beats_per_minute, int beat_divisions)
@@ -61,7 +76,16 @@ int32_t MusicClock::get_demo_time()
     if (music_available_) {
         double seconds = 0.0;
         player_.get_current_position(seconds);
-        return seconds_to_ticks(clock_rate_, seconds);
+        // Music that has played to its end holds the demo at its last moment, as always.
+        const MusicPlayer::Stop stop = player_.get_stop();
+        if (stop == MusicPlayer::Stop::kPlaying || stop == MusicPlayer::Stop::kEnded)
+            return seconds_to_ticks(clock_rate_, seconds);
+        // A sound cut short, damaged or gone: the demo goes on from here on the counter, which
+        // starts a fraction of a millisecond back so that the time never steps backwards.
+        std::fprintf(stderr, "%s: %s at %.1f s; the demo runs on the steady clock\n", music_path_.string().c_str(),
+                     stop_reason(stop), seconds);
+        clock_start_ = millisecond_counter() - static_cast<int64_t>(std::ceil(seconds * 1000.0));
+        music_available_ = false;
     }
     double elapsed_ms = static_cast<double>(millisecond_counter() - clock_start_);
     return truncate_ticks(elapsed_ms * clock_rate_ * 0.001);

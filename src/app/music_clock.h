@@ -8,7 +8,10 @@
 namespace lumivera {
 
 // The demo clock: the soundtrack's playback position in ticks while it plays, otherwise a
-// millisecond counter started with the clock. Failing to play the music is never an error.
+// millisecond counter started with the clock. Failing to play the music is never an error: a
+// soundtrack that is there but does not play is one line on stderr. Music played to its end holds
+// the demo time there; when the sound stops otherwise (the file is cut short or damaged part-way,
+// or the audio device went away) the counter takes over from the position reached, with one line.
 class MusicClock {
 public:
     // Ticks per second for a tempo: divisions x bpm x 256 / 60, in double.
@@ -22,7 +25,7 @@ public:
     MusicClock(const MusicClock&) = delete;
     MusicClock& operator=(const MusicClock&) = delete;
 
-    // Opens the soundtrack; when that fails the clock silently uses the counter.
+    // Opens the soundtrack; when that fails the clock uses the counter.
     void prepare_music();
     // Starts playback from 0 s, or remembers the counter; sets the rate from the tempo.
     void start_clock(int beats_per_minute, int beat_divisions);

@@ -1,6 +1,7 @@
 #include "cli/build.h"
 
 #include "app/builtin_classes.h"
+#include "cli/atomic_file.h"
 #include "cli/json_path.h"
 #include "cli/parameter_build.h"
 #include "core/class_descriptor.h"
@@ -23,6 +24,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <ostream>
 
@@ -267,11 +270,21 @@ int run_build(const BuildOptions& options, ClassRegistryC& registry, AssetHandle
         err << options.description << ": " << e.what() << '\n';
         return 1;
     }
-    if (const int r = document.save(options.output); r != kOk) {
-        err << options.output << ": writing the document failed with result " << r << '\n';
-        return 1;
-    }
-    return 0;
+    // A failed or interrupted write leaves nothing under the output's name.
+    std::string problem;
+    const bool written = write_atomically(options.output, [&](const std::string& temporary) {
+        errno = 0;
+        if (const int r = document.save(temporary); r != kOk) {
+            const int cause = errno;
+            err << options.output << ": writing the document failed with result " << r;
+            if (cause != 0) err << " (" << std::strerror(cause) << ')';
+            err << '\n';
+            return false;
+        }
+        return true;
+    }, problem);
+    if (!written && !problem.empty()) err << options.output << ": " << problem << '\n';
+    return written ? 0 : 1;
 }
 
 }  // namespace lumivera

@@ -35,12 +35,14 @@ private:
 bool MusicPlayer::render_file(const std::filesystem::path& path)
 {
     release();
+    problem_.clear();
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
+    if (!std::filesystem::exists(path, error)) return false;
+    if (!std::filesystem::is_regular_file(path, error)) return refuse("not a file");
 
     int status = MPG123_OK;
     decoder_ = mpg123_new(nullptr, &status);
-    if (!decoder_) return false;
+    if (!decoder_) return refuse("the MP3 decoder cannot start");
     // Gapless decoding drops the encoder's and decoder's start delay and the end padding, so
     // that frame 0 is the first sample of the music and the length is the music's own.
     mpg123_param(decoder_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
@@ -50,33 +52,26 @@ bool MusicPlayer::render_file(const std::filesystem::path& path)
     int encoding = 0;
     if (mpg123_open(decoder_, path.c_str()) != MPG123_OK ||
         mpg123_getformat(decoder_, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 ||
-        (channels != 1 && channels != 2)) {
-        release();
-        return false;
-    }
+        (channels != 1 && channels != 2))
+        return refuse("not an MP3 file that can be played");
     // Fix the output format so that the device's format stays valid for the whole file.
     mpg123_format_none(decoder_);
-    if (mpg123_format(decoder_, rate, channels, MPG123_ENC_SIGNED_16) != MPG123_OK) {
-        release();
-        return false;
-    }
+    if (mpg123_format(decoder_, rate, channels, MPG123_ENC_SIGNED_16) != MPG123_OK)
+        return refuse("the decoder cannot give 16-bit samples at " + std::to_string(rate) + " Hz");
     sample_rate_ = rate;
     channels_ = channels;
+    const off_t length = mpg123_length(decoder_);
+    expected_frames_ = length > 0 ? static_cast<int64_t>(length) : -1;
 
     // A file that yields no samples at all is not music.
     std::vector<unsigned char> probe(16384);
     size_t done = 0;
     int result = mpg123_read(decoder_, probe.data(), probe.size(), &done);
     if ((result != MPG123_OK && result != MPG123_DONE && result != MPG123_NEW_FORMAT) || done == 0 ||
-        mpg123_seek(decoder_, 0, SEEK_SET) < 0) {
-        release();
-        return false;
-    }
+        mpg123_seek(decoder_, 0, SEEK_SET) < 0)
+        return refuse("no sound can be decoded from it");
 
-    if (!acquire_sdl_subsystem(SDL_INIT_AUDIO)) {
-        release();
-        return false;
-    }
+    if (!acquire_sdl_subsystem(SDL_INIT_AUDIO)) return refuse(std::string("no audio output: ") + SDL_GetError());
     audio_initialised_ = true;
     SDL_AudioSpec wanted{};
     wanted.freq = static_cast<int>(rate);
@@ -88,11 +83,15 @@ bool MusicPlayer::render_file(const std::filesystem::path& path)
     // No allowed changes: SDL converts to whatever the device needs, so the callback keeps our
     // format and rate. The device starts paused: no callback runs before `run`.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    if (device_ == 0) {
-        release();
-        return false;
-    }
+    if (device_ == 0) return refuse(std::string("no audio device: ") + SDL_GetError());
     return true;
+}
+
+bool MusicPlayer::refuse(std::string problem)
+{
+    release();
+    problem_ = std::move(problem);
+    return false;
 }
 
 bool MusicPlayer::run()
@@ -121,6 +120,7 @@ bool MusicPlayer::put_current_position(double seconds)
     if (offset < 0) return false;
     next_frame_ = static_cast<int64_t>(offset);
     end_of_music_ = false;
+    damaged_ = false;
     // Until the device takes the new audio, the position rests where it was put.
     anchor_ = Anchor{{}, false, next_frame_, next_frame_};
     last_frames_ = static_cast<double>(next_frame_);
@@ -158,8 +158,10 @@ void MusicPlayer::release()
     }
     sample_rate_ = 0;
     channels_ = 0;
+    expected_frames_ = -1;
     next_frame_ = 0;
     end_of_music_ = false;
+    damaged_ = false;
     anchor_ = Anchor{};
     last_frames_ = 0.0;
 }
@@ -183,6 +185,7 @@ void MusicPlayer::fill(unsigned char* stream, int length)
             // The end of the file, or a damaged stretch the decoder cannot get past: play what
             // was decoded and let the position stop there.
             end_of_music_ = true;
+            damaged_ = result != MPG123_DONE && result != MPG123_OK;
         }
     }
     filled -= filled % frame_bytes;
@@ -193,6 +196,30 @@ void MusicPlayer::fill(unsigned char* stream, int length)
     const int64_t first = next_frame_;
     next_frame_ += static_cast<int64_t>(filled / frame_bytes);
     anchor_ = Anchor{Clock::now(), true, first, next_frame_};
+}
+
+MusicPlayer::Stop MusicPlayer::get_stop()
+{
+    if (!device_) return Stop::kPlaying;
+    Anchor anchor;
+    bool ended = false;
+    bool damaged = false;
+    {
+        DeviceLock lock(device_);
+        anchor = anchor_;
+        ended = end_of_music_;
+        damaged = damaged_;
+    }
+    // Before the device first takes audio (or after a move) nothing has stopped.
+    if (!anchor.running) return Stop::kPlaying;
+    const Clock::time_point now = Clock::now();
+    if (ended && frames_at(anchor, now) >= static_cast<double>(anchor.limit)) {
+        if (damaged) return Stop::kDamaged;
+        const bool cut_short = expected_frames_ > 0 && anchor.limit < expected_frames_ - sample_rate_ / 10;
+        return cut_short ? Stop::kCutShort : Stop::kEnded;
+    }
+    if (std::chrono::duration<double>(now - anchor.time).count() > kStalledSeconds) return Stop::kStalled;
+    return Stop::kPlaying;
 }
 
 double MusicPlayer::frames_at(const Anchor& anchor, Clock::time_point now) const

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 struct mpg123_handle_struct;
 
@@ -21,8 +22,10 @@ public:
     MusicPlayer& operator=(const MusicPlayer&) = delete;
 
     // Opens the file, checks that it decodes and opens the audio device, paused. False when
-    // the file is missing or not MP3, or there is no audio device; the player is then released.
+    // the file is missing or not MP3, or there is no audio device; the player is then released
+    // and get_problem() says why (empty for a missing file).
     bool render_file(const std::filesystem::path& path);
+    const std::string& get_problem() const { return problem_; }
     // Starts (or resumes) playback.
     bool run();
     // Stops the sound where it is; run resumes. The position holds still meanwhile.
@@ -33,6 +36,13 @@ public:
     // less the buffer it still holds, advanced by the steady clock since the device last took
     // audio and never beyond what it has taken. Never decreases between two moves.
     bool get_current_position(double& seconds);
+    // How the sound stopped while playing, if it did: the music ran to its end and was heard,
+    // it ended more than a tenth of a second before the length its header gives (the file is cut
+    // short), the decoder met data it cannot get past, or the device took no audio for
+    // kStalledSeconds (it went away). The position then stays where the sound stopped.
+    enum class Stop { kPlaying, kEnded, kCutShort, kDamaged, kStalled };
+    static constexpr double kStalledSeconds = 2.0;
+    Stop get_stop();
     // Stops playback, closes the device and the decoder. Safe to call repeatedly.
     void release();
 
@@ -52,6 +62,8 @@ private:
         int64_t limit = 0;
     };
 
+    // Releases everything and keeps `problem` for get_problem; answers false.
+    bool refuse(std::string problem);
     static void fill_callback(void* player, unsigned char* stream, int length);
     // Audio thread, under the device lock: decodes into the device's buffer, pads the end of
     // the music with silence and moves the anchor to the start of what it hands over.
@@ -64,12 +76,15 @@ private:
     bool audio_initialised_ = false;
     long sample_rate_ = 0;
     int channels_ = 0;
+    int64_t expected_frames_ = -1;  // the length the file's header gives, -1 when unknown
     // Shared with the audio thread; guarded by the device lock.
     int64_t next_frame_ = 0;  // the decoder's position: the next frame the device gets
     bool end_of_music_ = false;
+    bool damaged_ = false;  // the decoding ended on an error, not at the end of the file
     Anchor anchor_;
     // Main thread only: the last position answered, so that it never runs backwards.
     double last_frames_ = 0.0;
+    std::string problem_;
 };
 
 }  // namespace lumivera

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace lumivera {
 namespace {
@@ -122,6 +127,84 @@ TEST(MusicClock, DemoTimeFollowsPlayedPosition)
 
     clock.release_music();
     EXPECT_FALSE(clock.has_music());
+    std::filesystem::remove(sink);
+}
+
+// Faulty soundtracks on SDL's disk audio device: files that do not play leave the counter clock
+// with one line on stderr; a file cut short plays what it has, then the counter takes over from
+// there with one line; other rates and mono play like any music, silently. In every case the demo
+// time keeps growing past the sound's end, never backwards.
+TEST(MusicClock, FaultySoundtracksLeaveTheDemoOnTheSteadyClock)
+{
+    const std::filesystem::path data(LUMIVERA_TEST_DATA);
+    const std::filesystem::path folder = testing::TempDir();
+    const std::filesystem::path garbage = folder / "garbage.mp3";
+    {
+        std::ofstream out(garbage, std::ios::binary);
+        for (int i = 0; i < 20000; ++i) out.put(static_cast<char>((i * 7919) % 13));
+    }
+    const std::filesystem::path empty = folder / "zero-length.mp3";
+    std::ofstream(empty, std::ios::binary).close();
+    // The first 40% of the two-second tone: its header still says two seconds.
+    const std::filesystem::path cut = folder / "cut.mp3";
+    {
+        std::ifstream in(data / "tone.mp3", std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(cut, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() * 2 / 5));
+    }
+    struct Case {
+        std::filesystem::path path;
+        bool plays;
+        const char* line;  // what the one line on stderr says; null for none
+    };
+    const Case cases[] = {
+        {garbage, false, "; the demo runs on the steady clock"},
+        {empty, false, "; the demo runs on the steady clock"},
+        {cut, true, "the soundtrack ends before its stated length at 0."},
+        {data / "tone-mono.mp3", true, nullptr},
+        {data / "tone-22050.mp3", true, nullptr},
+    };
+
+    const std::string sink = testing::TempDir() + "music_fault_audio.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", sink.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        testing::internal::CaptureStderr();
+        MusicClock clock(c.path);
+        clock.prepare_music();
+        EXPECT_EQ(clock.has_music(), c.plays);
+        clock.start_clock(120, 4);
+        // Past the end of every sound here (the cut one holds 0.8 s): only a clock that goes on
+        // after the sound gets there; music played to its end would hold at its end.
+        const int32_t beyond = c.line ? 2048 : 0;
+        int32_t previous = 0;
+        int32_t ticks = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (ticks <= beyond && std::chrono::steady_clock::now() < deadline) {
+            ticks = clock.get_demo_time();
+            EXPECT_GE(ticks, previous);
+            previous = ticks;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_GT(ticks, beyond);
+        clock.release_music();
+        // SDL's disk driver announces itself on stderr; only the clock's own lines count.
+        std::string err;
+        std::istringstream captured(testing::internal::GetCapturedStderr());
+        for (std::string line; std::getline(captured, line);)
+            if (line.rfind("CRITICAL: ", 0) != 0) err += line + '\n';
+        if (c.line) {
+            EXPECT_NE(err.find(c.path.string() + ": "), std::string::npos) << err;
+            EXPECT_NE(err.find(c.line), std::string::npos) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        } else {
+            EXPECT_EQ(err, "");
+        }
+    }
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIODELAY");
     std::filesystem::remove(sink);
 }
 

@@ -23,6 +23,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -360,6 +362,49 @@ TEST(BuildCommand, ProgramReportsRefusalsOnStderr)
     const std::string good = std::string(LUMIVERA_EXE) + " build " + description + " -o " + dir.file("out.dmo");
     EXPECT_EQ(std::system(good.c_str()), 0);
     EXPECT_FALSE(test::read_bytes(dir.file("out.dmo")).empty());
+}
+
+// What `lumivera build` leaves in its output folder when the write succeeds, and when the file
+// system refuses it part-way (a file size limit stands in for a full disk).
+TEST(BuildCommand, WritesTheDocumentWhole)
+{
+    TempDir dir;
+    const std::string description = dir.file("desc.json");
+    // Long enough text that the document passes one 512-byte block.
+    std::ofstream(description) << R"({"text": ")" << std::string(1000, 'x')
+                               << R"(", "composition": {"name": "c", "layers": [{"name": "l"}]}})";
+    const std::string output = dir.file("out.dmo");
+    auto build = [&](const std::string& prefix) {
+        const std::string command = prefix + std::string(LUMIVERA_EXE) + " build " + description + " -o " + output +
+                                    " 2>" + dir.file("err.txt");
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    auto folder = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.file("")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    ASSERT_EQ(build(""), 0);
+    const std::vector<uint8_t> good = test::read_bytes(output);
+    EXPECT_GT(good.size(), 1000u);
+    EXPECT_EQ(folder(), (std::vector<std::string>{"desc.json", "err.txt", "out.dmo"}));
+
+    // Writes beyond one block fail; the earlier document stays whole and no half file is left.
+    EXPECT_EQ(build("trap \"\" XFSZ; ulimit -f 1; "), 1);
+    EXPECT_EQ(test::read_bytes(output), good);
+    EXPECT_EQ(folder(), (std::vector<std::string>{"desc.json", "err.txt", "out.dmo"}));
+    const auto bytes = test::read_bytes(dir.file("err.txt"));
+    const std::string err(bytes.begin(), bytes.end());
+    EXPECT_NE(err.find("out.dmo: writing the document failed"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+    std::filesystem::remove(output);
+    EXPECT_EQ(build("trap \"\" XFSZ; ulimit -f 1; "), 1);
+    EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 }  // namespace

@@ -64,6 +64,35 @@ TEST(AudioSpectrum, AnalysesSamplesIntoFrames)
     EXPECT_GT(low, 100);
 }
 
+TEST(AudioSpectrum, RefusesBandCountsAndLengthsBeyondAnySoundtrack)
+{
+    std::vector<float> samples(1000, 0.5f);
+    struct Case {
+        const char* what;
+        uint32_t bands;
+        uint32_t rate;
+        int expected_bands;
+    };
+    for (const Case& c : {Case{"every band count", UINT32_MAX, 44100, 0},
+                          Case{"one band past the most", AudioSpectrumC::kMaxBands + 1, 44100, 0},
+                          Case{"a rate of 1 Hz: 60000 frames", 8, 1, 0},
+                          Case{"the lowest rate", 8, AudioSpectrumC::kMinSampleRate, 8},
+                          Case{"the most bands", AudioSpectrumC::kMaxBands, 44100, int(AudioSpectrumC::kMaxBands)}}) {
+        AudioSpectrumC spectrum;
+        EXPECT_EQ(spectrum.analyse(c.bands, samples.data(), uint32_t(samples.size()), c.rate, 1), 1) << c.what;
+        EXPECT_EQ(spectrum.get_band_count(), c.expected_bands) << c.what;
+        if (c.expected_bands == 0) {
+            EXPECT_EQ(spectrum.get_frame_count(), 0) << c.what;
+        }
+    }
+    // Four billion samples at 8 kHz would be 8.9 million frames, past a day: refused without
+    // reading a sample.
+    AudioSpectrumC spectrum;
+    EXPECT_EQ(spectrum.analyse(1, samples.data(), UINT32_MAX, AudioSpectrumC::kMinSampleRate, 1), 1);
+    EXPECT_EQ(spectrum.get_band_count(), 0);
+    EXPECT_EQ(spectrum.get_frame_count(), 0);
+}
+
 TEST(AudioSpectrum, LoadsOnlyTheFrameCount)
 {
     test::TempDir dir;

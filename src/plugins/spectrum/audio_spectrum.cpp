@@ -117,11 +117,16 @@ int AudioSpectrumC::analyse(uint32_t band_count, const float* samples, uint32_t 
     if (tag == 0) return 0;
     tag_ = tag;
     bands_.clear();
-    if (sample_rate == 0 || (!samples && sample_count > 0)) {
+    const double frames = sample_rate == 0 ? 0.0 : std::floor(double(sample_count) * 60.0 / double(sample_rate));
+    // Band counts, rates and lengths of no soundtrack are refused before the levels are
+    // allocated (a rate below any MP3's would make more level bytes than sample bytes): the
+    // spectrum stays empty.
+    if (sample_rate < kMinSampleRate || (!samples && sample_count > 0) || band_count > kMaxBands ||
+        frames > double(kMaxFrames)) {
         frame_count_ = 0;
         return 1;
     }
-    frame_count_ = int32_t(std::floor(double(sample_count) * 60.0 / double(sample_rate)));
+    frame_count_ = int32_t(frames);
     bands_.resize(band_count);
     for (Band& band : bands_) band.levels.assign(size_t(frame_count_), 0);
 

@@ -20,6 +20,11 @@ public:
     static constexpr ClassId kClassId = class_ids::kAudioSpectrum;
     static constexpr ClassId kSuperClassId{0, 1};
     static constexpr int kFramesPerSecond = 60;
+    // The most bands and frames (a day of sound), and the lowest sample rate (an MP3's), that
+    // analyse makes levels for.
+    static constexpr uint32_t kMaxBands = 256;
+    static constexpr uint32_t kMinSampleRate = 8000;
+    static constexpr int32_t kMaxFrames = kFramesPerSecond * 60 * 60 * 24;
 
     static const ClassDescriptorC& descriptor();
 
@@ -31,7 +36,8 @@ public:
     int load(ChunkReaderC& reader) override;
 
     // Fills n bands from mono samples with a bank of two-pole resonators; answers 0 without
-    // doing anything when `tag` is 0, 1 otherwise.
+    // doing anything when `tag` is 0, 1 otherwise. More than kMaxBands bands or kMaxFrames
+    // frames, or a rate below kMinSampleRate, leave no bands.
     virtual int analyse(uint32_t band_count, const float* samples, uint32_t sample_count, uint32_t sample_rate,
                         uint32_t tag);
     virtual int get_band_count() const { return static_cast<int>(bands_.size()); }
