@@ -229,7 +229,10 @@ int run_render(const RenderOptions& options, std::ostream& err)
         }
         sink.emplace(*files, times.size(), err);
         clock.emplace(std::move(times));
-        application.set_spectrum_soundtrack(fs::exists(music) ? music : fs::path(), true);
+        // A soundtrack named on the command line is tried (and its failure told) even when missing.
+        std::error_code absent;
+        const bool soundtrack = !options.music.empty() || fs::exists(music, absent);
+        application.set_spectrum_soundtrack(soundtrack ? music : fs::path(), true);
         application.set_clock(&*clock);
         application.set_frame_sink(&*sink);
         return true;
