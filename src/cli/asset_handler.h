@@ -14,8 +14,34 @@
 namespace lumivera {
 
 class Document;
+class FileHandleC;
+class FileListC;
 class ImportableC;
 class JsonPath;
+
+// Files an import brings along, such as the pictures a 3D scene's materials show. They join the
+// file list after every entry of the description, so the positions the description gives stay
+// as written; each file's handle is then written into the slot given with it.
+class AddedFiles {
+public:
+    AddedFiles() = default;
+    // Releases the files that never joined a list.
+    ~AddedFiles();
+    AddedFiles(const AddedFiles&) = delete;
+    AddedFiles& operator=(const AddedFiles&) = delete;
+
+    // Takes `importable` (the list will own it); `slot` receives its handle, or may be null.
+    void add(ImportableC* importable, FileHandleC** slot);
+    // Appends the files to `list` in the order they were added.
+    void add_to(FileListC& list);
+
+private:
+    struct Pending {
+        ImportableC* importable;
+        FileHandleC** slot;
+    };
+    std::vector<Pending> pending_;
+};
 
 // What the command line does with the assets of one importable class, whose data come from
 // files people have (PNG pictures, spline text, 3D scenes): `build` imports them from the file
@@ -31,9 +57,10 @@ public:
     virtual std::span<const std::string_view> get_fields() const = 0;
 
     // Brings the entry's assets into `importable`, an object of this class. Paths are relative
-    // to `base`, the folder of the description. Throws BuildError (JsonPath::fail) naming the
-    // field it refuses.
-    virtual void import(ImportableC& importable, const JsonPath& entry, const std::filesystem::path& base) const = 0;
+    // to `base`, the folder of the description; files the assets need besides go to `added`.
+    // Throws BuildError (JsonPath::fail) naming the field it refuses.
+    virtual void import(ImportableC& importable, const JsonPath& entry, const std::filesystem::path& base,
+                        AddedFiles& added) const = 0;
     // Adds the asset fields to the file entry's JSON.
     virtual void describe(const ImportableC& importable, nlohmann::json& entry) const = 0;
     // Lines for the outline below the file entry.

@@ -86,6 +86,7 @@ void build_files(const JsonPath& files, Document& document, AssetHandlers handle
 {
     files.expect_array();
     FileListC& list = document.get_file_list();
+    AddedFiles added;
     for (size_t i = 0; i < files.size(); ++i) {
         const JsonPath entry = files[i];
         if (!entry.value().is_object()) entry.fail("expected an object");
@@ -103,12 +104,13 @@ void build_files(const JsonPath& files, Document& document, AssetHandlers handle
             ImportableC* importable = create_object<ImportableC>(entry, id, document.get_class_registry(), "an importable");
             handle = list.add_file(importable, nullptr);  // owned by the list from here on
             if (entry.has("name")) importable->set_file_name(entry["name"].as_text(kMaxTextLength));
-            if (handler) handler->import(*importable, entry, base);
+            if (handler) handler->import(*importable, entry, base, added);
         }
         if (entry.has("index") && entry["index"].as_int32() != int32_t(i))
             entry["index"].fail("the entry is at position " + std::to_string(i));
         if (entry.has("parent_index")) handle->set_parent_index(entry["parent_index"].as_int32());
     }
+    added.add_to(list);
 }
 
 void build_devices(const JsonPath& devices, Document& document)

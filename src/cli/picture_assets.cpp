@@ -20,8 +20,10 @@ std::span<const std::string_view> PictureAssets::get_fields() const
     return kFields;
 }
 
-void PictureAssets::import(ImportableC& importable, const JsonPath& entry, const std::filesystem::path& base) const
+void PictureAssets::import(ImportableC& importable, const JsonPath& entry, const std::filesystem::path& base,
+                           AddedFiles& added) const
 {
+    (void)added;
     auto* image = dynamic_cast<PngImageC*>(&importable);
     if (!image || !entry.has("pictures")) return;
     const JsonPath pictures = entry["pictures"];

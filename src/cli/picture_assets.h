@@ -16,7 +16,8 @@ class PictureAssets final : public AssetHandler {
 public:
     ClassId get_class_id() const override;
     std::span<const std::string_view> get_fields() const override;
-    void import(ImportableC& importable, const JsonPath& entry, const std::filesystem::path& base) const override;
+    void import(ImportableC& importable, const JsonPath& entry, const std::filesystem::path& base,
+                AddedFiles& added) const override;
     void describe(const ImportableC& importable, nlohmann::json& entry) const override;
     std::vector<std::string> outline(const ImportableC& importable) const override;
     bool extract(const ImportableC& importable, int index, const std::filesystem::path& dir,

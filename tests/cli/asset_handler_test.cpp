@@ -35,8 +35,10 @@ class LabelAssets final : public AssetHandler {
 public:
     ClassId get_class_id() const override { return test::kTestImportableClassId; }
     std::span<const std::string_view> get_fields() const override { return kFields; }
-    void import(ImportableC& importable, const JsonPath& entry, const std::filesystem::path& base) const override
+    void import(ImportableC& importable, const JsonPath& entry, const std::filesystem::path& base,
+                AddedFiles& added) const override
     {
+        (void)added;
         if (!entry.has("label_file")) return;
         const std::filesystem::path path = base / entry["label_file"].as_text(4096);
         if (!std::filesystem::exists(path)) entry["label_file"].fail("no such file");
