@@ -203,6 +203,24 @@ TEST_F(Import3dTest, MaterialsChosenByNameAreEnvironmentMappedOrSecondPass)
     EXPECT_EQ(batch["second_pass"], true);
 }
 
+TEST_F(Import3dTest, FovComesFromTheCameraOnlyWhenAsked)
+{
+    const json entry = {{"class_name", "3D Scene"}, {"path", "cube.gltf"}};
+    auto fov = [this]() {
+        const json document = inspect();
+        for (const json& group : document["composition"]["layers"][0]["effects"][0]["groups"])
+            for (const json& parameter : group["parameters"])
+                if (parameter["name"] == "Fov") return parameter["value"].get<double>();
+        return 0.0;
+    };
+    ASSERT_EQ(build(entry).code, 0);
+    EXPECT_EQ(fov(), 90.0);
+    const test::Outcome built = build(entry, json::array(), {{"fov_from_camera", true}});
+    ASSERT_EQ(built.code, 0) << built.err;
+    // A vertical 0.8 radians over a 400 x 240 rectangle: 2 atan(tan(0.4) x 5 / 3).
+    EXPECT_NEAR(fov(), 70.34, 0.01);
+}
+
 struct BadInput {
     const char* name;
     const char* path;
