@@ -12,6 +12,12 @@
 #include "core/importable.h"
 #include "docfile/chunk_writer.h"
 #include "docfile/document.h"
+#include "import3d/scene_import.h"
+#include "params/file_parameter.h"
+#include "params/float_parameter.h"
+#include "params/int_parameter.h"
+#include "params/parameter_group.h"
+#include "params/vector_parameter.h"
 #include "plugins/scene3d/ase_importer.h"
 #include "plugins/scene3d/simple_engine_effect.h"
 #include "plugins/spline/spline_importer.h"
@@ -23,6 +29,9 @@
 #include "timeline/time_segment_list.h"
 
 #include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cmath>
 
 #include <cerrno>
 #include <cstring>
@@ -118,9 +127,11 @@ void build_files(const JsonPath& files, Document& document, AssetHandlers handle
             entry["index"].fail("the entry is at position " + std::to_string(i));
         if (entry.has("parent_index")) handle->set_parent_index(entry["parent_index"].as_int32());
     }
-    const AssetBuildContext context{document, base};
+    AddedFiles added;
+    const AssetBuildContext context{document, base, added};
     for (size_t i = 0; i < imports.size(); ++i)
         if (const auto [importable, handler] = imports[i]; handler) handler->import(*importable, files[i], context);
+    added.add_to(list);
 }
 
 void build_devices(const JsonPath& devices, Document& document)
@@ -154,6 +165,41 @@ void build_effect(const JsonPath& j, EffectC& effect, const ParameterBuildContex
     if (j.has("groups")) build_effect_groups(j["groups"], effect, context);
 }
 
+template <typename T>
+T& engine_parameter(EffectC& effect, int group, int id)
+{
+    return *dynamic_cast<T*>(effect.get_parameter_group(group)->get_parameter(id));
+}
+
+// "fov_from_camera": the Simple Engine's "Fov" becomes the horizontal field of view that the
+// camera it shows (its "Model" and "Camera" values) has over the effect's rectangle.
+void take_fov_from_camera(const JsonPath& j, EffectC& effect, const CompositionC& composition)
+{
+    if (!j.as_bool()) return;
+    if (effect.get_class_id() != SimpleEngineEffectC::kClassId) j.fail("only a Simple Engine has a camera");
+    const FileHandleC* file = engine_parameter<FileParameterC>(effect, 1, SimpleEngineEffectC::kModel).get_constant_file();
+    const auto* importer = dynamic_cast<const AseImporterC*>(file ? file->get_importable() : nullptr);
+    const Scene3DC* scene = importer ? importer->get_scene() : nullptr;
+    if (!scene) j.fail("the effect's \"Model\" is no 3D scene");
+    // The camera the engine picks: its index in the list, or else the first one in the tree.
+    const auto cameras = scene->get_camera_nodes();
+    int camera = engine_parameter<IntParameterC>(effect, 1, SimpleEngineEffectC::kCamera).get_constant();
+    if (camera < 0 || size_t(camera) >= cameras.size()) {
+        const SceneNodeC* first = scene->find_first_camera(&scene->get_root());
+        camera = int(std::find(cameras.begin(), cameras.end(), first) - cameras.begin());
+    }
+    const float vertical = imported_camera_fov(*scene, camera);
+    if (vertical <= 0.0f) j.fail("the model's camera has no known field of view");
+    const Vector2C scale = engine_parameter<Vector2ParameterC>(effect, 0, SimpleEngineEffectC::kScale).get_constant();
+    const double aspect = double(composition.get_width()) / double(composition.get_height()) *
+                          std::abs(double(scale.x) / double(scale.y));
+    const double half = std::atan(std::tan(double(vertical) * 3.14159265358979323846 / 360.0) * aspect);
+    if (!std::isfinite(half)) j.fail("the effect's rectangle has no width or height");
+    engine_parameter<FloatParameterC>(effect, 1, SimpleEngineEffectC::kFov)
+        .set_constant(std::clamp(float(half * 360.0 / 3.14159265358979323846), 1.0f, 180.0f));
+}
+
+
 void build_layer(const JsonPath& j, LayerC& layer, const Document& document)
 {
     j.expect_object({"name", "aux_value", "segments", "effects"});
@@ -168,13 +214,20 @@ void build_layer(const JsonPath& j, LayerC& layer, const Document& document)
     std::vector<EffectC*> created(effects.size());
     for (size_t i = effects.size(); i-- > 0;) {
         const JsonPath e = effects[i];
-        e.expect_object({"class_id", "class_name", "name", "flags", "segments", "groups"});
+        e.expect_object({"class_id", "class_name", "name", "flags", "segments", "groups", "fov_from_camera"});
         created[i] = create_object<EffectC>(e, find_class(e, document.get_class_registry()),
                                             document.get_class_registry(), "an effect");
         layer.add_effect(created[i]);
     }
     const ParameterBuildContext context{document.get_file_list(), &layer};
-    for (size_t i = 0; i < effects.size(); ++i) build_effect(effects[i], *created[i], context);
+    for (size_t i = 0; i < effects.size(); ++i) {
+        build_effect(effects[i], *created[i], context);
+        if (effects[i].has("fov_from_camera")) {
+            const CompositionC* composition = layer.get_composition();
+            take_fov_from_camera(effects[i]["fov_from_camera"], *created[i],
+                                 composition ? *composition : document.get_composition());
+        }
+    }
 }
 
 }  // namespace

@@ -1,18 +1,25 @@
 #include "cli/scene3d_assets.h"
 
 #include "cli/json_path.h"
+#include "import3d/scene_import.h"
+#include "platform/png_file.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 #include "plugins/scene3d/ase_importer.h"
+#include "plugins/image/png_image.h"
 #include "plugins/scene3d/scene_format.h"
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
 
 namespace lumivera {
 
 namespace {
 
-constexpr std::string_view kFields[] = {"path", "scene"};
+constexpr std::string_view kFields[] = {"path", "scene", "scale", "up", "environment_mapped", "second_pass"};
+// Fields that only a 3D file (not a stored scene file) takes.
+constexpr std::string_view kConversionFields[] = {"scale", "up", "environment_mapped", "second_pass"};
 // A scene file holds the importer's scene chunk inside one chunk of its own.
 constexpr uint32_t kSceneFileChunk = 0x10;
 
@@ -110,26 +117,98 @@ std::string Scene3DAssets::extracted_name(int entry)
     return "file" + std::to_string(entry) + "_scene.l3d";
 }
 
-void Scene3DAssets::import(ImportableC& importable, const JsonPath& entry, const AssetBuildContext& context) const
+namespace {
+
+// A stored scene file starts with the document magic; anything else is left to Assimp.
+bool is_scene_file(const std::string& path)
 {
-    const std::filesystem::path& base = context.base;
-    auto* importer = dynamic_cast<AseImporterC*>(&importable);
-    if (!importer || !entry.has("path")) return;
-    const JsonPath field = entry["path"];
-    const std::string path = (base / std::filesystem::path(field.as_text(4096))).string();
+    std::string magic(kDocumentMagic.size(), '\0');
+    std::ifstream in(path, std::ios::binary);
+    return in.read(magic.data(), std::streamsize(magic.size())) && magic == kDocumentMagic;
+}
+
+void load_scene_file(AseImporterC& importer, const JsonPath& field, const std::string& path)
+{
     ChunkReaderC reader;
     if (reader.open(path.c_str(), kDocumentMagic) != kOk) field.fail(path + " cannot be read as a scene file");
-    if (reader.open_chunk() != kOk || reader.get_chunk_id() != kSceneFileChunk)
-        field.fail(path + " holds no scene");
+    if (reader.open_chunk() != kOk || reader.get_chunk_id() != kSceneFileChunk) field.fail(path + " holds no scene");
     // The entry's name is the document's, not the one stored with the scene.
-    const std::string name = importer->get_file_name();
-    const int result = importer->load(reader);
-    importer->set_file_name(name);
+    const std::string name = importer.get_file_name();
+    const int result = importer.load(reader);
+    importer.set_file_name(name);
     if (!is_success(result)) {
         const int messages = reader.get_error_message_count();
         field.fail(path + ": " + (messages > 0 ? reader.get_error_message(0) : "the scene is damaged"));
     }
-    if (!importer->get_scene()) field.fail(path + " holds no scene of a known format");
+    if (!importer.get_scene()) field.fail(path + " holds no scene of a known format");
+}
+
+std::vector<std::string> material_names(const JsonPath& entry, std::string_view field)
+{
+    std::vector<std::string> names;
+    if (!entry.has(field)) return names;
+    const JsonPath list = entry[field];
+    list.expect_array();
+    for (size_t i = 0; i < list.size(); ++i) names.push_back(list[i].as_text(kMaxTextLength));
+    return names;
+}
+
+SceneImportOptions conversion_options(const JsonPath& entry)
+{
+    SceneImportOptions options;
+    if (entry.has("scale")) {
+        options.scale = entry["scale"].as_float();
+        if (!(options.scale > 0.0f) || !std::isfinite(options.scale)) entry["scale"].fail("expected a positive number");
+    }
+    if (entry.has("up")) {
+        const std::string up = entry["up"].as_text(1);
+        if (up != "y" && up != "z") entry["up"].fail("expected \"y\" or \"z\"");
+        options.up = up[0];
+    }
+    options.environment_mapped = material_names(entry, "environment_mapped");
+    options.second_pass = material_names(entry, "second_pass");
+    return options;
+}
+
+// Converts a 3D file; its textures become pictures that join the document after the
+// description's entries.
+void convert_3d_file(AseImporterC& importer, const JsonPath& entry, const std::string& path, AddedFiles& added)
+{
+    ImportedScene imported;
+    try {
+        imported = import_scene_file(path, conversion_options(entry));
+    } catch (const SceneImportError& e) {
+        entry["path"].fail(e.what());
+    }
+    for (size_t i = 0; i < imported.textures.size(); ++i) {
+        ImportedTexture& texture = imported.textures[i];
+        PngPicture& picture = texture.picture;
+        // Texture row 0 is the bottom of the picture.
+        flip_rows(picture.pixels, picture.width, picture.height, picture.bits_per_pixel / 8);
+        auto image = std::make_unique<PngImageC>();
+        image->set_file_name(texture.name.substr(0, kMaxNameLength));
+        if (!image->add_picture(picture.width, picture.height, picture.bits_per_pixel, picture.pixels))
+            entry["path"].fail(path + ": texture " + texture.name + " cannot be stored");
+        added.add(image.release(), &imported.scene->get_texture(int32_t(i))->file_handle);
+    }
+    importer.set_scene(std::move(imported.scene));
+}
+
+}  // namespace
+
+void Scene3DAssets::import(ImportableC& importable, const JsonPath& entry, const AssetBuildContext& context) const
+{
+    auto* importer = dynamic_cast<AseImporterC*>(&importable);
+    if (!importer || !entry.has("path")) return;
+    const JsonPath field = entry["path"];
+    const std::string path = (context.base / std::filesystem::path(field.as_text(4096))).string();
+    if (!is_scene_file(path)) {
+        convert_3d_file(*importer, entry, path, context.added);
+        return;
+    }
+    for (std::string_view option : kConversionFields)
+        if (entry.has(option)) entry[option].fail("only a 3D file takes this option, not a stored scene");
+    load_scene_file(*importer, field, path);
 }
 
 void Scene3DAssets::describe(const ImportableC& importable, nlohmann::json& entry, const AssetDescribeContext&) const

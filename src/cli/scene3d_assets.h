@@ -7,7 +7,9 @@ namespace lumivera {
 // 3D scenes of the 3D scene importer.
 //
 // The builder reads the entry's "path": a scene file as --extract writes it (the document magic,
-// then the scene chunk in its stored form, any format version). inspect --json describes the
+// then the scene chunk in its stored form, any format version), or any other file, which is
+// converted as a 3D file ("scale", "up", "environment_mapped" and "second_pass" apply; its
+// textures join the document as pictures after the description's entries). inspect --json describes the
 // scene under "scene" (frame settings, texture file indices, objects with their batches
 // summarised, the node tree with its keys); the outline gives one line of counts. Texture
 // indices count entries of the document's file list, so a scene is rebuilt in the same file

@@ -17,11 +17,12 @@ struct Outcome {
     std::string err;
 };
 
-// Runs `lumivera <arguments>` through the shell; stderr goes through a file in `dir`.
-inline Outcome run_program(const std::string& arguments, const TempDir& dir)
+// Runs `lumivera <arguments>` through the shell, with `environment` ("NAME=value ...") before
+// it; stderr goes through a file in `dir`.
+inline Outcome run_program(const std::string& arguments, const TempDir& dir, const std::string& environment = "")
 {
     const std::string err_path = dir.file("stderr.txt");
-    const std::string command = std::string(LUMIVERA_EXE) + " " + arguments + " 2>" + err_path;
+    const std::string command = environment + " " + std::string(LUMIVERA_EXE) + " " + arguments + " 2>" + err_path;
     Outcome run{-1, {}, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/png_file.h"
+#include "plugins/scene3d/scene_model.h"
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace lumivera {
+
+// A 3D file that cannot become a stored scene; the message names the file and the problem.
+class SceneImportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SceneImportOptions {
+    // Multiplies every length (positions, translations, keys); rotations and node scales stay.
+    float scale = 1.0f;
+    // The file's up axis: 'y' (glTF, OBJ) is kept, 'z' is turned to Y up (Z becomes Y, Y becomes
+    // -Z), as the engine's views and look-at targets are Y up.
+    char up = 'y';
+    // Materials whose batches are environment mapped or kept for the second pass, by name. Names
+    // containing "[env]" or "[pass2]" are chosen too.
+    std::vector<std::string> environment_mapped;
+    std::vector<std::string> second_pass;
+};
+
+// A picture a scene's textures show, top row first; `name` is its file name or, for an
+// embedded picture, the file's name with the picture's number.
+struct ImportedTexture {
+    std::string name;
+    PngPicture picture;
+};
+
+struct ImportedScene {
+    std::unique_ptr<Scene3DC> scene;
+    // Texture i of the scene shows textures[i].
+    std::vector<ImportedTexture> textures;
+};
+
+// Reads a 3D file with Assimp (glTF 2.0, OBJ and the other formats Assimp knows) and converts it
+// to the stored scene form of the newest version: nodes in the file's order, a mesh object per
+// node with one batch of non-indexed triangles per material, the first animation's keys in scene
+// ticks, lights, and cameras turned so that the engine's view from a camera without target looks
+// where the file's camera looks. Throws SceneImportError.
+ImportedScene import_scene_file(const std::filesystem::path& path, const SceneImportOptions& options);
+
+// The horizontal field of view in degrees of camera `index` (in camera list order) of a scene
+// import_scene_file made, or 0 when it is unknown.
+float imported_camera_fov(const Scene3DC& scene, int index);
+
+}  // namespace lumivera

@@ -1,0 +1,264 @@
+// lumivera build on glTF and OBJ files: the fixtures that make_fixtures.py writes are built,
+// inspected and rendered through the command, as a user would.
+#include "platform/png_file.h"
+#include "support/program.h"
+#include "support/temp_files.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace lumivera {
+namespace {
+
+using nlohmann::json;
+using test::TempDir;
+using Rgb = std::array<int, 3>;
+
+constexpr Rgb kBackground{0, 0, 0};
+constexpr Rgb kCyan{0, 255, 255};
+constexpr Rgb kYellow{255, 255, 0};
+constexpr Rgb kMagenta{255, 0, 255};
+
+class Import3dTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string script = std::string(LUMIVERA_TEST_DATA) + "/import3d/make_fixtures.py";
+        ASSERT_EQ(std::system(("python3 " + script + " " + dir_.file("")).c_str()), 0);
+    }
+
+    // A 400 x 240 document: the file entry, then `more_files`, and a Simple Engine over the whole
+    // picture showing file 0.
+    test::Outcome build(const json& entry, const json& more_files = json::array(), const json& effect_options = {})
+    {
+        json files = json::array({entry});
+        for (const json& file : more_files) files.push_back(file);
+        const json description = {
+            {"files", files},
+            {"devices", {{{"name", "Gl Device Driver"}}}},
+            {"composition",
+             {{"width", 400},
+              {"height", 240},
+              {"length", 8192},
+              {"background_colour", {0, 0, 0, 1}},
+              {"layers",
+               {{{"segments", {{"keys", {{{"time", 0}}, {{"time", 8192}}}}}},
+                 {"effects",
+                  {{{"class_name", "Simple Engine"},
+                    {"segments", {{"keys", {{{"time", 0}}, {{"time", 8192}}}}}},
+                    {"groups",
+                     {{{"name", "Transform"}, {"parameters", {{{"name", "Position"}, {"value", {200, 120}}}}}},
+                      {{"name", "Attributes"}, {"parameters", {{{"name", "Model"}, {"file", 0}}}}}}}}}}}}}}}};
+        json with_options = description;
+        for (const auto& [key, value] : effect_options.items())
+            with_options["composition"]["layers"][0]["effects"][0][key] = value;
+        std::ofstream(dir_.file("demo.json")) << with_options.dump(1);
+        return test::run_program("build " + dir_.file("demo.json") + " -o " + dir_.file("demo.dmo"), dir_);
+    }
+
+    json inspect()
+    {
+        const test::Outcome run = test::run_program("inspect --json " + dir_.file("demo.dmo"), dir_);
+        EXPECT_EQ(run.code, 0) << run.err;
+        return json::parse(run.out);
+    }
+
+    // The frame at `time` (seconds), top row first.
+    PngPicture render(const std::string& time)
+    {
+        const std::string out = dir_.file("frames_" + time);
+        // Leak checks stay on for build and inspect. Under LeakSanitizer, drawing a 3D scene
+        // headless reports two blocks that Mesa's driver, unloaded by then, keeps at exit.
+        const std::string arguments = "render " + dir_.file("demo.dmo") + " --out " + out + " --at " + time;
+        const test::Outcome run = test::run_program(arguments, dir_, "ASAN_OPTIONS=detect_leaks=0");
+        EXPECT_EQ(run.code, 0) << run.err;
+        PngPicture frame;
+        std::string error;
+        EXPECT_TRUE(read_png_file(out + "/frame_000000.png", frame, error)) << error;
+        return frame;
+    }
+
+    TempDir dir_;
+};
+
+Rgb pixel(const PngPicture& frame, int x, int y)
+{
+    const int bytes = frame.bits_per_pixel / 8;
+    const size_t at = (size_t(y) * size_t(frame.width) + size_t(x)) * size_t(bytes);
+    if (bytes < 3 || at + 2 >= frame.pixels.size()) return {-1, -1, -1};
+    return {frame.pixels[at], frame.pixels[at + 1], frame.pixels[at + 2]};
+}
+
+void expect_colour(const PngPicture& frame, int x, int y, const Rgb& expected)
+{
+    const Rgb actual = pixel(frame, x, y);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(actual[size_t(c)], expected[size_t(c)], 3) << "pixel (" << x << ", " << y << ") channel " << c;
+}
+
+void walk(const json& node, const std::function<void(const json&)>& visit)
+{
+    visit(node);
+    for (const json& child : node["children"]) walk(child, visit);
+}
+
+int count_objects(const json& scene, int type)
+{
+    int count = 0;
+    walk(scene["root"], [&](const json& node) { count += node.value("object_type", 0) == type ? 1 : 0; });
+    return count;
+}
+
+// The cube's face fills pixels 150 to 250 across and 70 to 170 down when it stands at the origin:
+// the camera looks at it from five units, the engine's field of view is 90 degrees.
+class GltfImport : public Import3dTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GltfImport, CubeWithCameraBuildsInspectsAndRenders)
+{
+    const test::Outcome built = build({{"class_name", "3D Scene"}, {"name", "cube"}, {"path", GetParam()}});
+    ASSERT_EQ(built.code, 0) << built.err;
+
+    const json document = inspect();
+    ASSERT_EQ(document["files"].size(), 2u);
+    const json& texture = document["files"][1];
+    EXPECT_EQ(texture["class_name"], "PNG Image");
+    EXPECT_EQ(texture["pictures"][0]["width"], 4);
+    const json& scene = document["files"][0]["scene"];
+    EXPECT_EQ(scene["format_version"], 6);
+    EXPECT_EQ(scene["textures"], json::array({1}));
+    int nodes = 0;
+    json cube;
+    walk(scene["root"], [&](const json& node) {
+        ++nodes;
+        if (node.value("object_type", 0) == 1) cube = node;
+    });
+    EXPECT_EQ(nodes, 5);  // the stored root, the file's root, cube, camera, lamp
+    EXPECT_EQ(count_objects(scene, 4), 1);
+    EXPECT_EQ(count_objects(scene, 2), 1);
+    // Two seconds at 30 frames of 160 ticks.
+    EXPECT_EQ(cube["position_keys"], json::parse("[[0, 0.0, 0.0, 0.0], [9600, 0.0, 0.0, -2.0]]"));
+    EXPECT_EQ(scene["first_frame"], 0);
+    EXPECT_EQ(scene["last_frame"], 60);
+    const json& batch = scene["objects"][cube["object"].get<int>()]["batches"][0];
+    EXPECT_EQ(batch["texture"], 0);
+    EXPECT_EQ(batch["vertex_count"], 36);
+    EXPECT_EQ(batch["vertex_format"], 4);
+    EXPECT_EQ(batch["second_pass"], false);
+
+    const PngPicture start = render("0");
+    expect_colour(start, 200, 120, kMagenta);  // the texture's centre, where the camera looks
+    expect_colour(start, 200, 80, kYellow);    // its top row, upright
+    expect_colour(start, 160, 160, kCyan);
+    expect_colour(start, 100, 120, kBackground);
+    // Two units along -Z, which is the camera's right.
+    const PngPicture moved = render("2s");
+    expect_colour(moved, 200, 120, kBackground);
+    expect_colour(moved, 300, 120, kMagenta);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GltfImport, ::testing::Values("cube.gltf", "cube.glb"));
+
+TEST_F(Import3dTest, ZUpObjIsScaledAndTurnedUpright)
+{
+    // The OBJ cube stands at (0, 10, 0) in Z-up units twice as large; without a camera the view
+    // is the identity, looking along -Z.
+    const test::Outcome built = build({{"class_name", "3D Scene"},
+                                       {"name", "box"},
+                                       {"path", "cube.obj"},
+                                       {"scale", 0.5},
+                                       {"up", "z"}});
+    ASSERT_EQ(built.code, 0) << built.err;
+    const json document = inspect();
+    const json& scene = document["files"][0]["scene"];
+    EXPECT_EQ(count_objects(scene, 4), 0);
+    EXPECT_EQ(document["files"][1]["pictures"][0]["height"], 4);
+
+    const PngPicture frame = render("0");
+    expect_colour(frame, 200, 120, kMagenta);
+    expect_colour(frame, 200, 80, kYellow);
+    expect_colour(frame, 100, 120, kBackground);
+}
+
+TEST_F(Import3dTest, MaterialsChosenByNameAreEnvironmentMappedOrSecondPass)
+{
+    // Texture pictures join after the description's own entries, whose positions stay.
+    const test::Outcome built = build({{"class_name", "3D Scene"},
+                                       {"path", "cube.glb"},
+                                       {"environment_mapped", {"checker"}},
+                                       {"second_pass", {"checker"}}},
+                                      {{{"folder", true}, {"name", "assets"}}});
+    ASSERT_EQ(built.code, 0) << built.err;
+    const json document = inspect();
+    ASSERT_EQ(document["files"].size(), 3u);
+    EXPECT_EQ(document["files"][1]["folder"], true);
+    const json& scene = document["files"][0]["scene"];
+    EXPECT_EQ(scene["textures"], json::array({2}));
+    const json& batch = scene["objects"][0]["batches"][0];
+    EXPECT_EQ(batch["environment_mapped"], true);
+    EXPECT_EQ(batch["second_pass"], true);
+}
+
+TEST_F(Import3dTest, FovComesFromTheCameraOnlyWhenAsked)
+{
+    const json entry = {{"class_name", "3D Scene"}, {"path", "cube.gltf"}};
+    auto fov = [this]() {
+        const json document = inspect();
+        for (const json& group : document["composition"]["layers"][0]["effects"][0]["groups"])
+            for (const json& parameter : group["parameters"])
+                if (parameter["name"] == "Fov") return parameter["value"].get<double>();
+        return 0.0;
+    };
+    ASSERT_EQ(build(entry).code, 0);
+    EXPECT_EQ(fov(), 90.0);
+    const test::Outcome built = build(entry, json::array(), {{"fov_from_camera", true}});
+    ASSERT_EQ(built.code, 0) << built.err;
+    // A vertical 0.8 radians over a 400 x 240 rectangle: 2 atan(tan(0.4) x 5 / 3).
+    EXPECT_NEAR(fov(), 70.34, 0.01);
+}
+
+struct BadInput {
+    const char* name;
+    const char* path;
+    std::function<void(const TempDir&)> spoil;
+    const char* says;
+};
+
+TEST_F(Import3dTest, BadInputIsOneLineNamingTheFileAndNothingIsWritten)
+{
+    const BadInput cases[] = {
+        {"missing file", "ship.glb", [](const TempDir&) {}, "ship.glb: no such file"},
+        {"not a 3D file", "cube.gltf",
+         [](const TempDir& dir) { std::ofstream(dir.file("cube.gltf")) << "{\"asset\": 7}"; }, "cube.gltf: not a 3D file"},
+        {"missing texture", "cube.gltf",
+         [](const TempDir& dir) { std::filesystem::remove(dir.file("cube_texture.png")); },
+         "texture " /* then the texture's path */},
+        {"broken texture", "cube.obj",
+         [](const TempDir& dir) { std::ofstream(dir.file("cube_texture.png")) << "\x89PNG broken"; },
+         "cube_texture.png: not a readable PNG texture"},
+    };
+    for (const BadInput& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        ASSERT_EQ(std::system(("python3 " + std::string(LUMIVERA_TEST_DATA) + "/import3d/make_fixtures.py " +
+                               dir_.file(""))
+                                  .c_str()),
+                  0);
+        bad.spoil(dir_);
+        std::filesystem::remove(dir_.file("demo.dmo"));
+        const test::Outcome built = build({{"class_name", "3D Scene"}, {"path", bad.path}});
+        EXPECT_EQ(built.code, 1);
+        EXPECT_NE(built.err.find(bad.says), std::string::npos) << built.err;
+        EXPECT_NE(built.err.find(bad.path), std::string::npos) << built.err;
+        EXPECT_EQ(std::count(built.err.begin(), built.err.end(), '\n'), 1) << built.err;
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("demo.dmo")));
+    }
+}
+
+}  // namespace
+}  // namespace lumivera
