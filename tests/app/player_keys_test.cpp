@@ -125,6 +125,32 @@ protected:
 
     std::vector<uint8_t> screen() { return grab_window(window_, kWidth, kHeight); }
 
+    // The window's picture once `done` holds for it, polling for a few seconds: a loaded machine
+    // (or a sanitizer build) may take longer than a key press's pause to draw the next frame.
+    template <typename Done>
+    std::vector<uint8_t> screen_when(Done&& done)
+    {
+        std::vector<uint8_t> picture = screen();
+        for (int tries = 0; tries < 50 && !done(picture); ++tries) {
+            std::this_thread::sleep_for(100ms);
+            picture = screen();
+        }
+        return picture;
+    }
+    // The window's picture once it is within `tolerance` of `expected`.
+    std::vector<uint8_t> screen_near(const std::vector<uint8_t>& expected, double tolerance = 2.0)
+    {
+        return screen_when([&](const std::vector<uint8_t>& picture) { return mean_difference(picture, expected) < tolerance; });
+    }
+    // The window's picture once two grabs a fifth of a second apart agree.
+    std::vector<uint8_t> steady_screen()
+    {
+        return screen_when([&](const std::vector<uint8_t>& picture) {
+            std::this_thread::sleep_for(200ms);
+            return !picture.empty() && screen() == picture;
+        });
+    }
+
     // The frame `render` draws at `time`, RGB.
     std::vector<uint8_t> rendered(const std::string& time)
     {
@@ -152,13 +178,12 @@ TEST_F(PlayerKeysTest, SpaceHoldsTheFrameAndResumes)
 {
     ASSERT_NE(start_player("drop"), 0u);
     press("space");
-    const std::vector<uint8_t> paused = screen();
+    const std::vector<uint8_t> paused = steady_screen();
     ASSERT_FALSE(paused.empty());
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(screen(), paused);
     press("space");
-    std::this_thread::sleep_for(500ms);
-    EXPECT_NE(screen(), paused);
+    EXPECT_NE(screen_when([&](const std::vector<uint8_t>& picture) { return picture != paused; }), paused);
 }
 
 TEST_F(PlayerKeysTest, PageDownLandsOnTheNextMarkerAndPeriodStepsOn)
@@ -166,18 +191,20 @@ TEST_F(PlayerKeysTest, PageDownLandsOnTheNextMarkerAndPeriodStepsOn)
     // Markers: intro at 0, drop at 8192 ticks, arpeggio at 24576.
     ASSERT_NE(start_player("2s"), 0u);
     press("space");
-    press("Next");
-    const std::vector<uint8_t> marker = screen();
     const std::vector<uint8_t> expected = rendered("8192");
+    press("Next");
+    const std::vector<uint8_t> marker = screen_near(expected);
     EXPECT_LT(mean_difference(marker, expected), 2.0);
     EXPECT_GT(mean_difference(marker, rendered("7000")), 2.0);
+    const std::vector<uint8_t> next = rendered("24576");
     press("Next");
-    EXPECT_LT(mean_difference(screen(), rendered("24576")), 2.0);
+    EXPECT_LT(mean_difference(screen_near(next), next), 2.0);
     press("Prior");
-    EXPECT_LT(mean_difference(screen(), expected), 2.0);
+    EXPECT_LT(mean_difference(screen_near(expected), expected), 2.0);
     // One step of a thirtieth of a second (2048 / 30 ticks, rounded down).
+    const std::vector<uint8_t> stepped = rendered("8260");
     press("period");
-    EXPECT_LT(mean_difference(screen(), rendered("8260")), 2.0);
+    EXPECT_LT(mean_difference(screen_near(stepped), stepped), 2.0);
 }
 
 }  // namespace
