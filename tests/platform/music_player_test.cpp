@@ -128,7 +128,10 @@ TEST_F(DiskAudio, PositionFollowsTheAudioWrittenOut)
         {"0", false, true},     // as fast as the disk allows
         {"150", true, false},   // a buffer of 93 ms every 150 ms; a few buffers are enough
     };
-    constexpr double kSlack = 0.005;  // seconds
+    // Seconds the position may run ahead of what the device has written: the steady-clock advance
+    // before a late audio thread writes what it took. Far below one buffer (93 ms), by which the
+    // count of samples taken would run ahead.
+    constexpr double kSlack = 0.025;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("device delay ") + c.delay_ms + " ms");
         setenv("SDL_DISKAUDIODELAY", c.delay_ms, 1);
