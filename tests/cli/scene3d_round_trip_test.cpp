@@ -24,20 +24,20 @@ using test::TempDir;
 // under a node with position keys, and a camera that targets it.
 void write_scene_file(const std::string& path, int32_t version)
 {
-    test::SceneSpec scene;
-    test::NodeSpec square;
+    test::StoredScene scene;
+    test::StoredNode square;
     square.object_index = 0;
     square.object_type = SceneObjectC::kMesh;
     square.position_keys = {{0, {0, 0, 0}}, {4800, {0, 1, 0}}};
-    test::NodeSpec eye;
+    test::StoredNode eye;
     eye.object_index = 1;
     eye.object_type = SceneObjectC::kCamera;
     eye.position = {0, 0, 4};
     scene.root.children = {square, eye};
     scene.texture_files = {0};
-    test::ObjectSpec mesh;
+    test::StoredObject mesh;
     mesh.batches = {test::square(1.0f, 0.0f, true, 0)};
-    test::ObjectSpec camera;
+    test::StoredObject camera;
     camera.type = SceneObjectC::kCamera;
     camera.target = 1;
     scene.objects = {mesh, camera};

@@ -25,9 +25,9 @@
 namespace lumivera {
 namespace {
 
-using test::NodeSpec;
-using test::ObjectSpec;
-using test::SceneSpec;
+using test::StoredNode;
+using test::StoredObject;
+using test::StoredScene;
 using Rgb = std::array<uint8_t, 3>;
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
@@ -78,10 +78,10 @@ protected:
 
     // Loads the scene into the importer, resolves its texture files to the pictures and makes it
     // the effect's model.
-    void use_scene(const SceneSpec& spec)
+    void use_scene(const StoredScene& stored)
     {
         const std::array<FileHandleC*, 2> files{&pictures_[0], &pictures_[1]};
-        ASSERT_TRUE(test::load_scene(importer_, spec, files));
+        ASSERT_TRUE(test::load_scene(importer_, stored, files));
         importer_.initialise(1, &demo_);
         auto* model = dynamic_cast<FileParameterC*>(effect_.get_parameter_group(1)->get_parameter(SimpleEngineEffectC::kModel));
         model->set_file(0, &model_);
@@ -115,13 +115,13 @@ protected:
 
 // A textured square (2 units wide at the origin) and a camera 4 units in front of it on +Z
 // that looks at it through a target node.
-SceneSpec targeted_square_scene()
+StoredScene targeted_square_scene()
 {
-    SceneSpec scene;
-    NodeSpec square;
+    StoredScene scene;
+    StoredNode square;
     square.object_index = 0;
     square.object_type = SceneObjectC::kMesh;
-    NodeSpec eye;
+    StoredNode eye;
     eye.object_index = 1;
     eye.object_type = SceneObjectC::kCamera;
     eye.position = {0, 0, 4};
@@ -129,9 +129,9 @@ SceneSpec targeted_square_scene()
     eye.rotation = turn(90, 0, 1, 0);
     scene.root.children = {square, eye};
     scene.texture_files = {0, 1};
-    ObjectSpec mesh;
+    StoredObject mesh;
     mesh.batches = {test::square(1.0f, 0.0f, true, 0)};
-    ObjectSpec camera;
+    StoredObject camera;
     camera.type = SceneObjectC::kCamera;
     camera.target = 1;
     scene.objects = {mesh, camera};
@@ -154,8 +154,8 @@ TEST_F(EngineRenderTest, TargetedCameraShowsTheTexturedSquareWhereTheProjectionP
 
 TEST_F(EngineRenderTest, SecondPassDrawsOverTheFirst)
 {
-    SceneSpec scene = targeted_square_scene();
-    test::BatchSpec over = test::square(0.5f, 0.0f, true, 1);
+    StoredScene scene = targeted_square_scene();
+    test::StoredBatch over = test::square(0.5f, 0.0f, true, 1);
     over.second_pass = 1;
     scene.objects[0].batches.push_back(over);
     use_scene(scene);
@@ -169,24 +169,24 @@ TEST_F(EngineRenderTest, CameraChoiceAndFallbacks)
     // A white square in the XZ plane facing +Y. A camera without target looks along -Y of its
     // node with -Z up on the screen: camera 0 sits 4 units above the square, camera 1 has it
     // 10 units off to the side.
-    SceneSpec scene;
-    NodeSpec square;
+    StoredScene scene;
+    StoredNode square;
     square.object_index = 0;
     square.object_type = SceneObjectC::kMesh;
-    NodeSpec first;
+    StoredNode first;
     first.object_index = 1;
     first.object_type = SceneObjectC::kCamera;
     first.position = {0, 4, 0};
-    NodeSpec second = first;
+    StoredNode second = first;
     second.object_index = 2;
     second.position = {10, 4, 0};
     scene.root.children = {square, first, second};
-    ObjectSpec mesh;
+    StoredObject mesh;
     mesh.batches.resize(1);
     // Counter-clockwise as the cameras see it: screen x is world x, screen y is world -z.
     for (const auto& c : std::vector<std::array<float, 2>>{{-1, 1}, {1, 1}, {1, -1}, {-1, 1}, {1, -1}, {-1, -1}})
         mesh.batches[0].floats.insert(mesh.batches[0].floats.end(), {0.0f, 1.0f, 0.0f, c[0], 0.0f, c[1]});
-    ObjectSpec lens;
+    StoredObject lens;
     lens.type = SceneObjectC::kCamera;
     scene.objects = {mesh, lens, lens};
     use_scene(scene);
@@ -204,12 +204,12 @@ TEST_F(EngineRenderTest, CameraChoiceAndFallbacks)
 
 TEST_F(EngineRenderTest, WithoutCameraTheViewIsTheIdentity)
 {
-    SceneSpec scene;
-    NodeSpec square;
+    StoredScene scene;
+    StoredNode square;
     square.object_index = 0;
     square.object_type = SceneObjectC::kMesh;
     scene.root.children = {square};
-    ObjectSpec mesh;
+    StoredObject mesh;
     mesh.batches = {test::square(1.0f, -4.0f, false)};
     scene.objects = {mesh};
     use_scene(scene);
@@ -222,23 +222,23 @@ TEST_F(EngineRenderTest, EnvironmentMappedCoordinatesFollowTheView)
 {
     // A mesh at a camera node without target: the view is the camera's axes, which maps the
     // normal (1, 0, 0) to u = 1 and (0, 0, 1) to v = 0.
-    SceneSpec scene;
-    NodeSpec node;
+    StoredScene scene;
+    StoredNode node;
     node.object_index = 0;
     node.object_type = SceneObjectC::kMesh;
-    NodeSpec eye;
+    StoredNode eye;
     eye.object_index = 1;
     eye.object_type = SceneObjectC::kCamera;
     scene.root.children = {node, eye};
-    ObjectSpec mesh;
-    test::BatchSpec batch;
+    StoredObject mesh;
+    test::StoredBatch batch;
     batch.textured = true;
     batch.environment = 1;
     batch.floats = {9, 9, 1, 0, 0, 0, 0, 0,  //
                     9, 9, 0, 0, 1, 0, 0, 0,  //
                     9, 9, 0, 1, 0, 0, 0, 0};
     mesh.batches = {batch};
-    ObjectSpec camera;
+    StoredObject camera;
     camera.type = SceneObjectC::kCamera;
     scene.objects = {mesh, camera};
     use_scene(scene);

@@ -18,7 +18,7 @@
 
 namespace lumivera::test {
 
-struct BatchSpec {
+struct StoredBatch {
     int32_t texture = -1;
     uint8_t second_pass = 0;
     uint8_t environment = 0;
@@ -30,16 +30,16 @@ struct BatchSpec {
     int32_t vertex_count() const { return int32_t(floats.size() / (textured ? 8 : 6)); }
 };
 
-struct ObjectSpec {
+struct StoredObject {
     int32_t type = SceneObjectC::kMesh;
-    std::vector<BatchSpec> batches;
+    std::vector<StoredBatch> batches;
     int32_t target = -1;
 };
 
-struct NodeSpec {
+struct StoredNode {
     int32_t object_index = -1;
     int32_t object_type = 0;
-    std::vector<NodeSpec> children;
+    std::vector<StoredNode> children;
     std::vector<VectorKey> position_keys;
     std::vector<RotationKey> rotation_keys;
     std::vector<VectorKey> scale_keys;
@@ -51,19 +51,19 @@ struct NodeSpec {
     Vector3C offset_scale{1, 1, 1};
 };
 
-struct SceneSpec {
-    NodeSpec root;
+struct StoredScene {
+    StoredNode root;
     int32_t ticks_per_frame = 160;
     int32_t frames_per_second = 30;
     int32_t first_frame = 0;
     int32_t last_frame = 0;
     std::vector<uint32_t> texture_files;
-    std::vector<ObjectSpec> objects;
+    std::vector<StoredObject> objects;
 };
 
 class SceneBytes {
 public:
-    SceneBytes(const SceneSpec& scene, int32_t version) : scene_(scene), version_(version)
+    SceneBytes(const StoredScene& scene, int32_t version) : scene_(scene), version_(version)
     {
         node(scene.root);
         if (version >= 5) put(scene.ticks_per_frame, scene.frames_per_second);
@@ -72,7 +72,7 @@ public:
         for (uint32_t file : scene.texture_files) put(file);
         if (version >= 3) {
             put(int32_t(scene.objects.size()));
-            for (const ObjectSpec& o : scene.objects) {
+            for (const StoredObject& o : scene.objects) {
                 put(o.type);
                 object(o);
             }
@@ -91,11 +91,11 @@ private:
         const auto* p = static_cast<const uint8_t*>(data);
         bytes_.insert(bytes_.end(), p, p + size);
     }
-    void object(const ObjectSpec& o)
+    void object(const StoredObject& o)
     {
         if (o.type == SceneObjectC::kMesh) {
             put(int32_t(o.batches.size()));
-            for (const BatchSpec& b : o.batches) {
+            for (const StoredBatch& b : o.batches) {
                 const int32_t layout = b.textured ? 32 : 24;
                 const int32_t size = b.vertex_size ? b.vertex_size : layout;
                 put(b.texture, b.second_pass, b.environment, int32_t(b.textured ? 4 : 0), b.vertex_count(), size);
@@ -108,7 +108,7 @@ private:
             put(uint32_t{0}, uint32_t{0}, uint32_t{0}, o.target);
         }
     }
-    void node(const NodeSpec& n)
+    void node(const StoredNode& n)
     {
         put(n.object_index);
         if (n.object_index >= 0) {
@@ -116,7 +116,7 @@ private:
             if (version_ == 2) object(scene_.objects[size_t(n.object_index)]);
         }
         put(int32_t(n.children.size()));
-        for (const NodeSpec& child : n.children) node(child);
+        for (const StoredNode& child : n.children) node(child);
         put(int32_t(n.position_keys.size()));
         for (const VectorKey& k : n.position_keys) put(k.time, k.value.x, k.value.y, k.value.z);
         put(int32_t(n.rotation_keys.size()));
@@ -131,16 +131,16 @@ private:
         put(n.offset_scale.x, n.offset_scale.y, n.offset_scale.z);
     }
 
-    const SceneSpec& scene_;
+    const StoredScene& scene_;
     int32_t version_;
     std::vector<uint8_t> bytes_;
 };
 
 // Two triangles of the square (-h, -h)..(h, h) at depth z facing +Z, counter-clockwise, with
 // texture coordinates 0..1 across it when `textured`.
-inline BatchSpec square(float h, float z, bool textured, int32_t texture = -1)
+inline StoredBatch square(float h, float z, bool textured, int32_t texture = -1)
 {
-    BatchSpec batch;
+    StoredBatch batch;
     batch.textured = textured;
     batch.texture = texture;
     const float corners[6][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, -h}, {h, h}, {-h, h}};
@@ -151,12 +151,12 @@ inline BatchSpec square(float h, float z, bool textured, int32_t texture = -1)
     return batch;
 }
 
-// Loads `spec` in the newest format into `importer` as a document would; stored texture file
+// Loads `stored` in the newest format into `importer` as a document would; stored texture file
 // index i becomes `files[i]`.
-inline bool load_scene(AseImporterC& importer, const SceneSpec& spec, std::span<FileHandleC* const> files = {})
+inline bool load_scene(AseImporterC& importer, const StoredScene& stored, std::span<FileHandleC* const> files = {})
 {
     ChunkFile file;
-    const std::vector<uint8_t> bytes = SceneBytes(spec, 6).bytes();
+    const std::vector<uint8_t> bytes = SceneBytes(stored, 6).bytes();
     file.write([&](ChunkWriterC& writer) {
         writer.begin_chunk(AseImporterC::kSceneChunk, 6);
         writer.write(bytes.data(), bytes.size());

@@ -16,9 +16,9 @@
 namespace lumivera {
 namespace {
 
-using test::NodeSpec;
-using test::ObjectSpec;
-using test::SceneSpec;
+using test::StoredNode;
+using test::StoredObject;
+using test::StoredScene;
 
 // Loads `bytes` as the scene chunk of format `version` into `importer`; answers load's result.
 int load_scene(AseImporterC& importer, const std::vector<uint8_t>& bytes, uint32_t version, ChunkReaderC& reader)
@@ -37,10 +37,10 @@ int load_scene(AseImporterC& importer, const std::vector<uint8_t>& bytes, uint32
 
 // Root with two children; the first has two children of its own, the second carries the camera
 // that targets node 3 (the first grandchild: children are numbered before grandchildren).
-SceneSpec family_scene()
+StoredScene family_scene()
 {
-    SceneSpec scene;
-    NodeSpec first;
+    StoredScene scene;
+    StoredNode first;
     first.object_index = 0;
     first.object_type = SceneObjectC::kMesh;
     first.position_keys = {{0, {0, 0, 0}}, {320, {1, 2, 3}}};
@@ -50,7 +50,7 @@ SceneSpec family_scene()
     first.children.resize(2);
     first.children[1].object_index = 2;
     first.children[1].object_type = SceneObjectC::kLight;
-    NodeSpec second;
+    StoredNode second;
     second.object_index = 1;
     second.object_type = SceneObjectC::kCamera;
     scene.root.children = {first, second};
@@ -59,14 +59,14 @@ SceneSpec family_scene()
     scene.first_frame = 2;
     scene.last_frame = 9;
     scene.texture_files = {4, 7};
-    ObjectSpec mesh;
+    StoredObject mesh;
     mesh.batches = {test::square(1.0f, 0.0f, true, 1), test::square(1.0f, 0.0f, false)};
     mesh.batches[1].second_pass = 1;
     mesh.batches[0].environment = 1;
-    ObjectSpec camera;
+    StoredObject camera;
     camera.type = SceneObjectC::kCamera;
     camera.target = 3;
-    ObjectSpec light;
+    StoredObject light;
     light.type = SceneObjectC::kLight;
     scene.objects = {mesh, camera, light};
     return scene;
@@ -123,12 +123,12 @@ TEST(SceneTrack, SamplesKeysAsStored)
 
 TEST(SceneLoad, EveryFormatVersionLoadsTheSameTree)
 {
-    const SceneSpec spec = family_scene();
+    const StoredScene stored = family_scene();
     for (int32_t version = 2; version <= 6; ++version) {
         SCOPED_TRACE("version " + std::to_string(version));
         AseImporterC importer;
         ChunkReaderC reader;
-        ASSERT_EQ(load_scene(importer, test::SceneBytes(spec, version).bytes(), uint32_t(version), reader), kEnd);
+        ASSERT_EQ(load_scene(importer, test::SceneBytes(stored, version).bytes(), uint32_t(version), reader), kEnd);
         EXPECT_STREQ(importer.get_file_name(), "ship.ase");
         Scene3DC* scene = importer.get_scene();
         ASSERT_NE(scene, nullptr);
@@ -222,18 +222,18 @@ TEST(SceneLoad, HostileScenesAreErrorsOrDroppedReferences)
 {
     struct Case {
         const char* name;
-        SceneSpec spec;
+        StoredScene stored;
         int expected;
     };
     std::vector<Case> cases;
     {
-        SceneSpec s = family_scene();
+        StoredScene s = family_scene();
         s.objects[0].batches[0].vertex_size = 12;  // smaller than the textured layout
         cases.push_back({"vertex size below its layout", s, kReadError});
     }
     {
-        SceneSpec s;
-        NodeSpec* node = &s.root;
+        StoredScene s;
+        StoredNode* node = &s.root;
         for (int depth = 0; depth < Scene3DC::kMaxDepth + 2; ++depth) {
             node->children.resize(1);
             node = &node->children[0];
@@ -241,7 +241,7 @@ TEST(SceneLoad, HostileScenesAreErrorsOrDroppedReferences)
         cases.push_back({"deeper than the limit", s, kReadError});
     }
     {
-        SceneSpec s = family_scene();
+        StoredScene s = family_scene();
         s.objects[0].batches[0].texture = 99;
         s.objects[1].target = 1000;
         s.root.children[1].object_index = 42;
@@ -252,7 +252,7 @@ TEST(SceneLoad, HostileScenesAreErrorsOrDroppedReferences)
         SCOPED_TRACE(c.name);
         AseImporterC importer;
         ChunkReaderC reader;
-        EXPECT_EQ(load_scene(importer, test::SceneBytes(c.spec, 6).bytes(), 6, reader), c.expected);
+        EXPECT_EQ(load_scene(importer, test::SceneBytes(c.stored, 6).bytes(), 6, reader), c.expected);
         if (c.expected == kReadError) {
             EXPECT_GT(reader.get_error_message_count(), 0);
         }

@@ -263,7 +263,7 @@ TEST_F(SplineRenderTest, SceneCameraReplacesTheFollowingEye)
     importer.initialise(1, &demo_);
     FileHandleC scene_file;
     scene_file.set_importable(&importer);
-    test::SceneSpec scene;
+    test::StoredScene scene;
     // Camera 0 at (15, 0, 60) looks at (15, 0, 0); camera 1 looks far off the ribbon.
     scene.root.children.resize(4);
     scene.root.children[0].object_index = 0;
@@ -274,10 +274,10 @@ TEST_F(SplineRenderTest, SceneCameraReplacesTheFollowingEye)
     scene.root.children[2].object_type = SceneObjectC::kCamera;
     scene.root.children[2].position = {-500, 0, 60};
     scene.root.children[3].position = {-500, 0, 0};
-    test::ObjectSpec first;
+    test::StoredObject first;
     first.type = SceneObjectC::kCamera;
     first.target = 2;
-    test::ObjectSpec second = first;
+    test::StoredObject second = first;
     second.target = 4;
     scene.objects = {first, second};
     ASSERT_TRUE(test::load_scene(importer, scene));

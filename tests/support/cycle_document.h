@@ -56,23 +56,23 @@ E& effect_of(LayerC& layer, FileHandleC* file)
 // A textured square seen by a camera four units in front of it; its texture is file `texture`.
 inline bool load_textured_square(AseImporterC& importer, FileHandleC* texture, const std::string& scratch_path)
 {
-    SceneSpec spec;
-    NodeSpec square_node;
+    StoredScene stored;
+    StoredNode square_node;
     square_node.object_index = 0;
     square_node.object_type = SceneObjectC::kMesh;
-    NodeSpec eye;
+    StoredNode eye;
     eye.object_index = 1;
     eye.object_type = SceneObjectC::kCamera;
     eye.position = {0, 0, 4};
-    spec.root.children = {square_node, eye};
-    spec.texture_files = {0};
-    ObjectSpec mesh;
+    stored.root.children = {square_node, eye};
+    stored.texture_files = {0};
+    StoredObject mesh;
     mesh.batches = {square(1.0f, 0.0f, true, 0)};
-    ObjectSpec camera;
+    StoredObject camera;
     camera.type = SceneObjectC::kCamera;
     camera.target = 1;
-    spec.objects = {mesh, camera};
-    const std::vector<uint8_t> bytes = SceneBytes(spec, 6).bytes();
+    stored.objects = {mesh, camera};
+    const std::vector<uint8_t> bytes = SceneBytes(stored, 6).bytes();
 
     ChunkWriterC writer;
     if (writer.open(scratch_path.c_str(), kDocumentMagic) != kOk) return false;

@@ -125,7 +125,7 @@ inline void textured_scene(Stage& stage)
     auto& model = stage.keep(new FileHandleC());
     model.set_importable(&importer);
 
-    test::SceneSpec scene;
+    test::StoredScene scene;
     scene.root.children.resize(3);
     scene.root.children[0].object_index = 0;
     scene.root.children[0].object_type = SceneObjectC::kMesh;
@@ -135,14 +135,14 @@ inline void textured_scene(Stage& stage)
     scene.root.children[2].object_index = 2;
     scene.root.children[2].object_type = SceneObjectC::kLight;
     scene.texture_files = {0};
-    test::ObjectSpec mesh;
+    test::StoredObject mesh;
     mesh.batches = {test::square(1.0f, 0.0f, true, 0), test::square(0.5f, 0.0f, false)};
     mesh.batches[0].environment = 1;
     mesh.batches[1].second_pass = 1;
-    test::ObjectSpec camera;
+    test::StoredObject camera;
     camera.type = SceneObjectC::kCamera;
     camera.target = 1;
-    test::ObjectSpec light;
+    test::StoredObject light;
     light.type = SceneObjectC::kLight;
     scene.objects = {mesh, camera, light};
     FileHandleC* files[] = {&picture_handle};
@@ -197,13 +197,13 @@ inline void ribbon_through_scene_camera(Stage& stage, bool with_scene)
     auto& model = stage.keep(new FileHandleC());
     model.set_importable(&importer);
     if (with_scene) {
-        test::SceneSpec scene;
+        test::StoredScene scene;
         scene.root.children.resize(2);
         scene.root.children[0].object_index = 0;
         scene.root.children[0].object_type = SceneObjectC::kCamera;
         scene.root.children[0].position = {20, 0, 60};
         scene.root.children[1].position = {20, 0, 0};
-        test::ObjectSpec camera;
+        test::StoredObject camera;
         camera.type = SceneObjectC::kCamera;
         camera.target = 2;
         scene.objects = {camera};
