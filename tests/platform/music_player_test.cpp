@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -113,10 +114,10 @@ TEST_F(DiskAudio, UnplayableFilesFail)
 }
 
 // The position follows the sample being heard on devices that take audio faster and slower than
-// it plays: it never decreases, never passes the music written out (beyond a few milliseconds
-// of steady-clock advance before the device writes what it took), on a device no faster than
-// real time never passes the time played, and stops at the end of the music, whose start delay
-// and end padding the decoder trims.
+// it plays: it never decreases, never passes the music written out by a whole device buffer (the
+// most the steady clock may add before a late audio thread writes what it took) and is usually
+// within a few milliseconds of it, on a device no faster than real time never passes the time
+// played, and stops at the end of the music, whose start delay and end padding the decoder trims.
 TEST_F(DiskAudio, PositionFollowsTheAudioWrittenOut)
 {
     struct Case {
@@ -128,9 +129,11 @@ TEST_F(DiskAudio, PositionFollowsTheAudioWrittenOut)
         {"0", false, true},     // as fast as the disk allows
         {"150", true, false},   // a buffer of 93 ms every 150 ms; a few buffers are enough
     };
-    // Seconds the position may run ahead of what the device has written: the steady-clock advance
-    // before a late audio thread writes what it took. Far below one buffer (93 ms), by which the
-    // count of samples taken would run ahead.
+    // The device buffer: a position counting the samples taken runs this far ahead of what is
+    // written, half of it on average. The steady clock stops at the end of the buffer handed over,
+    // so no poll may pass the written audio by more, however late the audio thread runs; the
+    // median poll, which a loaded machine's scheduling spikes leave alone, stays within kSlack.
+    constexpr double kBuffer = 4096.0 / kToneRate;
     constexpr double kSlack = 0.025;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("device delay ") + c.delay_ms + " ms");
@@ -148,6 +151,7 @@ TEST_F(DiskAudio, PositionFollowsTheAudioWrittenOut)
         ASSERT_TRUE(player.run());
         double previous = 0.0;
         int polls = 0;
+        std::vector<double> ahead_of_written;
         const auto guard = std::chrono::seconds(c.plays_to_the_end ? 20 : 1);
         while (std::chrono::steady_clock::now() - started < guard) {
             const auto asked = std::chrono::steady_clock::now();
@@ -158,7 +162,8 @@ TEST_F(DiskAudio, PositionFollowsTheAudioWrittenOut)
             const double played = std::chrono::duration<double>(now - silent_until).count();
             const double written = static_cast<double>(sink.music_frames()) / kToneRate;
             ASSERT_GE(position, previous) << "poll " << polls;
-            ASSERT_LE(position, written + kSlack) << "poll " << polls;
+            ASSERT_LE(position, written + kBuffer + 1.0 / kToneRate) << "poll " << polls;
+            if (position > 0.0) ahead_of_written.push_back(position - written);
             if (c.slower_than_real_time) {
                 ASSERT_LE(position, played + 1.0 / kToneRate) << "poll " << polls;
             }
@@ -167,6 +172,9 @@ TEST_F(DiskAudio, PositionFollowsTheAudioWrittenOut)
             ++polls;
             if (!c.plays_to_the_end) std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
+        ASSERT_FALSE(ahead_of_written.empty());
+        std::ranges::nth_element(ahead_of_written, ahead_of_written.begin() + ahead_of_written.size() / 2);
+        EXPECT_LE(ahead_of_written[ahead_of_written.size() / 2], kSlack);
         if (c.plays_to_the_end) {
             // Two seconds exactly: nothing of the decoder's delay or padding is played.
             EXPECT_EQ(previous, 88200.0 / kToneRate);
