@@ -1,10 +1,12 @@
 #include "cli/asset_handler.h"
 
+#include "cli/json_path.h"
 #include "cli/picture_assets.h"
 #include "cli/scene3d_assets.h"
 #include "cli/scene_assets.h"
 #include "cli/spline_assets.h"
 #include "core/importable.h"
+#include "docfile/chunk_writer.h"
 #include "docfile/document.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
@@ -13,6 +15,40 @@
 #include <system_error>
 
 namespace lumivera {
+
+FileHandleC* read_entry_reference(const JsonPath& j, const FileListC& files,
+                                  const std::function<bool(const ImportableC&)>& of_kind, std::string_view kind)
+{
+    if (j.is_null()) return nullptr;
+    if (j.value().is_string()) {
+        const std::string name = j.as_text(kMaxTextLength);
+        FileHandleC* found = nullptr;
+        int count = 0;
+        for (int i = 0; i < files.get_file_count(); ++i) {
+            FileHandleC* file = files.get_file(i);
+            const ImportableC* importable = file ? file->get_importable() : nullptr;
+            if (!importable || !of_kind(*importable)) continue;
+            const char* file_name = importable->get_file_name();
+            if (name != (file_name ? file_name : "")) continue;
+            found = file;
+            ++count;
+        }
+        if (count == 0) j.fail("no " + std::string(kind) + " entry is named so");
+        if (count > 1) j.fail(std::to_string(count) + " " + std::string(kind) + " entries are named so");
+        return found;
+    }
+    const int32_t index = j.as_int32();
+    FileHandleC* file = files.get_file(index);
+    if (!file) j.fail("no file entry " + std::to_string(index));
+    return file;
+}
+
+FileHandleC* read_entry_reference(const JsonPath& j, const FileListC& files, ClassId id, std::string_view class_name)
+{
+    return read_entry_reference(
+        j, files, [id](const ImportableC& importable) { return importable.get_class_id() == id; },
+        "\"" + std::string(class_name) + "\"");
+}
 
 AddedFiles::~AddedFiles()
 {

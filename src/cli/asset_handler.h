@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -93,6 +94,14 @@ public:
 
 // A table of handlers, one per class.
 using AssetHandlers = std::span<const AssetHandler* const>;
+
+// The entry a reference in a description names: null for JSON null, a position in the file list,
+// or the name of the one entry so named whose importable `of_kind` accepts (`kind` names those
+// entries in the message when there is none or more than one).
+FileHandleC* read_entry_reference(const JsonPath& j, const FileListC& files,
+                                  const std::function<bool(const ImportableC&)>& of_kind, std::string_view kind);
+// The same for entries of class `id`, called `class_name`.
+FileHandleC* read_entry_reference(const JsonPath& j, const FileListC& files, ClassId id, std::string_view class_name);
 
 // The handlers of the classes compiled into the program.
 AssetHandlers builtin_asset_handlers();

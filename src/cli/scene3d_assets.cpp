@@ -1,6 +1,10 @@
 #include "cli/scene3d_assets.h"
 
 #include "cli/json_path.h"
+#include "core/picture_importable.h"
+#include "docfile/document.h"
+#include "timeline/file_handle.h"
+#include "timeline/file_list.h"
 #include "import3d/scene_import.h"
 #include "platform/png_file.h"
 #include "docfile/chunk_reader.h"
@@ -17,9 +21,11 @@ namespace lumivera {
 
 namespace {
 
-constexpr std::string_view kFields[] = {"path", "scene", "scale", "up", "environment_mapped", "second_pass"};
+constexpr std::string_view kFields[] = {"path", "scene", "scale", "up", "environment_mapped", "second_pass",
+                                        "material_pictures"};
 // Fields that only a 3D file (not a stored scene file) takes.
-constexpr std::string_view kConversionFields[] = {"scale", "up", "environment_mapped", "second_pass"};
+constexpr std::string_view kConversionFields[] = {"scale", "up", "environment_mapped", "second_pass",
+                                                  "material_pictures"};
 // A scene file holds the importer's scene chunk inside one chunk of its own.
 constexpr uint32_t kSceneFileChunk = 0x10;
 
@@ -167,21 +173,47 @@ SceneImportOptions conversion_options(const JsonPath& entry)
     }
     options.environment_mapped = material_names(entry, "environment_mapped");
     options.second_pass = material_names(entry, "second_pass");
+    if (entry.has("material_pictures")) {
+        const JsonPath pictures = entry["material_pictures"];
+        if (!pictures.value().is_object()) pictures.fail("expected an object of material names and file entries");
+        for (const auto& item : pictures.value().items()) options.document_pictures.push_back(item.key());
+    }
     return options;
 }
 
 // Converts a 3D file; its textures become pictures that join the document after the
 // description's entries.
-void convert_3d_file(AseImporterC& importer, const JsonPath& entry, const std::string& path, AddedFiles& added)
+// The picture entry a material chosen in "material_pictures" shows.
+FileHandleC* material_picture(const JsonPath& entry, const std::string& material, const FileListC& files)
 {
+    const JsonPath reference = entry["material_pictures"][material];
+    const auto is_picture = [](const ImportableC& importable) {
+        return dynamic_cast<const PictureImportableC*>(&importable) != nullptr;
+    };
+    FileHandleC* file = read_entry_reference(reference, files, is_picture, "picture");
+    if (!file || !file->get_importable() || !is_picture(*file->get_importable())) reference.fail("expected a picture entry");
+    return file;
+}
+
+void convert_3d_file(AseImporterC& importer, const JsonPath& entry, const std::string& path,
+                     const AssetBuildContext& context)
+{
+    AddedFiles& added = context.added;
     ImportedScene imported;
     try {
         imported = import_scene_file(path, conversion_options(entry));
     } catch (const SceneImportError& e) {
         entry["path"].fail(e.what());
     }
+    std::vector<std::string> unused = conversion_options(entry).document_pictures;
     for (size_t i = 0; i < imported.textures.size(); ++i) {
         ImportedTexture& texture = imported.textures[i];
+        if (!texture.material.empty()) {
+            imported.scene->get_texture(int32_t(i))->file_handle =
+                material_picture(entry, texture.material, context.document.get_file_list());
+            std::erase(unused, texture.material);
+            continue;
+        }
         PngPicture& picture = texture.picture;
         // Texture row 0 is the bottom of the picture.
         flip_rows(picture.pixels, picture.width, picture.height, picture.bits_per_pixel / 8);
@@ -191,6 +223,7 @@ void convert_3d_file(AseImporterC& importer, const JsonPath& entry, const std::s
             entry["path"].fail(path + ": texture " + texture.name + " cannot be stored");
         added.add(image.release(), &imported.scene->get_texture(int32_t(i))->file_handle);
     }
+    if (!unused.empty()) entry["material_pictures"][unused.front()].fail("no mesh of " + path + " uses this material");
     importer.set_scene(std::move(imported.scene));
 }
 
@@ -203,7 +236,7 @@ void Scene3DAssets::import(ImportableC& importable, const JsonPath& entry, const
     const JsonPath field = entry["path"];
     const std::string path = (context.base / std::filesystem::path(field.as_text(4096))).string();
     if (!is_scene_file(path)) {
-        convert_3d_file(*importer, entry, path, context.added);
+        convert_3d_file(*importer, entry, path, context);
         return;
     }
     for (std::string_view option : kConversionFields)

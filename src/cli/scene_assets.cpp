@@ -24,34 +24,6 @@ constexpr std::string_view kSceneFields[] = {"composition"};
 constexpr std::string_view kSceneToImageFields[] = {"scene", "shared_buffer"};
 constexpr std::string_view kSharedBufferFields[] = {"width", "height"};
 
-// The entry a reference names: null for none, a position in the file list, or the name of the
-// one entry of class `id` so named.
-FileHandleC* read_reference(const JsonPath& j, const FileListC& files, ClassId id, std::string_view class_name)
-{
-    if (j.is_null()) return nullptr;
-    if (j.value().is_string()) {
-        const std::string name = j.as_text(kMaxTextLength);
-        FileHandleC* found = nullptr;
-        int count = 0;
-        for (int i = 0; i < files.get_file_count(); ++i) {
-            FileHandleC* file = files.get_file(i);
-            const ImportableC* importable = file ? file->get_importable() : nullptr;
-            if (!importable || importable->get_class_id() != id) continue;
-            const char* file_name = importable->get_file_name();
-            if (name != (file_name ? file_name : "")) continue;
-            found = file;
-            ++count;
-        }
-        if (count == 0) j.fail("no \"" + std::string(class_name) + "\" entry is named so");
-        if (count > 1) j.fail(std::to_string(count) + " \"" + std::string(class_name) + "\" entries are named so");
-        return found;
-    }
-    const int32_t index = j.as_int32();
-    FileHandleC* file = files.get_file(index);
-    if (!file) j.fail("no file entry " + std::to_string(index));
-    return file;
-}
-
 std::string reference_text(const FileHandleC* file, const AssetDescribeContext& context)
 {
     const nlohmann::json index = file_index_json(file, context);
@@ -133,10 +105,10 @@ void SceneToImageAssets::import(ImportableC& importable, const JsonPath& entry, 
     if (!source) return;
     const FileListC& files = context.document.get_file_list();
     if (entry.has("scene"))
-        source->set_scene_file(read_reference(entry["scene"], files, SceneC::kClassId, SceneC::kClassName));
+        source->set_scene_file(read_entry_reference(entry["scene"], files, SceneC::kClassId, SceneC::kClassName));
     if (entry.has("shared_buffer"))
         source->set_shared_buffer_file(
-            read_reference(entry["shared_buffer"], files, SharedBufferC::kClassId, SharedBufferC::kClassName));
+            read_entry_reference(entry["shared_buffer"], files, SharedBufferC::kClassId, SharedBufferC::kClassName));
 }
 
 void SceneToImageAssets::describe(const ImportableC& importable, nlohmann::json& entry,

@@ -246,6 +246,17 @@ private:
     // The scene texture of the material's base colour picture, added on first use; -1 without.
     int texture_of(const aiMaterial& material)
     {
+        const std::string material_name = material.GetName().C_Str();
+        const auto& shown = options_.document_pictures;
+        if (std::find(shown.begin(), shown.end(), material_name) != shown.end()) {
+            // A prefix no texture path starts with keeps these apart from the file's own textures.
+            const std::string key = "\n" + material_name;
+            if (const auto found = texture_by_key_.find(key); found != texture_by_key_.end()) return found->second;
+            const int index = scene_->add_texture().index;
+            textures_.push_back({material_name, {}, material_name});
+            texture_by_key_.emplace(key, index);
+            return index;
+        }
         aiString path;
         if (material.GetTexture(aiTextureType_BASE_COLOR, 0, &path) != AI_SUCCESS &&
             material.GetTexture(aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS)

@@ -27,13 +27,18 @@ struct SceneImportOptions {
     // containing "[env]" or "[pass2]" are chosen too.
     std::vector<std::string> environment_mapped;
     std::vector<std::string> second_pass;
+    // Materials that show a picture of the document instead of their own texture, by name: each
+    // gets a scene texture of its own, whether or not the file gives it a texture.
+    std::vector<std::string> document_pictures;
 };
 
 // A picture a scene's textures show, top row first; `name` is its file name or, for an
-// embedded picture, the file's name with the picture's number.
+// embedded picture, the file's name with the picture's number. A texture of a material chosen in
+// `document_pictures` has no picture: `material` names the material whose document picture it shows.
 struct ImportedTexture {
     std::string name;
     PngPicture picture;
+    std::string material;
 };
 
 struct ImportedScene {

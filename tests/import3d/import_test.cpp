@@ -13,6 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace lumivera {
 namespace {
@@ -203,6 +205,35 @@ TEST_F(Import3dTest, MaterialsChosenByNameAreEnvironmentMappedOrSecondPass)
     const json& batch = scene["objects"][0]["batches"][0];
     EXPECT_EQ(batch["environment_mapped"], true);
     EXPECT_EQ(batch["second_pass"], true);
+}
+
+TEST_F(Import3dTest, MaterialShowsAPictureOfTheDocument)
+{
+    // A plain orange picture instead of the cube's own texture, which never joins the document.
+    const std::vector<uint8_t> orange = {255, 128, 0, 255, 128, 0, 255, 128, 0, 255, 128, 0};
+    std::string error;
+    ASSERT_TRUE(write_png_file(dir_.file("orange.png"), 2, 2, 24, orange, RowOrder::kTopFirst, error)) << error;
+    const json orange_entry = {{"class_name", "PNG Image"}, {"name", "orange"}, {"pictures", {{{"path", "orange.png"}}}}};
+    const json entry = {{"class_name", "3D Scene"}, {"path", "cube.gltf"}, {"material_pictures", {{"checker", "orange"}}}};
+    const test::Outcome built = build(entry, json::array({orange_entry}));
+    ASSERT_EQ(built.code, 0) << built.err;
+    const json document = inspect();
+    ASSERT_EQ(document["files"].size(), 2u);
+    EXPECT_EQ(document["files"][0]["scene"]["textures"], json::array({1}));
+    expect_colour(render("0"), 200, 120, Rgb{255, 128, 0});
+
+    const std::pair<json, const char*> refused[] = {
+        {{{"nothing", 1}}, "material_pictures.nothing: no mesh of "},
+        {{{"checker", "blue"}}, "material_pictures.checker: no picture entry is named so"},
+        {{{"checker", 0}}, "material_pictures.checker: expected a picture entry"},
+    };
+    for (const auto& [pictures, says] : refused) {
+        json bad = entry;
+        bad["material_pictures"] = pictures;
+        const test::Outcome run = build(bad, json::array({orange_entry}));
+        EXPECT_EQ(run.code, 1);
+        EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+    }
 }
 
 TEST_F(Import3dTest, FovComesFromTheCameraOnlyWhenAsked)
