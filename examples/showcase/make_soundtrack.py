@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Synthesises the showcase soundtrack with sox and encodes it to MP3 with lame.
 
-32 seconds at 120 beats per minute: 16 bars of A minor (Am F C G) in five parts that the
-pictures follow:
-  bars  0-1   pad alone, a noise swell into bar 2        (0 s - 4 s)
-  bars  2-5   kick on every beat and the bass            (4 s - 12 s)
-  bars  6-9   off-beat hats and an echoing arpeggio      (12 s - 20 s)
-  bars 10-13  snare on 2 and 4, sixteenth hats           (20 s - 28 s)
-  bars 14-15  one last kick, the arpeggio and the pad ring out (28 s - 32 s)
+64 seconds at 120 beats per minute: 32 bars of A minor (Am F C G) in eight parts that the
+pictures and scenes follow:
+  bars  0-1   pad alone, a noise swell into bar 2                      (0 s - 4 s)
+  bars  2-5   kick on every beat and the bass                          (4 s - 12 s)
+  bars  6-9   off-beat hats and an echoing arpeggio                    (12 s - 20 s)
+  bars 10-13  snare on 2 and 4, sixteenth hats                         (20 s - 28 s)
+  bars 14-19  the flight: a bar of pad and arpeggio, then kick, bass,
+              off-beat hats and a half-time snare                      (28 s - 40 s)
+  bars 20-23  the ribbon: kick, bass, sixteenth hats                   (40 s - 48 s)
+  bars 24-27  the nested scenes: everything, snare on 2 and 4          (48 s - 56 s)
+  bars 28-31  one last kick, the arpeggio and the pad ring out         (56 s - 64 s)
 
 The MP3 is committed, so a fresh machine needs neither sox nor lame; run this script only to
 change the music:  python3 make_soundtrack.py [output.mp3]
@@ -21,7 +25,8 @@ import tempfile
 
 RATE = 44100
 BEAT = 0.5                 # seconds per beat at 120 bpm
-BARS = 16
+BARS = 32
+OUTRO_BAR = 28
 # Chords per bar: bass note and pad notes (MIDI numbers).
 CHORDS = [
     (45, [57, 60, 64]),    # A minor
@@ -92,28 +97,31 @@ def build(output):
         swells = Track(work, "swells", BEAT * 4)
 
         for bar in range(BARS):
-            root, chord = CHORDS[bar % 4] if bar < 15 else CHORDS[0]
-            pad.add(sample(work, f"pad_{bar % 4 if bar < 15 else 'end'}", BEAT * 4,
+            last = bar == BARS - 1
+            root, chord = CHORDS[0] if last else CHORDS[bar % 4]
+            pad.add(sample(work, f"pad_{'end' if last else bar % 4}_{bar >= 6}", BEAT * 4,
                            "synth", str(BEAT * 4),
                            *[x for n in chord for x in ("sawtooth", "%.3f" % freq(n))],
                            "remix", "1-3", "lowpass", "900" if bar < 6 else "1400",
                            "fade", "t", "0.25", str(BEAT * 4), "0.3", "gain", "-9"))
-            swells.add(swell if bar == 1 else None)
+            swells.add(swell if bar in (1, 13, 23) else None)
+            grooving = 2 <= bar < OUTRO_BAR and bar != 14
             for beat in range(4):
                 b = bar * 4 + beat
-                on_kick = (2 <= bar < 14) or (bar == 14 and beat == 0)
-                kicks.add(kick if on_kick else None)
-                snares.add(snare if 10 <= bar < 14 and beat in (1, 3) else None)
+                kicks.add(kick if grooving or (bar == OUTRO_BAR and beat == 0) else None)
+                on_snare = ((10 <= bar < 14 or 24 <= bar < OUTRO_BAR) and beat in (1, 3)) or \
+                           (15 <= bar < 20 and beat == 2)
+                snares.add(snare if on_snare else None)
                 for half in range(2):
                     bass_note = root if (half == 0 or beat % 2 == 0) else root + 12
                     bass.add(note_sample(work, "sawtooth", bass_note, BEAT / 2, "lowpass", "500",
                                          "fade", "q", "0.005", str(BEAT / 2), "0.1", "gain", "-7")
-                             if 2 <= bar < 14 else None)
+                             if grooving else None)
                 for quarter in range(4):
                     sixteenth = beat * 4 + quarter
-                    if 6 <= bar < 10:
+                    if 6 <= bar < 10 or 15 <= bar < 20:
                         hats.add(hat if quarter == 2 else None)
-                    elif 10 <= bar < 14:
+                    elif 10 <= bar < 14 or 20 <= bar < OUTRO_BAR:
                         hats.add(hat)
                     else:
                         hats.add(None)
@@ -122,7 +130,7 @@ def build(output):
                     arp_note = tones[pattern[sixteenth % 8]]
                     arp.add(note_sample(work, "square", arp_note, BEAT / 4, "lowpass", "2400",
                                         "fade", "q", "0.002", str(BEAT / 4), "0.09", "gain", "-15")
-                            if 6 <= bar < 16 and b < 62 else None)
+                            if 6 <= bar < BARS and b < BARS * 4 - 2 else None)
 
         tracks = [
             kicks.write(), snares.write(), hats.write(), bass.write(),

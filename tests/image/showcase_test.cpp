@@ -1,11 +1,12 @@
 #include "app/builtin_classes.h"
 #include "cli/build.h"
 #include "cli/render.h"
+#include "core/class_ids.h"
 #include "core/class_registry.h"
 #include "core/effect.h"
+#include "core/importable.h"
 #include "docfile/document.h"
 #include "platform/png_file.h"
-#include "plugins/image/png_image.h"
 #include "support/headless_gl.h"
 #include "support/temp_files.h"
 #include "timeline/composition.h"
@@ -14,15 +15,36 @@
 #include "timeline/layer.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace lumivera {
 namespace {
 
-const std::string kShowcase = std::string(LUMIVERA_TEST_DATA) + "/../../examples/showcase/showcase.json";
+const std::string kShowcaseDir = std::string(LUMIVERA_TEST_DATA) + "/../../examples/showcase";
+const std::string kShowcase = kShowcaseDir + "/showcase.json";
+const std::string kMusic = kShowcaseDir + "/t-101_obr09_democompo.mp3";
+
+// Paths in a description are relative to it: a copy written elsewhere needs them absolute.
+void make_paths_absolute(nlohmann::json& value)
+{
+    if (value.is_object()) {
+        for (auto& [key, item] : value.items()) {
+            if (key == "path" && item.is_string()) item = kShowcaseDir + "/" + item.get<std::string>();
+            else make_paths_absolute(item);
+        }
+    } else if (value.is_array()) {
+        for (auto& item : value) make_paths_absolute(item);
+    }
+}
 
 class ShowcaseTest : public ::testing::Test {
 protected:
@@ -34,53 +56,94 @@ protected:
         std::ostringstream err;
         ASSERT_EQ(run_build({kShowcase, document_}, err), 0) << err.str();
     }
-    // Mean brightness (0..255) of the frame rendered at `time`.
-    double brightness(const std::string& time)
+
+    // The frame of `document` at `time`, top row first.
+    PngPicture frame(const std::string& document, const std::string& time)
     {
-        const std::string out = dir_.file("frames_" + time);
+        const std::string out = dir_.file("frames_" + std::to_string(renders_++));
         RenderOptions options;
-        options.document = document_;
+        options.document = document;
         options.out = out;
+        options.music = kMusic;
         options.at = {time};
         std::ostringstream err;
         EXPECT_EQ(run_render(options, err), 0) << err.str();
-        PngPicture frame;
+        PngPicture picture;
         std::string error;
-        EXPECT_TRUE(read_png_file(out + "/frame_000000.png", frame, error)) << error;
+        EXPECT_TRUE(read_png_file(out + "/frame_000000.png", picture, error)) << error;
+        return picture;
+    }
+
+    // Mean brightness (0..255) of the frame at `time`.
+    double brightness(const std::string& time)
+    {
+        const PngPicture picture = frame(document_, time);
         double sum = 0;
-        for (size_t i = 0; i < frame.pixels.size(); i += 4) sum += (frame.pixels[i] + frame.pixels[i + 1] + frame.pixels[i + 2]) / 3.0;
-        return frame.pixels.empty() ? 0.0 : sum / double(frame.pixels.size() / 4);
+        for (size_t i = 0; i < picture.pixels.size(); i += 4)
+            sum += (picture.pixels[i] + picture.pixels[i + 1] + picture.pixels[i + 2]) / 3.0;
+        return picture.pixels.empty() ? 0.0 : sum / double(picture.pixels.size() / 4);
+    }
+
+    // The showcase built without the layer named `layer`.
+    std::string without_layer(const std::string& layer)
+    {
+        nlohmann::json description = nlohmann::json::parse(std::ifstream(kShowcase));
+        make_paths_absolute(description);
+        auto& layers = description["composition"]["layers"];
+        const auto size = layers.size();
+        for (auto it = layers.begin(); it != layers.end(); ++it)
+            if ((*it)["name"] == layer) {
+                layers.erase(it);
+                break;
+            }
+        EXPECT_EQ(layers.size(), size - 1) << layer;
+        const std::string json = dir_.file("without_" + layer + ".json");
+        const std::string document = dir_.file("without_" + layer + ".dmo");
+        std::ofstream(json) << description.dump();
+        std::ostringstream err;
+        EXPECT_EQ(run_build({json, document}, err), 0) << err.str();
+        return document;
     }
 
     test::TempDir dir_;
     std::string document_ = dir_.file("pavo3_3d_.dmo");
+    int renders_ = 0;
 };
 
-TEST_F(ShowcaseTest, BuildsAThirtyTwoSecondDemoOfImageEffects)
+// Mean difference per channel (0..255) of two frames of one size.
+double difference(const PngPicture& a, const PngPicture& b)
+{
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return -1.0;
+    double sum = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) sum += std::abs(int(a.pixels[i]) - int(b.pixels[i]));
+    return sum / double(a.pixels.size());
+}
+
+TEST_F(ShowcaseTest, BuildsAOneMinuteDemoThatUsesEveryPlugIn)
 {
     ClassRegistryC registry;
-    register_builtin_classes(registry);
+    register_all_classes(registry);
     Document document(registry);
     ASSERT_EQ(document.load(document_), 0) << document.get_failure_report();
     const CompositionC& composition = document.get_composition();
     EXPECT_EQ(composition.get_width(), 400);
     EXPECT_EQ(composition.get_height(), 240);
-    EXPECT_EQ(composition.get_length(), 16 * 4096);  // 16 bars at 120 beats per minute
-    EXPECT_EQ(composition.get_marker_count(), 5);
-    EXPECT_GE(composition.get_layer_count(), 5);
+    EXPECT_EQ(composition.get_length(), 32 * 4096);  // 32 bars at 120 beats per minute
+    EXPECT_EQ(composition.get_marker_count(), 8);
 
-    const FileListC& files = document.get_file_list();
-    ASSERT_GE(files.get_file_count(), 1);
-    for (int i = 0; i < files.get_file_count(); ++i) {
-        const auto* image = dynamic_cast<const PngImageC*>(files.get_file(i)->get_importable());
-        ASSERT_NE(image, nullptr) << i;
-        EXPECT_GE(image->get_picture_count(), 1) << image->get_file_name();
-    }
-    std::set<std::string> classes;
+    std::vector<ClassId> files;
+    const FileListC& list = document.get_file_list();
+    for (int i = 0; i < list.get_file_count(); ++i)
+        if (const ImportableC* importable = list.get_file(i)->get_importable()) files.push_back(importable->get_class_id());
+    for (ClassId id : {class_ids::kPngImage, class_ids::kAseImporter, class_ids::kSplineImporter, class_ids::kScene,
+                       class_ids::kSceneToImage})
+        EXPECT_NE(std::find(files.begin(), files.end(), id), files.end()) << std::hex << id.first() << " " << id.second();
+
+    std::set<std::string> effects;
     for (int l = 0; l < composition.get_layer_count(); ++l)
         for (int e = 0; e < composition.get_layer(l)->get_effect_count(); ++e)
-            classes.insert(composition.get_layer(l)->get_effect(e)->get_class_name());
-    EXPECT_EQ(classes, std::set<std::string>{"Image"});
+            effects.insert(composition.get_layer(l)->get_effect(e)->get_class_name());
+    EXPECT_EQ(effects, (std::set<std::string>{"Image", "Simple Engine", "Simple Spline", "Scene Effect"}));
 }
 
 TEST_F(ShowcaseTest, FlashesOnTheDropsAndFadesToBlack)
@@ -89,8 +152,39 @@ TEST_F(ShowcaseTest, FlashesOnTheDropsAndFadesToBlack)
     EXPECT_GT(brightness("4.02s"), intro + 60);  // the drop's flash
     EXPECT_GT(brightness("12.02s"), brightness("13s") + 40);
     EXPECT_LT(brightness("0.01s"), 8.0);  // fading in from black
-    EXPECT_LT(brightness("31.98s"), 8.0);
+    EXPECT_LT(brightness("63.98s"), 8.0);
     EXPECT_GT(brightness("22.6s"), 30.0);
+}
+
+// Each part's plug-in draws there: the frame changes when its layer is left out, and differs
+// from the background and from the frames of the parts before and after.
+TEST_F(ShowcaseTest, EachPartShowsItsPlugIn)
+{
+    struct Part {
+        const char* time;
+        const char* layer;  // the layer of the plug-in the part shows
+    };
+    const Part parts[] = {
+        {"8s", "Logo"},      // drop: image effects
+        {"34s", "Flight"},   // the 3D scene
+        {"36.1s", "Pulse"},  // sparks on a kick, following the soundtrack
+        {"44s", "Ribbon"},   // the spline
+        {"53.5s", "Nested"}, // the nested composition, twice rendered to a picture
+        {"58s", "Titles"},   // outro
+    };
+    std::vector<PngPicture> frames;
+    for (const Part& part : parts) {
+        SCOPED_TRACE(part.layer);
+        frames.push_back(frame(document_, part.time));
+        EXPECT_GT(difference(frames.back(), frame(without_layer(part.layer), part.time)), 1.0);
+        // Far from the plain background colour.
+        const PngPicture& picture = frames.back();
+        const int background[4] = {5, 3, 13, 255};
+        double spread = 0;
+        for (size_t i = 0; i < picture.pixels.size(); ++i) spread += std::abs(int(picture.pixels[i]) - background[i % 4]);
+        EXPECT_GT(spread / double(picture.pixels.size()), 8.0);
+    }
+    for (size_t i = 1; i < frames.size(); ++i) EXPECT_GT(difference(frames[i - 1], frames[i]), 8.0) << parts[i].layer;
 }
 
 }  // namespace
