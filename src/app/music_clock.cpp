@@ -36,6 +36,7 @@ const char* stop_reason(MusicPlayer::Stop stop)
     case MusicPlayer::Stop::kCutShort: return "the soundtrack ends before its stated length";
     case MusicPlayer::Stop::kDamaged: return "the soundtrack cannot be decoded further";
     case MusicPlayer::Stop::kStalled: return "the audio device stopped taking sound";
+    case MusicPlayer::Stop::kRemoved: return "the audio device went away";
     default: return "the soundtrack stopped";
     }
 }

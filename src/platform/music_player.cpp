@@ -84,6 +84,9 @@ bool MusicPlayer::render_file(const std::filesystem::path& path)
     // format and rate. The device starts paused: no callback runs before `run`.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (device_ == 0) return refuse(std::string("no audio device: ") + SDL_GetError());
+    // The removal event reaches us wherever SDL's event queue is read (the window takes it in);
+    // a removal before the watch is in place shows in the device's status.
+    SDL_AddEventWatch(&MusicPlayer::watch_events, this);
     return true;
 }
 
@@ -144,6 +147,8 @@ void MusicPlayer::release()
 {
     // Closing the device ends the audio thread before the decoder it reads goes away.
     if (device_) {
+        // Once the watch is removed no thread runs it any more.
+        SDL_DelEventWatch(&MusicPlayer::watch_events, this);
         SDL_CloseAudioDevice(device_);
         device_ = 0;
     }
@@ -162,8 +167,17 @@ void MusicPlayer::release()
     next_frame_ = 0;
     end_of_music_ = false;
     damaged_ = false;
+    removed_ = false;
     anchor_ = Anchor{};
     last_frames_ = 0.0;
+}
+
+int MusicPlayer::watch_events(void* player, SDL_Event* event)
+{
+    auto* self = static_cast<MusicPlayer*>(player);
+    if (event->type == SDL_AUDIODEVICEREMOVED && !event->adevice.iscapture && event->adevice.which == self->device_)
+        self->removed_ = true;
+    return 1;
 }
 
 void MusicPlayer::fill_callback(void* player, unsigned char* stream, int length)
@@ -201,6 +215,8 @@ void MusicPlayer::fill(unsigned char* stream, int length)
 MusicPlayer::Stop MusicPlayer::get_stop()
 {
     if (!device_) return Stop::kPlaying;
+    // A device that is gone takes nothing more, paused or not: there is nothing to wait for.
+    if (removed_ || SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) return Stop::kRemoved;
     Anchor anchor;
     bool ended = false;
     bool damaged = false;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 struct mpg123_handle_struct;
+union SDL_Event;
 
 namespace lumivera {
 
@@ -38,15 +40,18 @@ public:
     bool get_current_position(double& seconds);
     // How the sound stopped while playing, if it did: the music ran to its end and was heard,
     // it ended more than a tenth of a second before the length its header gives (the file is cut
-    // short), the decoder met data it cannot get past, or the device took no audio for
-    // kStalledSeconds (it went away). The position then stays where the sound stopped.
-    enum class Stop { kPlaying, kEnded, kCutShort, kDamaged, kStalled };
+    // short), the decoder met data it cannot get past, the device took no audio for
+    // kStalledSeconds, or the audio system reported the device gone (unplugged, its server
+    // ended). The position then stays where the sound stopped.
+    enum class Stop { kPlaying, kEnded, kCutShort, kDamaged, kStalled, kRemoved };
     static constexpr double kStalledSeconds = 2.0;
     Stop get_stop();
     // Stops playback, closes the device and the decoder. Safe to call repeatedly.
     void release();
 
     bool is_open() const { return device_ != 0; }
+    // The audio system's id of the open device (0 when closed), as its device events name it.
+    uint32_t get_device_id() const { return device_; }
     long get_sample_rate() const { return sample_rate_; }
     int get_channels() const { return channels_; }
 
@@ -65,6 +70,8 @@ private:
     // Releases everything and keeps `problem` for get_problem; answers false.
     bool refuse(std::string problem);
     static void fill_callback(void* player, unsigned char* stream, int length);
+    // Any thread that queues an event: notes the removal of our device.
+    static int watch_events(void* player, SDL_Event* event);
     // Audio thread, under the device lock: decodes into the device's buffer, pads the end of
     // the music with silence and moves the anchor to the start of what it hands over.
     void fill(unsigned char* stream, int length);
@@ -81,6 +88,8 @@ private:
     int64_t next_frame_ = 0;  // the decoder's position: the next frame the device gets
     bool end_of_music_ = false;
     bool damaged_ = false;  // the decoding ended on an error, not at the end of the file
+    // Set by the event watch, on whichever thread reports the removal.
+    std::atomic<bool> removed_{false};
     Anchor anchor_;
     // Main thread only: the last position answered, so that it never runs backwards.
     double last_frames_ = 0.0;

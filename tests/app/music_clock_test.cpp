@@ -1,5 +1,6 @@
 #include "app/music_clock.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -206,6 +207,68 @@ TEST(MusicClock, FaultySoundtracksLeaveTheDemoOnTheSteadyClock)
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIODELAY");
     std::filesystem::remove(sink);
+}
+
+// The audio device going away while the music plays, on SDL's disk audio device: the device's
+// removal event (as the audio system queues it when a device is unplugged), and a device whose
+// every write fails, which SDL itself reports gone. The demo goes on on the steady clock from where
+// the music was, past the end of the music, never backwards, with one line on stderr.
+TEST(MusicClock, RemovedAudioDeviceLeavesTheDemoOnTheSteadyClock)
+{
+    struct Case {
+        const char* name;
+        std::string sink;
+        bool push_removal;  // announce the removal once the music has played a while
+    };
+    const Case cases[] = {
+        {"removal event", testing::TempDir() + "music_removed_audio.raw", true},
+        {"failing device", "/dev/full", false},
+    };
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    unsetenv("SDL_DISKAUDIODELAY");  // as fast as a real device plays
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("SDL_DISKAUDIOFILE", c.sink.c_str(), 1);
+        testing::internal::CaptureStderr();
+        MusicClock clock(kTone);
+        clock.prepare_music();
+        ASSERT_TRUE(clock.has_music());
+        const uint32_t device = clock.get_player()->get_device_id();
+        clock.start_clock(120, 4);
+        int32_t previous = 0;
+        int32_t before_removal = 0;
+        bool removed = !c.push_removal;
+        // Past the two-second tone's end: only the steady clock gets there.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (previous <= 4096 + 1024 && std::chrono::steady_clock::now() < deadline) {
+            const int32_t ticks = clock.get_demo_time();
+            EXPECT_GE(ticks, previous);
+            previous = ticks;
+            if (!removed && ticks > 512) {
+                before_removal = ticks;
+                SDL_Event event{};
+                event.type = SDL_AUDIODEVICEREMOVED;
+                event.adevice.which = device;
+                EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+                removed = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_GT(previous, 4096 + 1024);
+        EXPECT_FALSE(clock.has_music());
+        clock.release_music();
+        std::string err;
+        std::istringstream captured(testing::internal::GetCapturedStderr());
+        for (std::string line; std::getline(captured, line);)
+            if (line.rfind("CRITICAL: ", 0) != 0) err += line + '\n';
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        const std::string said = kTone.string() + ": the audio device went away at ";
+        ASSERT_EQ(err.rfind(said, 0), 0u) << err;
+        // Where the music was when it went: not before the time last shown.
+        EXPECT_GE(std::stod(err.substr(said.size())) + 0.05, before_removal / 2048.0) << err;
+    }
+    unsetenv("SDL_AUDIODRIVER");
+    std::filesystem::remove(cases[0].sink);
 }
 
 }  // namespace
