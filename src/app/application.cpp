@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/builtin_classes.h"
+#include "app/frame_overlay.h"
 #include "app/frame_sink.h"
 #include "app/music_demo_clock.h"
 #include "core/demo_interface.h"
@@ -127,6 +128,10 @@ int ApplicationC::run()
     if (window) window->set_key_listener(key_listener_);
     clock.start(composition);
     frame_loop(*device, clock, sink);
+    if (overlay_ && window && !window->is_headless()) {
+        device->activate();
+        overlay_->release_gl();
+    }
     if (window) window->set_key_listener(nullptr);
     clock.release();
     release_run_objects();
@@ -209,6 +214,7 @@ void ApplicationC::frame_loop(DeviceDriverC& device, DemoClock& clock, FrameSink
             // The sink reads the frame back before present leaves the buffer undefined.
             const bool go_on = !drawn || sink.take_frame(device, frame_index, time);
             ++frame_index;
+            if (drawn && overlay_ && window && !window->is_headless()) overlay_->draw_over(device, time);
             if (drawn) device.present();
             if (!go_on) break;
         }

@@ -17,6 +17,7 @@ class CompositionC;
 class DemoInterfaceC;
 class Document;
 class DemoClock;
+class FrameOverlay;
 class FrameSink;
 class KeyListener;
 class TimeContextC;
@@ -81,6 +82,9 @@ public:
     void set_frame_sink(FrameSink* sink) { sink_ = sink; }
     // Told of the keys pressed in the device's window (the caller's; lives until run returns).
     void set_key_listener(KeyListener* listener) { key_listener_ = listener; }
+    // Drawn over every frame shown in a window, never into what the sink takes (the caller's;
+    // lives until run returns).
+    void set_overlay(FrameOverlay* overlay) { overlay_ = overlay; }
     // Told how far loading has come (0.0 to 1.0).
     void set_progress_callback(std::function<void(float)> callback);
 
@@ -117,6 +121,7 @@ private:
     DemoClock* clock_ = nullptr;
     FrameSink* sink_ = nullptr;
     KeyListener* key_listener_ = nullptr;
+    FrameOverlay* overlay_ = nullptr;
     std::function<void(float)> progress_;
     std::string failure_report_;
     int frames_drawn_ = 0;

@@ -2,6 +2,7 @@
 
 #include "app/entry_point.h"
 #include "app/player_clock.h"
+#include "app/player_overlay.h"
 #include "cli/default_files.h"
 #include "cli/size_argument.h"
 #include "cli/time_argument.h"
@@ -95,14 +96,16 @@ int run_play(const PlayOptions& options, std::ostream& err)
             err << "lumivera play: no soundtrack at " << options.music << "; playing silently\n";
     }
 
-    // The clock answers the window's keys; it plays the soundtrack itself.
+    // The clock answers the window's keys (the overlay takes `o` and hands it the rest); it plays
+    // the soundtrack itself.
     std::optional<PlayerClock> clock;
+    std::optional<PlayerOverlay> overlay;
     player.configure = [&](ApplicationC& application) {
+        const CompositionC& composition = application.get_document()->get_composition();
         PlayerClock::Options controls;
         controls.loop = options.loop;
         controls.audio_offset = options.audio_offset_ms / 1000.0;
         if (!options.start.empty()) {
-            const CompositionC& composition = application.get_document()->get_composition();
             if (!start_time(options.start, composition, controls.start)) {
                 err << "lumivera play: --start wants ticks, seconds such as 1.5s or a marker's name, not \""
                     << options.start << "\"" << marker_names(composition) << '\n';
@@ -110,8 +113,10 @@ int run_play(const PlayOptions& options, std::ostream& err)
             }
         }
         clock.emplace(player.music, controls);
+        overlay.emplace(composition, *clock, err);
         application.set_clock(&*clock);
-        application.set_key_listener(&*clock);
+        application.set_key_listener(&*overlay);
+        application.set_overlay(&*overlay);
         return true;
     };
     return run_player(player);

@@ -1,0 +1,222 @@
+#include "app/player_overlay.h"
+
+#include "app/music_clock.h"
+#include "app/player_clock.h"
+#include "core/device_driver.h"
+#include "gldevice/saved_overlay_state.h"
+#include "platform/overlay_font.h"
+#include "platform/platform_window.h"
+#include "timeline/composition.h"
+
+#include <GLES/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ostream>
+#include <string_view>
+
+namespace lumivera {
+
+namespace {
+constexpr int kLines = 3;      // time and rate, marker, paused
+constexpr int kPadding = 4;    // between the box's edge and the text
+constexpr int kMargin = 6;     // between the window's corner and the box
+// The box's darkness: black at about 63 % under the text.
+constexpr int kBackingAlpha = 160;
+
+// GL ES 1 textures have sides that are powers of two.
+int power_of_two_at_least(int size)
+{
+    int side = 1;
+    while (side < size) side *= 2;
+    return side;
+}
+}  // namespace
+
+PlayerOverlay::PlayerOverlay(const CompositionC& composition, PlayerClock& clock, std::ostream& err,
+                             std::filesystem::path font)
+    : composition_(composition),
+      clock_(clock),
+      err_(err),
+      font_path_(std::move(font)),
+      ticks_per_second_(MusicClock::clock_rate(composition.get_beats_per_minute(), composition.get_beat_divisions()))
+{
+    // Room for the longest text, so that composing it each refresh allocates nothing.
+    text_.reserve(2 * kColumns + 32);
+    next_.reserve(2 * kColumns + 32);
+}
+
+PlayerOverlay::~PlayerOverlay() = default;
+
+void PlayerOverlay::key_pressed(PlatformWindow& window, uint32_t key)
+{
+    if (key == key::kO) {
+        toggle();
+        return;
+    }
+    clock_.key_pressed(window, key);
+}
+
+void PlayerOverlay::toggle()
+{
+    if (visible_) {
+        visible_ = false;
+        return;
+    }
+    if (!font_ && !open_font()) return;
+    visible_ = true;
+    refresh_now_ = true;
+}
+
+bool PlayerOverlay::open_font()
+{
+    // Said once: pressing `o` again changes nothing.
+    if (font_failed_) return false;
+    std::string problem;
+    font_ = OverlayFont::open(font_path_, kFontPixels, problem);
+    if (!font_) {
+        font_failed_ = true;
+        err_ << "lumivera: no overlay: " << problem << '\n';
+        return false;
+    }
+    const int advance = std::max(font_->get_advance(), kFontPixels);
+    texture_width_ = power_of_two_at_least(kColumns * advance + 2 * kPadding);
+    texture_height_ = power_of_two_at_least(kLines * font_->get_line_height() + 2 * kPadding);
+    coverage_.assign(size_t(texture_width_) * size_t(texture_height_), 0);
+    pixels_.assign(coverage_.size() * 4, 0);
+    return true;
+}
+
+void PlayerOverlay::count_frame(Clock::time_point now)
+{
+    // The first frame starts the first interval; each interval counts the frames after its start.
+    if (interval_start_ == Clock::time_point{}) {
+        interval_start_ = now;
+        return;
+    }
+    ++interval_frames_;
+    const double seconds = std::chrono::duration<double>(now - interval_start_).count();
+    if (seconds < kRefreshSeconds) return;
+    frames_per_second_ = double(interval_frames_ + last_interval_frames_) / (seconds + last_interval_seconds_);
+    last_interval_frames_ = interval_frames_;
+    last_interval_seconds_ = seconds;
+    interval_frames_ = 0;
+    interval_start_ = now;
+}
+
+bool PlayerOverlay::compose(int32_t time)
+{
+    std::array<char, 64> line{};
+    const double seconds = ticks_per_second_ > 0.0 ? double(time) / ticks_per_second_ : 0.0;
+    std::snprintf(line.data(), line.size(), "%.2f s  %.1f fps\n", seconds, frames_per_second_);
+    next_.assign(line.data());
+    const CompositionMarker* current = nullptr;
+    for (int i = 0; i < composition_.get_marker_count(); ++i) {
+        const CompositionMarker* marker = composition_.get_marker(i);
+        if (marker && marker->key <= time && (!current || marker->key >= current->key)) current = marker;
+    }
+    if (current && !current->name.empty()) {
+        next_ += current->name;
+        next_ += '\n';
+    }
+    if (clock_.is_paused()) next_ += "paused\n";
+    return next_ != text_;
+}
+
+void PlayerOverlay::paint()
+{
+    std::fill(coverage_.begin(), coverage_.end(), uint8_t(0));
+    const int line_height = font_->get_line_height();
+    int widest = 0;
+    int lines = 0;
+    const std::string_view text(text_);
+    for (size_t start = 0; lines < kLines && start < text.size(); ++lines) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const int top = kPadding + lines * line_height;
+        widest = std::max(widest, font_->draw(text.substr(start, end - start), coverage_, texture_width_, kPadding, top));
+        start = end + 1;
+    }
+    box_width_ = std::min(texture_width_, widest + 2 * kPadding);
+    box_height_ = std::min(texture_height_, lines * line_height + 2 * kPadding);
+    // White text over the dark box, premultiplied: blending adds it to what the box lets through.
+    for (int y = 0; y < box_height_; ++y) {
+        for (int x = 0; x < box_width_; ++x) {
+            const size_t i = size_t(y) * size_t(texture_width_) + size_t(x);
+            const int text_alpha = coverage_[i];
+            const auto alpha = uint8_t(text_alpha + kBackingAlpha * (255 - text_alpha) / 255);
+            uint8_t* pixel = &pixels_[i * 4];
+            pixel[0] = pixel[1] = pixel[2] = uint8_t(text_alpha);
+            pixel[3] = alpha;
+        }
+    }
+}
+
+void PlayerOverlay::draw_over(DeviceDriverC& device, int32_t time)
+{
+    const Clock::time_point now = Clock::now();
+    count_frame(now);
+    if (!visible_) return;
+    if (refresh_now_ || std::chrono::duration<double>(now - refreshed_).count() >= kRefreshSeconds) {
+        refresh_now_ = false;
+        refreshed_ = now;
+        if (compose(time)) {
+            text_.swap(next_);
+            texture_stale_ = true;
+        }
+    }
+    PlatformWindow* window = device.get_window();
+    int width = 0;
+    int height = 0;
+    if (window) window->get_client_size(width, height);
+    if (width <= 0 || height <= 0) return;
+
+    SavedOverlayState state(device, width, height);
+    if (texture_ == 0) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        texture_ = name;
+        glBindTexture(GL_TEXTURE_2D, name);
+        // Texels land on pixels one to one: no filtering blurs the text.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture_width_, texture_height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        texture_stale_ = true;
+    } else {
+        glBindTexture(GL_TEXTURE_2D, GLuint(texture_));
+    }
+    if (texture_stale_) {
+        paint();
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture_width_, texture_height_, GL_RGBA, GL_UNSIGNED_BYTE,
+                        pixels_.data());
+        texture_stale_ = false;
+    }
+
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const auto left = float(kMargin);
+    const auto top = float(height - kMargin);
+    const auto right = left + float(box_width_);
+    const auto bottom = top - float(box_height_);
+    const float u = float(box_width_) / float(texture_width_);
+    const float v = float(box_height_) / float(texture_height_);
+    // The texture's first row is the text's top.
+    const std::array<GLfloat, 8> corners{left, bottom, right, bottom, left, top, right, top};
+    const std::array<GLfloat, 8> texels{0.0f, v, u, v, 0.0f, 0.0f, u, 0.0f};
+    glVertexPointer(2, GL_FLOAT, 0, corners.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, texels.data());
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void PlayerOverlay::release_gl()
+{
+    if (texture_ == 0) return;
+    const auto name = GLuint(texture_);
+    glDeleteTextures(1, &name);
+    texture_ = 0;
+    texture_stale_ = true;
+}
+
+}  // namespace lumivera

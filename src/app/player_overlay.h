@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/frame_overlay.h"
+#include "platform/message.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumivera {
+
+class CompositionC;
+class OverlayFont;
+class PlayerClock;
+
+// What the player shows over the picture when `o` is pressed (hidden at first): the demo time in
+// seconds, the frames drawn per second over about the last half second, the name of the current
+// marker (the last one at or before the demo time) and "paused" while paused, white on a dark
+// translucent box in the top left corner. The text changes at most kRefreshSeconds apart, and its
+// texture is only written again when the text differs. Every other key goes on to the clock.
+class PlayerOverlay final : public FrameOverlay, public KeyListener {
+public:
+    static constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    static constexpr int kFontPixels = 14;
+    static constexpr double kRefreshSeconds = 0.25;
+    // The longest line kept in full, in characters.
+    static constexpr int kColumns = 40;
+
+    // `err` hears the one line said when the font cannot be used; the overlay then stays hidden.
+    // All must outlive the overlay's use in a run.
+    PlayerOverlay(const CompositionC& composition, PlayerClock& clock, std::ostream& err,
+                  std::filesystem::path font = kDefaultFont);
+    ~PlayerOverlay() override;
+    PlayerOverlay(const PlayerOverlay&) = delete;
+    PlayerOverlay& operator=(const PlayerOverlay&) = delete;
+
+    void key_pressed(PlatformWindow& window, uint32_t key) override;
+    // Shows or hides the overlay; the first showing opens the font.
+    void toggle();
+    bool is_visible() const { return visible_; }
+    // The lines shown, each ended by '\n' (empty before the first showing).
+    const std::string& get_text() const { return text_; }
+
+    void draw_over(DeviceDriverC& device, int32_t time) override;
+    void release_gl() override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    bool open_font();
+    void count_frame(Clock::time_point now);
+    // The text for `time` into `next_`; true when it differs from what is shown.
+    bool compose(int32_t time);
+    // Writes the text and its box into the texture's pixels and sends them to GL.
+    void paint();
+
+    const CompositionC& composition_;
+    PlayerClock& clock_;
+    std::ostream& err_;
+    std::filesystem::path font_path_;
+    std::unique_ptr<OverlayFont> font_;
+    bool font_failed_ = false;
+    bool visible_ = false;
+    double ticks_per_second_ = 0.0;
+
+    // Frames per second: the frames of the current and the last refresh interval.
+    Clock::time_point interval_start_{};
+    int interval_frames_ = 0;
+    double last_interval_seconds_ = 0.0;
+    int last_interval_frames_ = 0;
+    double frames_per_second_ = 0.0;
+    Clock::time_point refreshed_{};
+    bool refresh_now_ = true;
+
+    std::string text_;
+    std::string next_;
+    // Texture pixels (premultiplied RGBA, top row first) and the text's coverage, kept between
+    // refreshes; the box is the part of the texture the text uses.
+    std::vector<uint8_t> coverage_;
+    std::vector<uint8_t> pixels_;
+    int texture_width_ = 0;
+    int texture_height_ = 0;
+    int box_width_ = 0;
+    int box_height_ = 0;
+    unsigned texture_ = 0;
+    bool texture_stale_ = true;
+};
+
+}  // namespace lumivera
