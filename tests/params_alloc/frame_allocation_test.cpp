@@ -4,13 +4,17 @@
 // frames, as the application draws them, after a few frames that let caches fill.
 #include "allocation_counter.h"
 #include "app/builtin_classes.h"
+#include "app/player_clock.h"
+#include "app/player_overlay.h"
 #include "core/class_descriptor.h"
 #include "core/class_registry.h"
 #include "support/effect_stages.h"
 #include "support/headless_gl.h"
+#include "timeline/composition.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 namespace lumivera {
@@ -84,6 +88,34 @@ TEST(FrameAllocation, ActivatingTheCurrentDeviceAllocatesNothingAtAll)
     EXPECT_EQ(scope.count(), 0);
     if (scope.any() < 0) GTEST_SKIP() << "malloc is not counted under a sanitizer";
     EXPECT_EQ(scope.any(), 0);
+}
+
+// The player's overlay keeps its texture, pixels and text between frames: drawn over frames whose
+// text holds still (paused), it allocates nothing.
+TEST(FrameAllocation, TheShownOverlayAllocatesNothingInASteadyFrame)
+{
+    test::DevicePtr device = test::open_headless_device(test::kWidth, test::kHeight, float(test::kWidth),
+                                                        float(test::kHeight));
+    ASSERT_TRUE(device);
+    CompositionC composition;
+    composition.set_tempo(120, 4, 2);
+    composition.set_length(2048 * 60);
+    composition.add_marker(0, "a marker with a name longer than a short string holds", 0);
+    PlayerClock clock("", {});
+    clock.start(composition);
+    clock.toggle_pause();
+    std::ostringstream err;
+    PlayerOverlay overlay(composition, clock, err);
+    overlay.toggle();
+    ASSERT_TRUE(overlay.is_visible()) << err.str();
+    for (int i = 0; i < 3; ++i) overlay.draw_over(*device, 4096);
+    AllocationScope scope;
+    for (int i = 0; i < 8; ++i) {
+        device->activate();
+        overlay.draw_over(*device, 4096);
+    }
+    EXPECT_EQ(scope.count(), 0);
+    overlay.release_gl();
 }
 
 }  // namespace

@@ -1,0 +1,185 @@
+// The player's overlay drawn over frames of a headless GL device: what it says, where it draws,
+// and that GL and the device's record are left as they were, so the next frame is unchanged.
+#include "app/player_clock.h"
+#include "app/player_overlay.h"
+#include "support/gl_state.h"
+#include "support/headless_gl.h"
+#include "timeline/composition.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+
+namespace lumivera {
+namespace {
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 240;
+
+class PlayerOverlayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        device_ = test::open_headless_device(kWidth, kHeight, float(kWidth), float(kHeight));
+        ASSERT_TRUE(device_);
+        composition_.set_tempo(120, 4, 2);  // 2048 ticks a second
+        composition_.set_length(2048 * 60);
+        composition_.add_marker(8192, "drop", 0);
+        composition_.add_marker(0, "intro", 0);
+        clock_.start(composition_);
+    }
+
+    // A frame as the application draws it: cleared grey, a green rectangle over the left half.
+    test::Pixels frame()
+    {
+        device_->activate();
+        device_->clear(DeviceDriverC::kClearColor | DeviceDriverC::kClearDepth, ColorC(0.5f, 0.5f, 0.5f), 1.0f, 0);
+        device_->begin_draw();
+        device_->push_state();
+        test::draw_rect(0.0f, 0.0f, 200.0f, 240.0f, 0.0f, 1.0f, 0.0f);
+        device_->pop_state();
+        device_->end_draw();
+        return test::read_back(*device_);
+    }
+
+    test::DevicePtr device_;
+    CompositionC composition_;
+    PlayerClock clock_{"", {}};
+    std::ostringstream err_;
+};
+
+// The time in seconds with two decimals, the last marker at or before it, and "paused".
+TEST_F(PlayerOverlayTest, SaysTheTimeTheMarkerAndWhetherPaused)
+{
+    PlayerOverlay overlay(composition_, clock_, err_);
+    struct Case {
+        int32_t time;
+        bool paused;
+        const char* first;  // the first line up to the rate
+        const char* rest;   // the lines after it
+    };
+    const Case cases[] = {
+        {0, false, "0.00 s  ", "intro\n"},
+        {8191, false, "4.00 s  ", "intro\n"},  // 3.9995 s
+        {8192, false, "4.00 s  ", "drop\n"},
+        {25000, true, "12.21 s  ", "drop\npaused\n"},
+        {-1024, false, "-0.50 s  ", ""},         // before the first marker, sound held back
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        if (clock_.is_paused() != c.paused) clock_.toggle_pause();
+        // Showing it again writes the text at once.
+        if (overlay.is_visible()) overlay.toggle();
+        overlay.toggle();
+        ASSERT_TRUE(overlay.is_visible()) << err_.str();
+        frame();
+        overlay.draw_over(*device_, c.time);
+        const std::string& text = overlay.get_text();
+        const size_t end = text.find('\n');
+        ASSERT_NE(end, std::string::npos) << text;
+        EXPECT_EQ(text.substr(0, std::string(c.first).size()), c.first) << text;
+        EXPECT_EQ(text.substr(end - 4, 4), " fps") << text;
+        EXPECT_EQ(text.substr(end + 1), c.rest) << text;
+    }
+    EXPECT_EQ(err_.str(), "");
+}
+
+// Over a frame drawn with unusual state left behind, the overlay darkens the top left corner and
+// nothing else, then leaves every piece of GL state and the device's capability record as they
+// were: the frame after it, with the overlay hidden, is the very frame drawn before it.
+TEST_F(PlayerOverlayTest, DrawsInTheCornerAndLeavesTheStateAsItFoundIt)
+{
+    PlayerOverlay overlay(composition_, clock_, err_);
+    const test::Pixels plain = frame();
+    overlay.toggle();
+    ASSERT_TRUE(overlay.is_visible()) << err_.str();
+
+    frame();
+    device_->enable(GL_SCISSOR_TEST);
+    device_->enable(GL_DEPTH_TEST);
+    glEnable(GL_FOG);
+    glEnable(GL_CULL_FACE);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+    glMatrixMode(GL_TEXTURE);
+    glScalef(2.0f, 2.0f, 1.0f);
+    glMatrixMode(GL_PROJECTION);
+    const test::GlState before = test::capture_gl_state();
+    const int depth = device_->get_enable_state_depth();
+    overlay.draw_over(*device_, 8192);
+    EXPECT_EQ(test::describe_changes(before, test::capture_gl_state()), "");
+    EXPECT_EQ(device_->get_enable_state_depth(), depth);
+    EXPECT_TRUE(device_->is_cached_enabled(GL_SCISSOR_TEST));
+    EXPECT_TRUE(device_->is_cached_enabled(GL_DEPTH_TEST));
+
+    const test::Pixels shown = test::read_back(*device_);
+    // GL's rows run bottom up: the box starts 6 pixels below the top and holds three lines.
+    int changed = 0;
+    int brighter = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (shown.rgb(x, y) == plain.rgb(x, y)) continue;
+            ++changed;
+            EXPECT_LT(x, kWidth / 2) << x << ", " << y;
+            EXPECT_GE(y, kHeight - 80) << x << ", " << y;
+            if (shown.at(x, y)[0] > plain.at(x, y)[0]) ++brighter;  // white text on the box
+        }
+    }
+    EXPECT_GT(changed, 2000);
+    EXPECT_GT(brighter, 100);
+    // Darker where the box shows without text.
+    EXPECT_LT(shown.at(7, kHeight - 7)[1], plain.at(7, kHeight - 7)[1]);
+    EXPECT_EQ(shown.rgb(5, kHeight - 5), plain.rgb(5, kHeight - 5));
+
+    glDisable(GL_FOG);
+    glDisable(GL_CULL_FACE);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    device_->disable(GL_SCISSOR_TEST);
+    device_->disable(GL_DEPTH_TEST);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    overlay.toggle();
+    const test::Pixels next = frame();
+    overlay.draw_over(*device_, 8192);
+    EXPECT_EQ(test::read_back(*device_).rgba, plain.rgba);
+    EXPECT_EQ(next.rgba, plain.rgba);
+    overlay.release_gl();
+}
+
+// Without its font the overlay says so in one line, once, stays hidden and draws nothing.
+TEST_F(PlayerOverlayTest, WithoutItsFontSaysSoOnceAndStaysHidden)
+{
+    PlayerOverlay overlay(composition_, clock_, err_, "/nonexistent/font.ttf");
+    const test::Pixels plain = frame();
+    overlay.toggle();
+    overlay.toggle();
+    EXPECT_FALSE(overlay.is_visible());
+    overlay.draw_over(*device_, 0);
+    EXPECT_EQ(test::read_back(*device_).rgba, plain.rgba);
+    const std::string said = err_.str();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("/nonexistent/font.ttf"), std::string::npos) << said;
+}
+
+// `o` belongs to the overlay; every other key reaches the clock.
+TEST_F(PlayerOverlayTest, OToggleItAndOtherKeysGoToTheClock)
+{
+    PlayerOverlay overlay(composition_, clock_, err_);
+    PlatformWindow& window = *device_->get_window();
+    overlay.key_pressed(window, key::kO);
+    EXPECT_TRUE(overlay.is_visible());
+    EXPECT_FALSE(clock_.is_paused());
+    overlay.key_pressed(window, key::kSpace);
+    EXPECT_TRUE(clock_.is_paused());
+    overlay.key_pressed(window, key::kO);
+    EXPECT_FALSE(overlay.is_visible());
+    EXPECT_TRUE(clock_.is_paused());
+}
+
+}  // namespace
+}  // namespace lumivera
