@@ -374,7 +374,10 @@ TEST_F(PlayerKeysTest, StartLoopAndAudioOffsetPlaceTheDemo)
         SCOPED_TRACE(std::string("--audio-offset ") + offset.milliseconds);
         use_disk_audio(10);
         ASSERT_NE(start_player(document_, {"--music", kTone, "--audio-offset", offset.milliseconds}), 0u);
-        EXPECT_TRUE(near(steady_screen(), offset.held));
+        EXPECT_TRUE(near(screen_near(offset.held), offset.held));
+        // Held there, not passing through on the way to the other part.
+        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(near(screen(), offset.held));
         stop_player();
     }
 }
