@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/frame_overlay.h"
 #include "core/class_ids.h"
 #include "app/entry_point.h"
 #include "app/frame_sink.h"
@@ -101,7 +102,7 @@ struct RunResult {
 
 // Loads and runs the document headless at 400 x 240, from `times` when given, else on the clock.
 RunResult run_headless(const std::string& path, std::vector<int32_t> times, bool scheduled = true,
-                       bool read_pixels = false)
+                       bool read_pixels = false, FrameOverlay* overlay = nullptr)
 {
     RunResult run;
     ApplicationC application;
@@ -122,6 +123,7 @@ RunResult run_headless(const std::string& path, std::vector<int32_t> times, bool
     ScheduleClock schedule(std::move(times));
     if (scheduled) application.set_clock(&schedule);
     if (read_pixels) application.set_frame_sink(&keep);
+    application.set_overlay(overlay);
     run.result = application.run();
     run.frames = application.get_frames_drawn();
     return run;
@@ -151,6 +153,21 @@ TEST_F(ApplicationTest, FrameIsClearedAndTheLayoutLetterboxed)
         EXPECT_EQ(frame.rgb(360, y), (Rgb{255, 0, 0}));
         EXPECT_EQ(frame.rgb(399, y), (Rgb{255, 0, 0}));
     }
+}
+
+// The overlay belongs to the window a person watches: headless frames (what render writes) never
+// have it drawn over them.
+TEST_F(ApplicationTest, HeadlessFramesNeverGetTheOverlay)
+{
+    struct CountingOverlay final : FrameOverlay {
+        int calls = 0;
+        void draw_over(DeviceDriverC&, int32_t) override { ++calls; }
+        void release_gl() override { ++calls; }
+    } overlay;
+    const RunResult run = run_headless(write_document(dir_, 4096), {0, 1000}, true, true, &overlay);
+    ASSERT_EQ(run.result, 0);
+    EXPECT_EQ(run.pixels.size(), 2u);
+    EXPECT_EQ(overlay.calls, 0);
 }
 
 TEST_F(ApplicationTest, CompositionOfLengthZeroDrawsNoFrame)
