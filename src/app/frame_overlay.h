@@ -7,7 +7,7 @@ namespace lumivera {
 class DeviceDriverC;
 
 // Drawn over each finished frame of the window just before it is shown, after any sink has taken
-// the frame: what it draws is never part of a rendered frame.
+// the frame: what it draws never reaches a rendered frame.
 class FrameOverlay {
 public:
     virtual ~FrameOverlay() = default;

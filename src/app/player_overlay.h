@@ -79,7 +79,7 @@ private:
     std::string text_;
     std::string next_;
     // Texture pixels (premultiplied RGBA, top row first) and the text's coverage, kept between
-    // refreshes; the box is the part of the texture the text uses.
+    // refreshes; the box is the corner of the texture the text covers.
     std::vector<uint8_t> coverage_;
     std::vector<uint8_t> pixels_;
     int texture_width_ = 0;

@@ -105,10 +105,10 @@ int64_t sound_frames(const std::string& path)
     return frames;
 }
 
-// Three seconds in two parts: a red picture for the first second (marker "red"), then the blue
+// Three seconds in two colours: a red picture for the first second (marker "red"), then the blue
 // background (marker "blue" at 2048 ticks).
-constexpr const char* kPartsDescription = R"({"devices": [{"name": "Gl Device Driver"}],
- "composition": {"name": "Parts", "width": 400, "height": 240, "length": 6144, "beats_per_minute": 120,
+constexpr const char* kTwoColoursDescription = R"({"devices": [{"name": "Gl Device Driver"}],
+ "composition": {"name": "Two colours", "width": 400, "height": 240, "length": 6144, "beats_per_minute": 120,
   "beat_divisions": 4, "steps_per_division": 2, "background_colour": [0, 0, 1, 1],
   "markers": [{"key": 0, "name": "red"}, {"key": 2048, "name": "blue"}],
   "layers": [{"name": "Red", "segments": {"offset": 0, "keys": [{"time": 0}, {"time": 2048}]},
@@ -153,11 +153,11 @@ protected:
     }
     // Markers: intro at 0, drop at 8192 ticks, arpeggio at 24576.
     std::string showcase() { return build(kShowcase, "showcase.dmo"); }
-    std::string parts()
+    std::string two_colours()
     {
-        const std::string description = dir_.file("parts.json");
-        std::ofstream(description) << kPartsDescription;
-        return build(description, "parts.dmo");
+        const std::string description = dir_.file("two_colours.json");
+        std::ofstream(description) << kTwoColoursDescription;
+        return build(description, "two_colours.dmo");
     }
 
     // The player's sound goes to SDL's disk audio device, which takes a buffer of 93 ms every
@@ -336,11 +336,11 @@ TEST_F(PlayerKeysTest, OShowsAndHidesTheOverlay)
     EXPECT_EQ(screen_near(paused, 0.001), paused);
 }
 
-// How the options place the demo in time, seen in the two-part document's colour: red for its
+// How the options place the demo in time, seen in the two-colour document: red for its
 // first second, blue after.
 TEST_F(PlayerKeysTest, StartLoopAndAudioOffsetPlaceTheDemo)
 {
-    document_ = parts();
+    document_ = two_colours();
     const std::vector<uint8_t> red = rendered("0");
     const std::vector<uint8_t> blue = rendered("2048");
     const auto near = [](const std::vector<uint8_t>& picture, const std::vector<uint8_t>& expected) {
@@ -375,19 +375,19 @@ TEST_F(PlayerKeysTest, StartLoopAndAudioOffsetPlaceTheDemo)
         use_disk_audio(10);
         ASSERT_NE(start_player(document_, {"--music", kTone, "--audio-offset", offset.milliseconds}), 0u);
         EXPECT_TRUE(near(screen_near(offset.held), offset.held));
-        // Held there, not passing through on the way to the other part.
+        // Held there, not passing through on the way to the other colour.
         std::this_thread::sleep_for(1s);
         EXPECT_TRUE(near(screen(), offset.held));
         stop_player();
     }
 }
 
-// Paused part-way through the music on a disk device slower than real time: nothing more is
+// Paused while the music plays, on a disk device slower than real time: nothing more is
 // written while paused, and resuming writes the rest of the music from where it paused; the
 // music is written once, apart from what the device held when it paused (one buffer at most).
 TEST_F(PlayerKeysTest, ResumedMusicGoesOnFromWhereItPaused)
 {
-    document_ = parts();
+    document_ = two_colours();
     use_disk_audio(250);
     ASSERT_NE(start_player(document_, {"--music", kTone}), 0u);
     const auto deadline = std::chrono::steady_clock::now() + 30s;
