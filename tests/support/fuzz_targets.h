@@ -103,11 +103,12 @@ inline int run_document_input(const uint8_t* data, size_t size)
                      reloaded.get_failure_report().c_str());
         std::abort();
     }
-    const nlohmann::json before = without_unsaved_fields(outline);
-    const nlohmann::json again = without_unsaved_fields(document_json(reloaded, at));
+    // Compared as text: a NaN stored in the document reads back as NaN, which never equals itself.
+    const std::string before = without_unsaved_fields(outline).dump();
+    const std::string again = without_unsaved_fields(document_json(reloaded, at)).dump();
     if (again != before) {
-        std::fprintf(stderr, "the saved document reads back differently:\nloaded: %s\nsaved:  %s\n",
-                     before.dump().c_str(), again.dump().c_str());
+        std::fprintf(stderr, "the saved document reads back differently:\nloaded: %s\nsaved:  %s\n", before.c_str(),
+                     again.c_str());
         std::abort();
     }
     return 0;
