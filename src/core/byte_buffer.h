@@ -13,8 +13,9 @@ namespace lumivera {
 // Buffers from this size on are large buffers (below).
 inline constexpr size_t kLargeBufferBytes = size_t(4) << 20;
 
-// A large buffer starts on a 2 MiB boundary and is offered transparent huge pages: faulting a
-// large picture in 4 KiB page by page costs far more than decoding it.
+// A large buffer starts on a 2 MiB boundary, is offered transparent huge pages and has its pages
+// made present at once: faulting a large picture in 4 KiB page by page costs far more than
+// decoding it. Like any ByteBuffer, it is meant to be written whole.
 void* allocate_large_buffer(size_t bytes);
 void free_large_buffer(void* buffer, size_t bytes);
 
