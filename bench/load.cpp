@@ -2,6 +2,9 @@
 // importer, against a floor in the same program that only reads each stored block and
 // decompresses it with lzo1x_decompress_safe into a buffer it keeps (what any loader must do).
 // The "ratio" counter of BM_LoadPictures is its time over the floor's, measured in the same run.
+// "peak_MiB" is the highest resident size of a process that does nothing but that load (a forked
+// child, its high-water mark reset just before), and "mem_ratio" that peak over what a load may
+// take: 1.3 x the decompressed pixels + 16 MB.
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 #include "plugins/image/lzo_block.h"
@@ -11,12 +14,15 @@
 #include <lzo/lzo1x.h>
 
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +31,7 @@ namespace {
 
 using namespace lumivera;
 
-constexpr int kPictures = 4;
+constexpr int kPictures = 8;
 constexpr int kSide = 2048;
 constexpr int kBitsPerPixel = 24;
 
@@ -58,6 +64,7 @@ struct Document {
     std::string path;
     std::vector<StoredBlock> blocks;
     uint64_t file_bytes = 0;
+    uint64_t pixel_bytes = 0;
 
     Document()
     {
@@ -94,6 +101,7 @@ struct Document {
             const auto* found = static_cast<const uint8_t*>(memmem(bytes.data(), bytes.size(), header, sizeof header));
             if (!found) std::abort();
             blocks.push_back({long(found - bytes.data()) + long(sizeof header), size, pixels.size()});
+            pixel_bytes += pixels.size();
         }
     }
     ~Document() { std::filesystem::remove(path); }
@@ -146,6 +154,46 @@ double floor_seconds(const Document& doc)
     return total;
 }
 
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
+uint64_t status_bytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::strtoull(line.c_str() + field.size() + 1, nullptr, 10) * 1024;
+    return 0;
+}
+
+// The peak resident bytes of one load in a child process that only loads and keeps the pictures.
+uint64_t loader_peak_bytes(const Document& doc)
+{
+    int channel[2];
+    if (pipe(channel) != 0) std::abort();
+    const pid_t child = fork();
+    if (child < 0) std::abort();
+    if (child == 0) {
+        close(channel[0]);
+        std::ofstream("/proc/self/clear_refs") << "5";  // the high-water mark restarts from here
+        uint64_t peak = 0;
+        {
+            ChunkReaderC reader;
+            PngImageC image;
+            if (reader.open(doc.path.c_str(), kDocumentMagic) != 0 || reader.open_chunk() != 0) _exit(1);
+            image.load(reader);
+            benchmark::DoNotOptimize(image.get_pixels());
+            peak = status_bytes("VmHWM");
+        }
+        _exit(write(channel[1], &peak, sizeof peak) == sizeof peak ? 0 : 1);
+    }
+    close(channel[1]);
+    uint64_t peak = 0;
+    if (read(channel[0], &peak, sizeof peak) != sizeof peak) std::abort();
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return peak;
+}
+
 // Loader and floor alternate inside each iteration, so that load on a shared machine hits both.
 void BM_LoadPictures(benchmark::State& state)
 {
@@ -164,6 +212,9 @@ void BM_LoadPictures(benchmark::State& state)
     state.counters["floor_ms"] = 1e3 * floor / double(state.iterations());
     state.counters["ratio"] = loader / floor;
     state.counters["file_MB"] = double(doc.file_bytes) / 1e6;
+    const double peak = double(loader_peak_bytes(doc));
+    state.counters["peak_MiB"] = peak / double(1 << 20);
+    state.counters["mem_ratio"] = peak / (1.3 * double(doc.pixel_bytes) + 16e6);
 }
 
 BENCHMARK(BM_LoadPictures)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -96,7 +96,12 @@ bool PictureAssets::extract(const ImportableC& importable, int index, const std:
     if (!image) return true;
     for (int i = 0; i < image->get_picture_count(); ++i) {
         const PictureRecord* picture = image->get_picture(i);
-        const std::vector<uint8_t> pixels = image->decode_picture(i);
+        std::string problem;
+        const std::vector<uint8_t> pixels = image->decode_picture(i, &problem);
+        if (!problem.empty()) {
+            error = "picture " + std::to_string(i) + " of file " + std::to_string(index) + ": " + problem;
+            return false;
+        }
         const std::string path = (dir / extracted_name(index, i)).string();
         if (!write_png_file(path, picture->width, picture->height, picture->bits_per_pixel, pixels,
                             RowOrder::kBottomFirst, error))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -9,9 +10,18 @@
 
 namespace lumivera {
 
+// Buffers from this size on are large buffers (below).
+inline constexpr size_t kLargeBufferBytes = size_t(4) << 20;
+
+// A large buffer starts on a 2 MiB boundary, is offered transparent huge pages and has its pages
+// made present at once: faulting a large picture in 4 KiB page by page costs far more than
+// decoding it. Like any ByteBuffer, it is meant to be written whole.
+void* allocate_large_buffer(size_t bytes);
+void free_large_buffer(void* buffer, size_t bytes);
+
 // An allocator whose value-less construction leaves bytes as they are, so that a buffer sized
 // for data about to be read or decoded into it is not zero-filled first (for large pictures the
-// fill costs about as much as the decoding).
+// fill costs about as much as the decoding). Large buffers come from allocate_large_buffer.
 template <typename T>
 struct DefaultInitAllocator : std::allocator<T> {
     template <typename U>
@@ -19,6 +29,19 @@ struct DefaultInitAllocator : std::allocator<T> {
         using other = DefaultInitAllocator<U>;
     };
     using std::allocator<T>::allocator;
+
+    T* allocate(size_t n)
+    {
+        if (is_large(n)) return static_cast<T*>(allocate_large_buffer(n * sizeof(T)));
+        return std::allocator<T>::allocate(n);
+    }
+    void deallocate(T* p, size_t n)
+    {
+        if (is_large(n))
+            free_large_buffer(p, n * sizeof(T));
+        else
+            std::allocator<T>::deallocate(p, n);
+    }
 
     template <typename U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
@@ -30,6 +53,9 @@ struct DefaultInitAllocator : std::allocator<T> {
     {
         std::construct_at(p, std::forward<Args>(args)...);
     }
+
+private:
+    static bool is_large(size_t n) { return n >= kLargeBufferBytes / sizeof(T) && n <= SIZE_MAX / sizeof(T); }
 };
 
 // Bytes that `ByteBuffer(n)` and `resize` leave unwritten; the writer must fill all of them.

@@ -1,5 +1,9 @@
 #include "docfile/chunk_reader.h"
 
+#include "docfile/source_file.h"
+
+#include <fcntl.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -45,7 +49,17 @@ int ChunkReaderC::open(const char* path, std::string_view magic)
     const long size = std::ftell(file_);
     std::fseek(file_, start, SEEK_SET);
     file_size_ = size > 0 ? static_cast<uint64_t>(size) : 0;
+    path_ = path;
     return kOk;
+}
+
+std::shared_ptr<const SourceFile> ChunkReaderC::share_source_file()
+{
+    if (source_ || !file_) return source_;
+    // A duplicate, so that it outlives the reader; positioned reads leave the stream's position alone.
+    const int fd = ::fcntl(fileno(file_), F_DUPFD_CLOEXEC, 0);
+    if (fd >= 0) source_ = std::make_shared<const SourceFile>(fd, path_);
+    return source_;
 }
 
 int ChunkReaderC::close()
@@ -54,6 +68,7 @@ int ChunkReaderC::close()
         std::fclose(file_);
         file_ = nullptr;
     }
+    source_.reset();
     chunks_.clear();
     return kOk;
 }

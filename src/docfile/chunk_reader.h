@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 namespace lumivera {
 
 class FileHandleC;
+class SourceFile;
 
 // The 14 bytes every document starts with.
 inline constexpr std::string_view kDocumentMagic = "TAVRO|LUMIVERA";
@@ -77,6 +79,10 @@ public:
     // be taken as stored, and answers the state.
     int fail(std::string_view message);
 
+    // The open file, shared with whatever reads from it again after the load (null when nothing
+    // is open or the descriptor cannot be duplicated). Every call answers the same one.
+    std::shared_ptr<const SourceFile> share_source_file();
+
     // A string into `out`, with the same capacity rule as read_string.
     int read_string(std::string& out, size_t capacity);
 
@@ -109,6 +115,8 @@ private:
     // Reads a string's count and checks it against `capacity` and the bytes left.
     int read_string_count(size_t capacity, uint16_t& count);
     std::FILE* file_ = nullptr;
+    std::string path_;
+    std::shared_ptr<const SourceFile> source_;
     std::vector<OpenChunk> chunks_;
     std::vector<Patch> patches_;
     std::vector<DeferredReference> deferred_;

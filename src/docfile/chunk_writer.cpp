@@ -13,6 +13,18 @@ int ChunkWriterC::fail(int code)
     return code;
 }
 
+int ChunkWriterC::fail(std::string_view message)
+{
+    if (state_ == kOk) state_ = kWriteFailed;
+    messages_.emplace_back(message);
+    return state_;
+}
+
+const char* ChunkWriterC::get_error_message(int i) const
+{
+    return i >= 0 && i < get_error_message_count() ? messages_[size_t(i)].c_str() : nullptr;
+}
+
 int ChunkWriterC::open(const char* path, std::string_view magic)
 {
     if (file_) return fail(kNotOpen);

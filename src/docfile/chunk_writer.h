@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -31,6 +32,12 @@ public:
 
     int get_depth() const { return static_cast<int>(open_chunks_.size()); }
 
+    // Fails the write (state 4, unless an error is already stored) for data that cannot be
+    // written as it should be, and keeps `message` saying why; answers the state.
+    int fail(std::string_view message);
+    int get_error_message_count() const { return static_cast<int>(messages_.size()); }
+    const char* get_error_message(int i) const;
+
     template <typename T>
         requires std::is_trivially_copyable_v<T>
     int write_value(const T& value)
@@ -49,6 +56,7 @@ private:
     long chunk_start_ = 0;
     long end_position_ = 0;
     std::vector<long> open_chunks_;
+    std::vector<std::string> messages_;
 };
 
 // Longest name or label, and longest text, that documents store.

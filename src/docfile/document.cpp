@@ -7,10 +7,19 @@
 #include "core/importable.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
+#include "docfile/source_file.h"
 #include "platform/message_box.h"
 #include "timeline/composition.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
 
 namespace lumivera {
 
@@ -49,6 +58,7 @@ int Document::load(const std::string& path)
         return r;
     }
     const int r = read_document(reader);
+    source_ = reader.share_source_file();
     if (is_success(r)) return kOk;
 
     failure_report_ = "Loading file failed.\n\n";
@@ -175,6 +185,40 @@ int Document::read_document(ChunkReaderC& reader)
 
 int Document::save(const std::string& path)
 {
+    failure_report_.clear();
+    return source_ && source_->is_same_file(path) ? write_over_source(path) : write_document(path);
+}
+
+int Document::write_over_source(const std::string& named)
+{
+    // Writing in place would cut the file short while pictures still read their blocks from it.
+    // The new file goes beside it, then replaces it; the open loaded file stays readable. A
+    // symbolic link is followed, so that it still links to the document.
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(named, error);
+    const std::string path = error ? named : resolved.string();
+    std::vector<char> name(path.begin(), path.end());
+    for (char c : std::string_view(".saving-XXXXXX")) name.push_back(c);
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return kNotOpen;
+    struct stat loaded {};
+    if (::stat(path.c_str(), &loaded) == 0) ::fchmod(fd, loaded.st_mode & 07777);
+    ::close(fd);
+    const std::string temporary(name.data());
+    int r = write_document(temporary);
+    if (r == kOk) {
+        const int written = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool flushed = written >= 0 && ::fsync(written) == 0;
+        if (written >= 0) ::close(written);
+        if (!flushed || std::rename(temporary.c_str(), path.c_str()) != 0) r = kWriteFailed;
+    }
+    if (r != kOk) ::unlink(temporary.c_str());
+    return r;
+}
+
+int Document::write_document(const std::string& path)
+{
     ChunkWriterC writer;
     if (int r = writer.open(path.c_str(), kDocumentMagic); r != kOk) return r;
 
@@ -215,6 +259,13 @@ int Document::save(const std::string& path)
     }
 
     writer.close();
+    if (writer.get_error() != kOk && writer.get_error_message_count() > 0) {
+        failure_report_ = "Saving file failed.\n\nFollowing error occured:\n";
+        for (int i = 0; i < writer.get_error_message_count(); ++i) {
+            failure_report_ += writer.get_error_message(i);
+            failure_report_ += '\n';
+        }
+    }
     return writer.get_error();
 }
 

@@ -18,6 +18,7 @@ class CompositionC;
 class DeviceContextC;
 class FileHandleC;
 class FileListC;
+class SourceFile;
 
 // A loaded document: the imported files, the composition, the device components and the
 // document text, read from a chunk file through the class registry.
@@ -53,11 +54,14 @@ public:
 
     // Writes the document: the text, the file entries (current layout), the composition and the
     // device components. Every file handle's index is set to its position first, since stored
-    // file references are positions. Returns 0 or the writer's error.
+    // file references are positions. Returns 0 or the writer's error (get_failure_report() then
+    // says why, when the writer knows). A save over the file the document was loaded from writes
+    // a new file and renames it into place: the loaded file is still read from while saving.
     int save(const std::string& path);
 
     void set_progress_callback(ProgressCallback callback) { progress_ = std::move(callback); }
-    // "Loading file failed." and the reader's messages, after a failed load; empty otherwise.
+    // "Loading file failed." and the reader's messages after a failed load, "Saving file failed."
+    // and the writer's after a failed save; empty otherwise.
     const std::string& get_failure_report() const { return failure_report_; }
 
     ClassRegistryC& get_class_registry() const { return registry_; }
@@ -71,6 +75,8 @@ public:
 
 private:
     int read_file_entry(ChunkReaderC& reader, std::vector<FileHandleC*>& entries);
+    int write_document(const std::string& path);
+    int write_over_source(const std::string& path);
     int read_device(ChunkReaderC& reader);
     void report_progress(const ChunkReaderC& reader) const;
     ClassRegistryC& registry_of(const ChunkReaderC& reader) const;
@@ -87,6 +93,8 @@ private:
     ClassId default_device_class_id_{};
     std::string default_device_name_;
     std::string failure_report_;
+    // The file the document was loaded from, still open: loaders may read from it again.
+    std::shared_ptr<const SourceFile> source_;
 };
 
 }  // namespace lumivera

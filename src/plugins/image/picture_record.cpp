@@ -5,6 +5,7 @@
 #include "docfile/chunk_writer.h"
 #include "plugins/image/lzo_block.h"
 #include "plugins/image/picture_resample.h"
+#include "platform/message_box.h"
 
 #include <algorithm>
 #include <GLES/gl.h>
@@ -65,12 +66,18 @@ bool make_picture_record(int32_t width, int32_t height, int32_t bits_per_pixel,
     made.pixels = std::make_shared<ByteBuffer>(pixels.begin(), pixels.begin() + ptrdiff_t(bytes));
     auto block = compress_lzo_block(*made.pixels);
     if (block.empty()) return false;
-    made.block = std::make_shared<const ByteBuffer>(block.begin(), block.end());
+    made.block = std::make_shared<const PictureBlock>(ByteBuffer(block.begin(), block.end()));
     record = std::move(made);
     return true;
 }
 
 PictureReadResult read_picture_record(ChunkReaderC& reader, PictureRecord& record)
+{
+    ByteBuffer scratch;
+    return read_picture_record(reader, record, scratch);
+}
+
+PictureReadResult read_picture_record(ChunkReaderC& reader, PictureRecord& record, ByteBuffer& scratch)
 {
     int32_t width = 0;
     int32_t height = 0;
@@ -106,25 +113,31 @@ PictureReadResult read_picture_record(ChunkReaderC& reader, PictureRecord& recor
     }
 
     // Neither buffer is zero-filled first: the read fills the block, the decompressor the pixels.
-    auto block = std::make_shared<ByteBuffer>(compressed_size);
-    if (reader.read(block->data(), block->size()) != kOk) {
+    const uint64_t offset = reader.get_position();
+    // Emptied first, so that a larger block does not copy the previous one on its way.
+    scratch.clear();
+    scratch.resize(compressed_size);
+    if (reader.read(scratch.data(), scratch.size()) != kOk) {
         reader.add_error_message("- PNG Image: a picture record ends early.");
         return PictureReadResult::kFailed;
     }
 
     read.pixels = std::make_shared<ByteBuffer>(size_t(expected));
-    const LzoDecodeResult decoded = decompress_lzo_block(*block, *read.pixels);
+    const LzoDecodeResult decoded = decompress_lzo_block(scratch, *read.pixels);
     // A short or broken block leaves a tail: zero, so that the picture is defined.
     std::fill(read.pixels->begin() + ptrdiff_t(decoded.reached), read.pixels->end(), uint8_t{0});
     PictureReadResult result = PictureReadResult::kOk;
     if (decoded.ok) {
-        read.block = std::move(block);
+        if (std::shared_ptr<const SourceFile> file = reader.share_source_file())
+            read.block = std::make_shared<const PictureBlock>(std::move(file), offset, scratch);
+        else
+            read.block = std::make_shared<const PictureBlock>(scratch);
     } else {
         reader.add_error_message("- PNG Image: the pixels of a picture of " + describe(width, height, bits) +
                                  " do not decompress.");
         // Keep a block that matches what is held, so that later saves and uploads agree.
         const std::vector<uint8_t> block_of_pixels = compress_lzo_block(*read.pixels);
-        read.block = std::make_shared<const ByteBuffer>(block_of_pixels.begin(), block_of_pixels.end());
+        read.block = std::make_shared<const PictureBlock>(ByteBuffer(block_of_pixels.begin(), block_of_pixels.end()));
         result = PictureReadResult::kBadBlock;
     }
     record = std::move(read);
@@ -133,21 +146,43 @@ PictureReadResult read_picture_record(ChunkReaderC& reader, PictureRecord& recor
 
 int write_picture_record(ChunkWriterC& writer, const PictureRecord& record)
 {
-    std::shared_ptr<const ByteBuffer> block = record.block;
+    std::shared_ptr<const PictureBlock> block = record.block;
     if (!block) {
         // Only hand-made records lack a block; their pixels are still there.
         const ByteBuffer empty;
         const ByteBuffer& pixels = record.pixels ? *record.pixels : empty;
         const std::vector<uint8_t> made = compress_lzo_block(pixels);
-        block = std::make_shared<const ByteBuffer>(made.begin(), made.end());
+        block = std::make_shared<const PictureBlock>(ByteBuffer(made.begin(), made.end()));
     }
+    ByteBuffer scratch;
+    std::span<const uint8_t> bytes;
+    std::string problem;
+    if (!block->get_bytes(scratch, bytes, problem))
+        return writer.fail("- PNG Image: a picture of " +
+                           describe(record.width, record.height, record.bits_per_pixel) + " cannot be saved: " + problem +
+                           ".");
     const uint8_t bits = uint8_t(record.bits_per_pixel);
     writer.write_value(record.width);
     writer.write_value(record.height);
     writer.write_value(bits);
-    writer.write_value(uint32_t(block->size()));
-    writer.write(block->data(), block->size());
+    writer.write_value(uint32_t(bytes.size()));
+    writer.write(bytes.data(), bytes.size());
     return writer.get_error();
+}
+
+std::shared_ptr<ByteBuffer> decode_picture_block(const PictureRecord& record, std::string& problem)
+{
+    if (!record.block) {
+        problem = "it has no stored block";
+        return nullptr;
+    }
+    ByteBuffer scratch;
+    std::span<const uint8_t> bytes;
+    if (!record.block->get_bytes(scratch, bytes, problem)) return nullptr;
+    auto pixels = std::make_shared<ByteBuffer>(size_t(record.pixel_bytes()));
+    const LzoDecodeResult decoded = decompress_lzo_block(bytes, *pixels);
+    std::fill(pixels->begin() + ptrdiff_t(decoded.reached), pixels->end(), uint8_t{0});
+    return pixels;
 }
 
 void upload_picture(PictureRecord& record)
@@ -162,9 +197,12 @@ void upload_picture(PictureRecord& record)
     const uint64_t bytes = record.pixel_bytes();
     if (!pixels && record.block) {
         // The pixels went with an earlier texture; the block still has them.
-        pixels = std::make_shared<ByteBuffer>(size_t(bytes));
-        const LzoDecodeResult decoded = decompress_lzo_block(*record.block, *pixels);
-        std::fill(pixels->begin() + ptrdiff_t(decoded.reached), pixels->end(), uint8_t{0});
+        std::string problem;
+        pixels = decode_picture_block(record, problem);
+        if (!pixels)
+            show_message_box("PNG Image", "a picture of " +
+                                              describe(record.width, record.height, record.bits_per_pixel) +
+                                              " cannot be shown again: " + problem + ".");
     }
 
     GLint max_size = 0;

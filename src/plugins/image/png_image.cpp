@@ -133,9 +133,11 @@ int PngImageC::load_pictures(ChunkReaderC& reader, bool counted)
     }
     pictures_.reserve(size_t(count));
     bool bad_block = false;
+    // One buffer for every block: only the pixels stay.
+    ByteBuffer scratch;
     for (int32_t i = 0; i < count; ++i) {
         PictureRecord record;
-        switch (read_picture_record(reader, record)) {
+        switch (read_picture_record(reader, record, scratch)) {
         case PictureReadResult::kOk: break;
         case PictureReadResult::kBadBlock: bad_block = true; break;
         case PictureReadResult::kFailed: return reader.get_error() != kOk ? reader.get_error() : int(kReadError);
@@ -257,14 +259,19 @@ bool PngImageC::add_picture(int32_t width, int32_t height, int32_t bits_per_pixe
     return true;
 }
 
-std::vector<uint8_t> PngImageC::decode_picture(int index) const
+std::vector<uint8_t> PngImageC::decode_picture(int index, std::string* problem) const
 {
     const PictureRecord* picture = get_picture(index);
     if (!picture) return {};
     if (picture->pixels) return {picture->pixels->begin(), picture->pixels->end()};
-    std::vector<uint8_t> pixels(size_t(picture->pixel_bytes()), 0);
-    if (picture->block) decompress_lzo_block(*picture->block, pixels);
-    return pixels;
+    if (!picture->block) return std::vector<uint8_t>(size_t(picture->pixel_bytes()), 0);
+    std::string why;
+    const std::shared_ptr<ByteBuffer> pixels = decode_picture_block(*picture, why);
+    if (!pixels) {
+        if (problem) *problem = why;
+        return {};
+    }
+    return {pixels->begin(), pixels->end()};
 }
 
 }  // namespace lumivera

@@ -65,8 +65,9 @@ public:
     // 0, shown at the bottom). Answers false when the sizes cannot be a picture.
     bool add_picture(int32_t width, int32_t height, int32_t bits_per_pixel, std::span<const uint8_t> pixels);
     // The pixels of picture `index` even after its upload (decoded from its stored block);
-    // empty when there is no such picture.
-    std::vector<uint8_t> decode_picture(int index) const;
+    // empty when there is no such picture, or when its block cannot be read again (`problem`,
+    // when given, then says why).
+    std::vector<uint8_t> decode_picture(int index, std::string* problem = nullptr) const;
 
 private:
     // Deletes every texture and drops every pixel buffer; a texture that `keep` also holds
