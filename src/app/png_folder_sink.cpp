@@ -1,53 +1,74 @@
 #include "app/png_folder_sink.h"
 
 #include "core/device_driver.h"
-#include "platform/png_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <span>
 
 namespace lumivera {
 
 namespace {
 constexpr std::string_view kPrefix = "frame_";
 constexpr std::string_view kSuffix = ".png";
+constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr size_t kDigits = 6;
+constexpr size_t kMaxDigits = 20;
 // Frames waiting per worker: enough to keep every worker busy while one file is written.
 constexpr size_t kSlotsPerWorker = 2;
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-
-bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& problem)
+// Writes `bytes` to `temporary`, then renames it to `path`; on failure the temporary file is
+// removed and `problem` says why (strerror: "No space left on device", "File too large", ...).
+// Plain system calls: no stream buffer to allocate per frame, and errno is the write's own.
+bool write_file(const std::string& path, const std::string& temporary, std::span<const uint8_t> bytes,
+                std::string& problem)
 {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
         problem = std::strerror(errno);
         return false;
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || std::fclose(file.release()) != 0) {
-        problem = std::strerror(errno);
-        return false;
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written > 0)
+            done += size_t(written);
+        else if (written < 0 && errno != EINTR)
+            ok = false;
     }
-    return true;
+    if (!ok) problem = std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        problem = std::strerror(errno);
+        ok = false;
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        problem = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
 }
 }  // namespace
 
-PngFolderSink::PngFolderSink(const std::filesystem::path& folder, int workers)
+PngFolderSink::PngFolderSink(const std::filesystem::path& folder, int workers, int png_level)
+    : folder_((folder / "").string()), png_level_(png_level), encoder_(png_level)
 {
-    path_ = (folder / kPrefix).string();
-    prefix_length_ = path_.size();
     // Room for any index, so that rewriting the number never reallocates.
-    path_.reserve(prefix_length_ + 20 + kSuffix.size());
+    const size_t longest = folder_.size() + 1 + kPrefix.size() + kMaxDigits + kSuffix.size() + kTemporarySuffix.size();
+    path_.reserve(longest);
+    temporary_.reserve(longest);
     if (workers < 1) return;
     slots_.resize(size_t(workers) * kSlotsPerWorker);
     for (Slot& slot : slots_) {
-        slot.path = path_;
-        slot.path.reserve(path_.capacity());
+        slot.path.reserve(longest);
+        slot.temporary.reserve(longest);
     }
     for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
 }
@@ -57,34 +78,44 @@ PngFolderSink::~PngFolderSink()
     stop_workers();
 }
 
-void PngFolderSink::set_frame_name(std::string& path, size_t index) const
+void PngFolderSink::set_frame_names(std::string& path, std::string& temporary, size_t index) const
 {
-    char digits[20];
+    char digits[kMaxDigits];
     const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
     const size_t count = static_cast<size_t>(end - digits);
-    path.resize(prefix_length_);
+    path.assign(folder_);
+    path.append(kPrefix);
     path.append(kDigits - std::min(count, kDigits), '0');
     path.append(digits, count);
     path.append(kSuffix);
+    // Hidden beside it: a leftover of a killed render is neither a frame nor in the way.
+    temporary.assign(folder_);
+    temporary.push_back('.');
+    temporary.append(path, folder_.size());
+    temporary.append(kTemporarySuffix);
 }
 
 const std::string& PngFolderSink::frame_path(size_t index)
 {
-    set_frame_name(path_, index);
+    set_frame_names(path_, temporary_, index);
     return path_;
 }
 
 bool PngFolderSink::take_frame(DeviceDriverC& device, size_t index, int32_t)
 {
+    // Frames are read bottom row first, as GL keeps them: the encoder writes the rows upright
+    // without a flip.
     if (workers_.empty()) {
         frame_path(index);
         int width = 0;
         int height = 0;
-        if (!device.read_pixels(rgba_, width, height)) {
+        if (!device.read_pixels(rgba_, width, height, true)) {
             problem_ = "the frame could not be read back";
             return false;
         }
-        if (!write_png_file(path_, width, height, 32, rgba_, RowOrder::kTopFirst, problem_)) return false;
+        if (!encoder_.encode(width, height, 32, rgba_, RowOrder::kBottomFirst, png_, problem_) ||
+            !write_file(path_, temporary_, png_, problem_))
+            return false;
         ++written_;
         return true;
     }
@@ -97,8 +128,8 @@ bool PngFolderSink::take_frame(DeviceDriverC& device, size_t index, int32_t)
         if (failed_) return false;
     }
     // A free slot is no worker's: it is filled without the lock while the workers go on.
-    set_frame_name(slot->path, index);
-    if (!device.read_pixels(slot->rgba, slot->width, slot->height)) {
+    set_frame_names(slot->path, slot->temporary, index);
+    if (!device.read_pixels(slot->rgba, slot->width, slot->height, true)) {
         std::lock_guard lock(mutex_);
         fail(slot->path, "the frame could not be read back");
         return false;
@@ -112,6 +143,7 @@ bool PngFolderSink::take_frame(DeviceDriverC& device, size_t index, int32_t)
 
 void PngFolderSink::work()
 {
+    PngEncoder encoder(png_level_);
     std::unique_lock lock(mutex_);
     for (;;) {
         Slot* job = nullptr;
@@ -126,7 +158,7 @@ void PngFolderSink::work()
         job->state = Slot::kCompressing;
         lock.unlock();
         const bool compressed =
-            encode_png(job->width, job->height, 32, job->rgba, RowOrder::kTopFirst, job->png, job->problem);
+            encoder.encode(job->width, job->height, 32, job->rgba, RowOrder::kBottomFirst, job->png, job->problem);
         lock.lock();
         if (!compressed) {
             fail(job->path, job->problem);
@@ -143,7 +175,7 @@ void PngFolderSink::write_in_order()
     while (!failed_) {
         Slot& slot = slots_[next_write_ % slots_.size()];
         if (slot.state != Slot::kCompressed || slot.sequence != next_write_) return;
-        if (!write_bytes(slot.path, slot.png, slot.problem)) {
+        if (!write_file(slot.path, slot.temporary, slot.png, slot.problem)) {
             fail(slot.path, slot.problem);
             return;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/frame_sink.h"
+#include "platform/png_encoder.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -13,7 +14,9 @@
 namespace lumivera {
 
 // Writes each frame to FOLDER/frame_NNNNNN.png (six digits or more, the frame's index), top row
-// first as the screen shows it. The folder must exist.
+// first as the screen shows it. The folder must exist. Each file is written under a hidden
+// temporary name (.frame_NNNNNN.png.tmp) and renamed when complete, so that a frame's name only
+// ever holds a whole frame, whatever stops the render.
 //
 // Without workers each frame is compressed and written before take_frame returns. With workers
 // take_frame only reads the frame back: the workers compress while the next frames are drawn,
@@ -21,7 +24,9 @@ namespace lumivera {
 // interrupted render leaves an unbroken run of frames.
 class PngFolderSink final : public FileFrameSink {
 public:
-    explicit PngFolderSink(const std::filesystem::path& folder, int workers = 0);
+    // `png_level`: PngEncoder's compression level.
+    explicit PngFolderSink(const std::filesystem::path& folder, int workers = 0,
+                           int png_level = PngEncoder::kDefaultLevel);
     // Drops frames not yet written.
     ~PngFolderSink() override;
     PngFolderSink(const PngFolderSink&) = delete;
@@ -47,24 +52,29 @@ private:
         int width = 0;
         int height = 0;
         std::string path;
+        std::string temporary;
         std::vector<uint8_t> rgba;
         std::vector<uint8_t> png;
         std::string problem;
     };
 
-    // Puts the frame's file name after the folder and prefix that `path` starts with.
-    void set_frame_name(std::string& path, size_t index) const;
+    // The frame's file name and its temporary name, rewritten in place.
+    void set_frame_names(std::string& path, std::string& temporary, size_t index) const;
     void work();
     // Under the lock: writes compressed frames whose turn has come.
     void write_in_order();
     void fail(const std::string& path, const std::string& problem);
     void stop_workers();
 
-    // Frame files differ only in their number: the path is rewritten in place, so that frames
+    // Frame files differ only in their number: the paths are rewritten in place, so that frames
     // after the first allocate nothing.
+    std::string folder_;  // with its separator
     std::string path_;
-    size_t prefix_length_ = 0;
+    std::string temporary_;
+    int png_level_;
+    PngEncoder encoder_;  // without workers
     std::vector<uint8_t> rgba_;
+    std::vector<uint8_t> png_;
     std::string problem_;
     size_t written_ = 0;
 
