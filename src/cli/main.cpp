@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     if (inspect->parsed()) return lumivera::run_inspect(inspect_options, std::cout, std::cerr);
     if (build->parsed()) return lumivera::run_build(build_options, std::cerr);
     if (play->parsed()) return lumivera::run_play(play_options, std::cerr);
-    if (render->parsed()) return lumivera::run_render(render_options, std::cerr);
+    if (render->parsed()) return lumivera::run_render(render_options, std::cout, std::cerr);
     // Without a command: the player, with the document and soundtrack beside the executable.
     return lumivera::run_play({}, std::cerr);
 }

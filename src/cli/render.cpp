@@ -6,6 +6,8 @@
 #include "app/soundtrack_clip.h"
 #include "app/video_file_sink.h"
 #include "cli/default_files.h"
+#include "cli/interrupt_signals.h"
+#include "cli/render_benchmark.h"
 #include "cli/size_argument.h"
 #include "cli/time_argument.h"
 #include "docfile/document.h"
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iomanip>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -34,11 +37,11 @@ constexpr size_t kMaxFrames = 1'000'000;
 
 // Hands frames to the file sink and says how far the render has come (frames, frames per
 // second, time left): a line that rewrites itself on a terminal, a line every tenth of the way
-// elsewhere.
+// elsewhere. Ends the run after the frame during which SIGINT or SIGTERM arrived.
 class ProgressSink final : public FrameSink {
 public:
-    ProgressSink(FileFrameSink& files, size_t total, std::ostream& err)
-        : files_(files), total_(total), err_(err), terminal_(isatty(STDERR_FILENO) != 0)
+    ProgressSink(FileFrameSink& files, size_t total, const InterruptSignals& signals, std::ostream& err)
+        : files_(files), total_(total), signals_(signals), err_(err), terminal_(isatty(STDERR_FILENO) != 0)
     {
     }
 
@@ -47,8 +50,11 @@ public:
         if (taken_ == 0) started_ = Clock::now();
         if (!files_.take_frame(device, index, time)) return false;
         report(++taken_);
-        return true;
+        interrupted_ = signals_.received() != 0 && taken_ < total_;
+        return !interrupted_;
     }
+
+    bool was_interrupted() const { return interrupted_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -68,6 +74,8 @@ private:
 
     FileFrameSink& files_;
     size_t total_;
+    const InterruptSignals& signals_;
+    bool interrupted_ = false;
     std::ostream& err_;
     bool terminal_;
     size_t taken_ = 0;
@@ -105,6 +113,18 @@ CLI::App* add_render_command(CLI::App& app, RenderOptions& options)
     CLI::Option* video = render->add_option(
         "--video", options.video, "Video file instead: .mp4, .m4v, .mov or .mkv (H.264 and AAC), .webm (VP9 and Opus)");
     out->excludes(video);
+    CLI::Option* benchmark = render->add_flag(
+        "--benchmark", options.benchmark,
+        "Only draw the frames, as fast as they come, and print frames per second and the 50th, 95th and 99th "
+        "percentile frame times: can this machine play the demo at --fps?");
+    benchmark->excludes(out)->excludes(video);
+    render->add_option("--png-level", options.png_level,
+                       "PNG compression, 0 to 12: 0 stores the pixels uncompressed, 1 (default) is the fastest "
+                       "compression, 6 about as small as common PNG writers, 12 the smallest and slowest; the pixels "
+                       "are the same at every level")
+        ->check(CLI::Range(PngEncoder::kMinLevel, PngEncoder::kMaxLevel))
+        ->excludes(video)
+        ->excludes(benchmark);
     render->add_option("--music", options.music,
                        "MP3 soundtrack for the video's sound and the audio spectrum (default: "
                        "t-101_obr09_democompo.mp3 beside the document or the executable, when there is one)");
@@ -115,16 +135,26 @@ CLI::App* add_render_command(CLI::App& app, RenderOptions& options)
         ->check(CLI::Range(0.001, 1000.0));
     render->add_option("--from", options.from, "First time: ticks, or seconds with an s suffix (default 0)");
     render->add_option("--to", options.to, "End time, not rendered (default: the composition's length)");
-    render->add_option("--at", options.at, "Render exactly these times instead (repeatable)")->excludes(video);
+    render->add_option("--at", options.at, "Render exactly these times instead (repeatable)")
+        ->excludes(video)
+        ->excludes(benchmark);
     render->callback([&options] {
-        if (options.out.empty() && options.video.empty())
-            throw CLI::RequiredError("--out is required (or --video for a video file)", CLI::ExitCodes::RequiredError);
+        if (options.out.empty() && options.video.empty() && !options.benchmark)
+            throw CLI::RequiredError("--out is required (or --video for a video file, or --benchmark)",
+                                     CLI::ExitCodes::RequiredError);
     });
     return render;
 }
 
 int run_render(const RenderOptions& options, std::ostream& err)
 {
+    return run_render(options, std::cout, err);
+}
+
+int run_render(const RenderOptions& options, std::ostream& out, std::ostream& err)
+{
+    // For the whole render: a signal during loading stops it after the first frame.
+    const InterruptSignals signals;
     PlayerOptions player;
     player.document = options.document;
     player.display.kind = DisplayOptions::kHeadless;
@@ -133,7 +163,7 @@ int run_render(const RenderOptions& options, std::ostream& err)
         return 1;
     }
     const bool to_video = !options.video.empty();
-    if (!to_video) {
+    if (!to_video && !options.benchmark) {
         std::error_code error;
         fs::create_directories(options.out, error);
         if (error || !fs::is_directory(options.out)) {
@@ -149,6 +179,7 @@ int run_render(const RenderOptions& options, std::ostream& err)
     std::unique_ptr<FileFrameSink> files;
     std::optional<ScheduleClock> clock;
     std::optional<ProgressSink> sink;
+    std::optional<RenderBenchmark> benchmark;
     bool nothing_to_render = false;
     player.configure = [&](ApplicationC& application) {
         const CompositionC& composition = application.get_document()->get_composition();
@@ -201,6 +232,16 @@ int run_render(const RenderOptions& options, std::ostream& err)
             application.set_display({DisplayOptions::kHeadless, width, height});
         }
 
+        // The spectrum follows the soundtrack in a benchmark too: its frames cost what they do in play.
+        std::error_code absent;
+        const bool soundtrack = !options.music.empty() || fs::exists(music, absent);
+        application.set_spectrum_soundtrack(soundtrack ? music : fs::path(), true);
+        if (options.benchmark) {
+            benchmark.emplace(std::move(times), signals);
+            application.set_clock(&*benchmark);
+            application.set_frame_sink(&*benchmark);
+            return true;
+        }
         if (to_video) {
             VideoSettings settings{player.display.width, player.display.height, options.fps, options.crf};
             const double duration = double(times.size()) / options.fps;
@@ -225,14 +266,10 @@ int run_render(const RenderOptions& options, std::ostream& err)
             }
             files = std::move(video);
         } else {
-            files = std::make_unique<PngFolderSink>(options.out, png_workers());
+            files = std::make_unique<PngFolderSink>(options.out, png_workers(), options.png_level);
         }
-        sink.emplace(*files, times.size(), err);
+        sink.emplace(*files, times.size(), signals, err);
         clock.emplace(std::move(times));
-        // A soundtrack named on the command line is tried (and its failure told) even when missing.
-        std::error_code absent;
-        const bool soundtrack = !options.music.empty() || fs::exists(music, absent);
-        application.set_spectrum_soundtrack(soundtrack ? music : fs::path(), true);
         application.set_clock(&*clock);
         application.set_frame_sink(&*sink);
         return true;
@@ -240,7 +277,29 @@ int run_render(const RenderOptions& options, std::ostream& err)
 
     const int result = run_player(player);
     if (nothing_to_render) return 0;
+    if (benchmark) {
+        if (result != 0 || benchmark->get_frames_timed() == 0) return 1;
+        benchmark->print(out, player.display.width, player.display.height, options.fps);
+        if (!benchmark->was_interrupted()) return 0;
+        err << "lumivera render: interrupted after " << benchmark->get_frames_timed() << " frames\n";
+        return signals.exit_code();
+    }
     if (!files) return 1;
+    if (result == 0 && sink->was_interrupted()) {
+        if (to_video) {
+            // An unfinished video is removed; its sound would not fit the frames anyway.
+            files.reset();
+            err << "lumivera render: interrupted: no video written to " << options.video << '\n';
+            return signals.exit_code();
+        }
+        if (!files->finish()) {
+            err << "lumivera render: " << files->get_failure() << '\n';
+            return 1;
+        }
+        err << "lumivera render: interrupted: " << files->get_frames_written() << " frames written to " << options.out
+            << '\n';
+        return signals.exit_code();
+    }
     // A failed run leaves no half-written video: the sink removes it.
     const bool finished = result == 0 && files->finish();
     if (!finished) {

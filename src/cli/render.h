@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/png_encoder.h"
+
 #include <CLI/CLI.hpp>
 
 #include <iosfwd>
@@ -15,6 +17,8 @@ struct RenderOptions {
     std::string music;     // MP3 soundtrack for the video's sound and the audio spectrum; empty: the
                            // one beside the document (or the executable), when there is one
     int crf = -1;          // video quality; negative: the encoder's default
+    int png_level = PngEncoder::kDefaultLevel;  // 0 (stored) to 12 (smallest)
+    bool benchmark = false;  // draw and time the frames, write nothing
     std::string size;      // "WxH"; empty: the composition's picture size
     double fps = 30.0;
     std::string from;      // ticks, or seconds with an `s` suffix; empty: 0
@@ -27,7 +31,11 @@ CLI::App* add_render_command(CLI::App& app, RenderOptions& options);
 // Renders frames headless to DIR/frame_NNNNNN.png, or to a video with the soundtrack's sound for
 // the same stretch of time. The demo time of each frame comes from the arguments, never from a
 // clock, and the soundtrack's levels are analysed before the first frame, so every run of the
-// same arguments writes the same pixels.
+// same arguments writes the same pixels. Files appear under their names only when complete.
+// SIGINT or SIGTERM stop the render after the frame being drawn: the frames drawn are written
+// (a video is not made) and the exit code is 128 + the signal's number. With `benchmark` the
+// frames are only drawn, and their rate and times go to `out`.
+int run_render(const RenderOptions& options, std::ostream& out, std::ostream& err);
 int run_render(const RenderOptions& options, std::ostream& err);
 
 // Demo times of the frames: `at` when given, otherwise from + i x ticks_per_second / fps up to

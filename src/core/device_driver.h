@@ -77,6 +77,9 @@ public:
     {
         return false;
     }
+    // Waits until everything drawn so far is done, so that the time a frame takes can be measured:
+    // a headless surface is never shown, and its drawing may otherwise wait in the driver's queue.
+    virtual void finish_drawing() {}
 
     // The current viewport: the render target's while one is set, else the driver's own.
     ViewportC* query_viewport();

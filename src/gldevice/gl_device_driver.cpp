@@ -566,4 +566,9 @@ bool GlDeviceDriver::read_pixels(std::vector<uint8_t>& rgba, int& width, int& he
     return true;
 }
 
+void GlDeviceDriver::finish_drawing()
+{
+    if (egl_context_ && eglGetCurrentContext() == static_cast<EGLContext>(egl_context_)) glFinish();
+}
+
 }  // namespace lumivera

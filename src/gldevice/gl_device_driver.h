@@ -72,6 +72,7 @@ public:
 
     // Reads the drawing surface (bottom row first is GL's own order).
     bool read_pixels(std::vector<uint8_t>& rgba, int& width, int& height, bool bottom_row_first = false) override;
+    void finish_drawing() override;
 
     // The capability cache: how many levels are pushed, and whether a cached capability
     // (blend, scissor test, 2D texturing, depth test) is recorded as on.

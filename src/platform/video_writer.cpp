@@ -11,11 +11,19 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace lumivera {
 
@@ -41,6 +49,24 @@ constexpr Container kContainers[] = {
 // Source samples resampled per step; the converted frame is sized for one step.
 constexpr int kResampleStep = 1024;
 constexpr int64_t kAudioBitRate = 192000;
+
+// Creates a hidden temporary file beside `path` (.NAME.tmp-XXXXXX, the same folder so that the
+// final rename stays on one file system) and answers its name; empty with errno on failure.
+std::string create_temporary_beside(const std::filesystem::path& path)
+{
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return {};
+    // mkstemp makes the file private; the finished video gets the permissions of any new file.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    ::close(fd);
+    return name.data();
+}
 
 std::string describe(int code)
 {
@@ -115,21 +141,39 @@ bool VideoWriter::open(const std::filesystem::path& path, const VideoSettings& s
             std::to_string(settings.height) + "; give one with --size";
         return false;
     }
+    // The container is the final name's; the muxer writes (and for +faststart reads back) the
+    // temporary file, renamed to the final name once the video is complete.
+    const AVOutputFormat* guessed = av_guess_format(nullptr, name.c_str(), nullptr);
     AVFormatContext* format = nullptr;
-    if (avformat_alloc_output_context2(&format, nullptr, nullptr, name.c_str()) < 0 || !format) {
+    if (!guessed) {
         error = name + ": FFmpeg has no " + extension + " writer";
+        return false;
+    }
+    if (!(guessed->flags & AVFMT_NOFILE)) {
+        temporary_ = create_temporary_beside(path);
+        if (temporary_.empty()) {
+            error = "cannot write " + name + ": " + std::strerror(errno);
+            return false;
+        }
+        file_created_ = true;
+    }
+    const std::string& url = file_created_ ? temporary_ : name;
+    if (avformat_alloc_output_context2(&format, guessed, nullptr, url.c_str()) < 0 || !format) {
+        error = name + ": FFmpeg has no " + extension + " writer";
+        abandon();
         return false;
     }
     format_.reset(format);
     packet_.reset(av_packet_alloc());
     if (!packet_) {
         error = "out of memory";
+        abandon();
         return false;
     }
     if (!open_video(container->video_encoder, settings, error)) {
         if (error.empty())
             error = name + ": this FFmpeg has no " + container->video_name + " encoder (" + container->video_encoder + ")";
-        close();
+        abandon();
         return false;
     }
     if (audio && audio->channels > 0 && audio->sample_rate > 0) {
@@ -138,19 +182,18 @@ bool VideoWriter::open(const std::filesystem::path& path, const VideoSettings& s
             if (error.empty())
                 error = name + ": this FFmpeg has no " + container->audio_name + " encoder (" + container->audio_encoder +
                     ")";
-            close();
+            abandon();
             return false;
         }
     }
 
-    if (!(format_->oformat->flags & AVFMT_NOFILE)) {
-        const int opened = avio_open(&format_->pb, name.c_str(), AVIO_FLAG_WRITE);
+    if (file_created_) {
+        const int opened = avio_open(&format_->pb, temporary_.c_str(), AVIO_FLAG_WRITE);
         if (opened < 0) {
             error = "cannot write " + name + ": " + describe(opened);
-            close();
+            abandon();
             return false;
         }
-        file_created_ = true;
     }
     AVDictionary* options = nullptr;
     // The index at the front: players on the web start before the whole file has arrived.
@@ -412,6 +455,10 @@ bool VideoWriter::finish(std::string& error)
             done = false;
         }
     }
+    if (done && file_created_ && std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        error = "cannot write " + path_.string() + ": " + std::strerror(errno);
+        done = false;
+    }
     if (!done) {
         abandon();
         return false;
@@ -425,8 +472,7 @@ void VideoWriter::abandon()
 {
     close();
     if (file_created_) {
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
+        ::unlink(temporary_.c_str());
         file_created_ = false;
     }
 }

@@ -35,8 +35,9 @@ struct AudioClip {
 
 // Encodes RGBA frames (and a clip of sound) into a video file through FFmpeg's libraries: H.264
 // with AAC in .mp4, .m4v, .mov and .mkv, VP9 with Opus in .webm, pictures in yuv420p so that
-// every player opens them. A file that is not finished is removed again, so a failed or
-// abandoned encode leaves nothing half-written behind.
+// every player opens them. The video is written to a hidden temporary file beside its name and
+// renamed when finished; a failed or abandoned encode removes it, so the final name never holds
+// a half-written video.
 class VideoWriter {
 public:
     VideoWriter();
@@ -95,7 +96,8 @@ private:
     void close();
 
     std::filesystem::path path_;
-    bool file_created_ = false;
+    std::string temporary_;
+    bool file_created_ = false;  // the temporary file exists
     std::unique_ptr<AVFormatContext, FormatDeleter> format_;
     std::unique_ptr<AVCodecContext, CodecDeleter> video_;
     std::unique_ptr<AVFrame, FrameDeleter> picture_;

@@ -1,0 +1,181 @@
+// What `render` leaves behind when it is stopped or cannot write, and `render --benchmark`.
+#include "core/class_registry.h"
+#include "core/device_context.h"
+#include "docfile/document.h"
+#include "gldevice/gl_device_driver.h"
+#include "platform/png_file.h"
+#include "support/program.h"
+#include "timeline/composition.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace lumivera {
+namespace {
+
+namespace fs = std::filesystem;
+using test::run_program;
+using test::TempDir;
+
+// A blue 320 x 200 composition of `seconds` seconds (2048 ticks each).
+std::string write_document(const TempDir& dir, int seconds)
+{
+    ClassRegistryC registry;
+    registry.register_class(GlDeviceDriver::descriptor());
+    Document document(registry);
+    document.get_composition().set_size(320, 200);
+    document.get_composition().set_length(2048 * seconds);
+    document.get_composition().set_background_colour(0.0f, 0.0f, 1.0f, 1.0f);
+    document.get_device_context().add(static_cast<DeviceInterfaceC*>(registry.create(GlDeviceDriver::kClassId)));
+    const std::string path = dir.file("blue.dmo");
+    EXPECT_EQ(document.save(path), 0);
+    return path;
+}
+
+std::vector<std::string> names_in(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(folder, missing)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string frame_name(size_t index)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06zu.png", index);
+    return name;
+}
+
+// Starts `lumivera <arguments>` with its standard error going to `err_path`.
+pid_t start_program(const std::vector<std::string>& arguments, const std::string& err_path)
+{
+    std::vector<std::string> words{LUMIVERA_EXE};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+TEST(RenderInterrupted, WritesTheFramesDrawnAndExitsWithTheSignal)
+{
+    struct Case {
+        int signal_number;
+        int exit_code;
+    };
+    for (const Case c : {Case{SIGINT, 130}, Case{SIGTERM, 143}}) {
+        TempDir dir;
+        // Ten thousand frames: far more than are drawn before the signal comes.
+        const std::string document = write_document(dir, 10);
+        const std::string out = dir.file("frames");
+        const std::string err_path = dir.file("err.txt");
+        const pid_t pid = start_program({"render", document, "--out", out, "--fps", "1000"}, err_path);
+        ASSERT_GT(pid, 0);
+        // The first complete frame says the render is under way.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!fs::exists(out + "/" + frame_name(0)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        kill(pid, c.signal_number);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const auto err_bytes = test::read_bytes(err_path);
+        const std::string err(err_bytes.begin(), err_bytes.end());
+        ASSERT_TRUE(WIFEXITED(status)) << err;
+        EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << err;
+
+        std::smatch found;
+        const std::regex line("lumivera render: interrupted: ([0-9]+) frames written to " + out + "\n");
+        ASSERT_TRUE(std::regex_search(err, found, line)) << err;
+        const size_t written = std::stoul(found[1]);
+        EXPECT_GE(written, 1u);
+        EXPECT_LT(written, 10000u);
+        // An unbroken run of whole frames, and nothing else.
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < written; ++i) expected.push_back(frame_name(i));
+        EXPECT_EQ(names_in(out), expected);
+        PngPicture picture;
+        std::string error;
+        EXPECT_TRUE(read_png_file(out + "/" + frame_name(written - 1), picture, error)) << error;
+    }
+}
+
+TEST(RenderWriteError, OneLineNamingTheFileAndNoPartialFile)
+{
+    TempDir dir;
+    const std::string document = write_document(dir, 1);
+    // Files may grow to 512 bytes (the messages fit); writing more fails with EFBIG instead of
+    // the signal. A stored (--png-level 0) 320 x 200 frame is 256 KB, a video's index alone more.
+    const std::string limited = "trap '' XFSZ; ulimit -f 1;";
+    struct Case {
+        std::string arguments;
+        std::string folder;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"--out " + dir.file("png") + " --png-level 0 --at 0", dir.file("png"), dir.file("png/frame_000000.png")},
+        {"--video " + dir.file("video/out.mp4") + " --size 1920x1080 --fps 4", dir.file("video"), dir.file("video/out.mp4")},
+    };
+    fs::create_directories(dir.file("video"));
+    for (const Case& c : cases) {
+        const auto run = run_program("render " + document + " " + c.arguments, dir, limited);
+        EXPECT_EQ(run.code, 1) << run.err;
+        EXPECT_NE(run.err.find("lumivera render: cannot write " + c.file + ": File too large\n"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(names_in(c.folder), std::vector<std::string>{}) << c.arguments;
+    }
+}
+
+TEST(RenderBenchmark, PrintsTheRateAndThePercentiles)
+{
+    TempDir dir;
+    const std::string document = write_document(dir, 1);
+    const auto run = run_program("render " + document + " --benchmark --size 64x48 --fps 10 --from 0.5s", dir);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::regex shape(
+        "5 frames of 64x48 in [0-9]+\\.[0-9]{2} s: [0-9]+\\.[0-9] frames per second\n"
+        "frame times: 50% [0-9]+\\.[0-9] ms, 95% [0-9]+\\.[0-9] ms, 99% [0-9]+\\.[0-9] ms, slowest [0-9]+\\.[0-9] ms\n"
+        "within 100\\.0 ms \\(10 fps\\): [0-9]+\\.[0-9]% of frames\n");
+    EXPECT_TRUE(std::regex_match(run.out, shape)) << run.out;
+
+    struct Refusal {
+        std::string arguments;
+        std::string message;
+    };
+    const Refusal refusals[] = {
+        {"--benchmark --out " + dir.file("x"), "excludes"},
+        {"--benchmark --at 0", "excludes"},
+        {"--out " + dir.file("x") + " --png-level 13", "--png-level"},
+    };
+    for (const Refusal& refusal : refusals) {
+        const auto refused = run_program("render " + document + " " + refusal.arguments, dir);
+        EXPECT_NE(refused.code, 0) << refusal.arguments;
+        EXPECT_NE(refused.err.find(refusal.message), std::string::npos) << refused.err;
+    }
+}
+
+}  // namespace
+}  // namespace lumivera
