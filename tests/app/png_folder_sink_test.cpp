@@ -87,6 +87,9 @@ TEST(PngFolderSink, WorkersWriteTheSameFilesInOrder)
     EXPECT_EQ(workers.get_frames_written(), std::size(indices));
     for (const size_t index : indices)
         EXPECT_EQ(test::read_bytes(workers.frame_path(index)), test::read_bytes(alone.frame_path(index))) << index;
+    // The temporary files were all renamed: the folders hold the frames and nothing else.
+    for (const char* folder : {"alone", "workers"})
+        EXPECT_EQ(size_t(std::distance(std::filesystem::directory_iterator(dir.file(folder)), {})), std::size(indices));
 }
 
 TEST(PngFolderSink, WorkersReportAFileThatCannotBeWritten)
@@ -99,8 +102,8 @@ TEST(PngFolderSink, WorkersReportAFileThatCannotBeWritten)
     for (size_t index = 0; index < 8 && missing.take_frame(*device, index, 0); ++index) {
     }
     EXPECT_FALSE(missing.finish());
-    EXPECT_EQ(missing.get_failure().rfind("cannot write " + dir.file("no/such/folder/frame_000000.png") + ": ", 0), 0u)
-        << missing.get_failure();
+    EXPECT_EQ(missing.get_failure(), "cannot write " + dir.file("no/such/folder/frame_000000.png") +
+                                         ": No such file or directory");
     EXPECT_EQ(missing.get_frames_written(), 0u);
 }
 
