@@ -23,7 +23,7 @@ public:
     // to zlib's default, 12 the smallest files and the slowest.
     static constexpr int kMinLevel = 0;
     static constexpr int kMaxLevel = 12;
-    // Measured on 1280x720 frames: 7 to 30 times faster than libpng's default, files 5 to 15 %
+    // On a 1280x720 showcase frame about 6 times faster than libpng's defaults, the file 12 %
     // larger (README, "Rendering").
     static constexpr int kDefaultLevel = 1;
 
