@@ -55,6 +55,12 @@ public:
     }
 
     bool was_interrupted() const { return interrupted_; }
+    // Ends the line a terminal's progress left open, so that a message after it starts a line.
+    void end_line()
+    {
+        if (line_open_) err_ << '\n';
+        line_open_ = false;
+    }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -70,6 +76,7 @@ private:
              << std::setprecision(1) << rate << " fps";
         if (rate > 0.0 && !last) err_ << ", " << long(std::ceil(double(total_ - done) / rate)) << " s left";
         err_ << std::defaultfloat << (terminal_ ? "\x1b[K" : "") << (terminal_ && !last ? "" : "\n") << std::flush;
+        line_open_ = terminal_ && !last;
     }
 
     FileFrameSink& files_;
@@ -77,6 +84,7 @@ private:
     const InterruptSignals& signals_;
     bool interrupted_ = false;
     std::ostream& err_;
+    bool line_open_ = false;
     bool terminal_;
     size_t taken_ = 0;
     Clock::time_point started_;
@@ -286,6 +294,7 @@ int run_render(const RenderOptions& options, std::ostream& out, std::ostream& er
     }
     if (!files) return 1;
     if (result == 0 && sink->was_interrupted()) {
+        sink->end_line();
         if (to_video) {
             // An unfinished video is removed; its sound would not fit the frames anyway.
             files.reset();
@@ -303,6 +312,7 @@ int run_render(const RenderOptions& options, std::ostream& out, std::ostream& er
     // A failed run leaves no half-written video: the sink removes it.
     const bool finished = result == 0 && files->finish();
     if (!finished) {
+        sink->end_line();
         if (result == 0) err << "lumivera render: " << files->get_failure() << '\n';
         return 1;
     }
