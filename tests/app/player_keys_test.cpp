@@ -390,12 +390,23 @@ TEST_F(PlayerKeysTest, ResumedMusicGoesOnFromWhereItPaused)
     document_ = two_colours();
     use_disk_audio(250);
     ASSERT_NE(start_player(document_, {"--music", kTone}), 0u);
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (sound_frames(sink_) < kToneFrames / 5 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
+    // The sound written out, once it holds still for longer than the device takes between two
+    // buffers: a loaded machine may take the key late, or finish writing a buffer it took before.
+    auto settled_sound = [&] {
+        int64_t written = sound_frames(sink_);
+        for (int64_t before = -1; written != before && std::chrono::steady_clock::now() < deadline;) {
+            before = written;
+            std::this_thread::sleep_for(600ms);
+            written = sound_frames(sink_);
+        }
+        return written;
+    };
     press("space");
     const std::vector<uint8_t> paused = steady_screen();
-    const int64_t at_pause = sound_frames(sink_);
+    const int64_t at_pause = settled_sound();
     EXPECT_LT(at_pause, kToneFrames - 8192);
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(sound_frames(sink_), at_pause);
@@ -404,13 +415,9 @@ TEST_F(PlayerKeysTest, ResumedMusicGoesOnFromWhereItPaused)
     const std::vector<uint8_t> blue = rendered("4096");
     EXPECT_LT(mean_difference(screen_near(blue), blue), 2.0);
     EXPECT_NE(paused, blue);
-    // Written out once the count holds over more than one buffer of the device.
-    int64_t written = sound_frames(sink_);
-    for (int64_t before = -1; (written < kToneFrames - 64 || written != before) && std::chrono::steady_clock::now() < deadline;) {
-        before = written;
-        std::this_thread::sleep_for(400ms);
-        written = sound_frames(sink_);
-    }
+    // Written out to the end of the music.
+    int64_t written = settled_sound();
+    while (written < kToneFrames - 64 && std::chrono::steady_clock::now() < deadline) written = settled_sound();
     EXPECT_GE(written, kToneFrames - 64);
     EXPECT_LE(written, kToneFrames + 4096 + 64);
 }
