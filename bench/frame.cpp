@@ -6,6 +6,8 @@
 // BM_RenderPng's "ratio" is render's time over the minimal program's. BM_RenderDraw compares the
 // same without files: the player's frame loop with a sink that only reads each frame back, against
 // the minimal program's draw and glReadPixels.
+#include "photograph.h"
+
 #include "app/entry_point.h"
 #include "app/frame_sink.h"
 #include "app/schedule_clock.h"
@@ -44,24 +46,6 @@ constexpr float kOpacity = 0.75f;
 // Picture centres in the 1280x720 layout: overlapping, so that every blend shows.
 constexpr std::array<std::array<float, 2>, 4> kCentres{{{330, 260}, {620, 390}, {900, 300}, {1010, 460}}};
 
-// Smooth gradients with sensor-like noise, as in photographs: PNG finds little to shrink.
-std::vector<uint8_t> photograph(int seed)
-{
-    std::vector<uint8_t> pixels(size_t(kSide) * kSide * 3);
-    uint32_t state = 0x9E3779B9u * uint32_t(seed + 1);
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            uint8_t* p = &pixels[(size_t(y) * kSide + size_t(x)) * 3];
-            p[0] = uint8_t(((x + seed * 97) >> 2) + (state & 7));
-            p[1] = uint8_t(((y + x / 2) >> 2) + ((state >> 3) & 7));
-            p[2] = uint8_t((((x ^ y) + seed * 31) >> 3) + ((state >> 6) & 15));
-        }
-    return pixels;
-}
-
 // The pictures, their document and the folders the frames go to, made once.
 struct Fixture {
     fs::path folder = fs::temp_directory_path() / ("lumivera_bench_frame_" + std::to_string(getpid()));
@@ -75,7 +59,7 @@ struct Fixture {
         std::ostringstream layers;
         std::ostringstream files;
         for (int i = 0; i < int(kCentres.size()); ++i) {
-            pictures.push_back(photograph(i));
+            pictures.push_back(bench::photograph(kSide, i, 2));
             const std::string name = "picture" + std::to_string(i) + ".png";
             std::string error;
             if (!write_png_file((folder / name).string(), kSide, kSide, 24, pictures.back(), RowOrder::kTopFirst, error))

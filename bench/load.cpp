@@ -5,6 +5,8 @@
 // "peak_MiB" is the highest resident size of a process that does nothing but that load (a forked
 // child, its high-water mark reset just before), and "mem_ratio" that peak over what a load may
 // take: 1.3 x the decompressed pixels + 16 MB.
+#include "photograph.h"
+
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 #include "plugins/image/lzo_block.h"
@@ -41,24 +43,6 @@ struct StoredBlock {
     size_t pixel_bytes;
 };
 
-// Smooth gradients with sensor-like noise: LZO finds little to shrink, as with photographs.
-std::vector<uint8_t> photograph(int seed)
-{
-    std::vector<uint8_t> pixels(size_t(kSide) * kSide * 3);
-    uint32_t state = 0x9E3779B9u * uint32_t(seed + 1);
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            uint8_t* p = &pixels[(size_t(y) * kSide + size_t(x)) * 3];
-            p[0] = uint8_t(((x + seed * 97) >> 3) + (state & 7));
-            p[1] = uint8_t(((y + x / 2) >> 3) + ((state >> 3) & 7));
-            p[2] = uint8_t((((x ^ y) + seed * 31) >> 4) + ((state >> 6) & 15));
-        }
-    return pixels;
-}
-
 // The document and where its blocks lie, written once.
 struct Document {
     std::string path;
@@ -73,7 +57,7 @@ struct Document {
         PngImageC image;
         std::vector<std::vector<uint8_t>> pictures;
         for (int i = 0; i < kPictures; ++i) {
-            pictures.push_back(photograph(i));
+            pictures.push_back(bench::photograph(kSide, i, 3));
             image.add_picture(kSide, kSide, kBitsPerPixel, pictures.back());
         }
         ChunkWriterC writer;
