@@ -22,9 +22,10 @@ void* allocate_large_buffer(size_t bytes)
     return buffer;
 }
 
-void free_large_buffer(void* buffer, size_t bytes)
+void free_large_buffer(void* buffer)
 {
-    ::operator delete(buffer, bytes, std::align_val_t{kHugePageBytes});
+    // The unsized form: clang declares the sized one only with -fsized-deallocation.
+    ::operator delete(buffer, std::align_val_t{kHugePageBytes});
 }
 
 }  // namespace lumivera

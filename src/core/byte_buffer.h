@@ -17,7 +17,7 @@ inline constexpr size_t kLargeBufferBytes = size_t(4) << 20;
 // made present at once: faulting a large picture in 4 KiB page by page costs far more than
 // decoding it. Like any ByteBuffer, it is meant to be written whole.
 void* allocate_large_buffer(size_t bytes);
-void free_large_buffer(void* buffer, size_t bytes);
+void free_large_buffer(void* buffer);
 
 // An allocator whose value-less construction leaves bytes as they are, so that a buffer sized
 // for data about to be read or decoded into it is not zero-filled first (for large pictures the
@@ -38,7 +38,7 @@ struct DefaultInitAllocator : std::allocator<T> {
     void deallocate(T* p, size_t n)
     {
         if (is_large(n))
-            free_large_buffer(p, n * sizeof(T));
+            free_large_buffer(p);
         else
             std::allocator<T>::deallocate(p, n);
     }
