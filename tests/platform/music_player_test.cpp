@@ -135,6 +135,9 @@ TEST_F(DiskAudio, PositionFollowsTheAudioWrittenOut)
     // median poll, which a loaded machine's scheduling spikes leave alone, stays within kSlack.
     constexpr double kBuffer = 4096.0 / kToneRate;
     constexpr double kSlack = 0.025;
+    // The sink reader finds the music at its first non-zero sample, so the tone's leading zero
+    // samples count as not written yet.
+    constexpr double kLeadingZeros = 0.005;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("device delay ") + c.delay_ms + " ms");
         setenv("SDL_DISKAUDIODELAY", c.delay_ms, 1);
@@ -162,7 +165,7 @@ TEST_F(DiskAudio, PositionFollowsTheAudioWrittenOut)
             const double played = std::chrono::duration<double>(now - silent_until).count();
             const double written = static_cast<double>(sink.music_frames()) / kToneRate;
             ASSERT_GE(position, previous) << "poll " << polls;
-            ASSERT_LE(position, written + kBuffer + 1.0 / kToneRate) << "poll " << polls;
+            ASSERT_LE(position, written + kBuffer + kLeadingZeros) << "poll " << polls;
             if (position > 0.0) ahead_of_written.push_back(position - written);
             if (c.slower_than_real_time) {
                 ASSERT_LE(position, played + 1.0 / kToneRate) << "poll " << polls;
