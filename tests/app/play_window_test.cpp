@@ -4,6 +4,7 @@
 #include "core/device_context.h"
 #include "docfile/document.h"
 #include "gldevice/gl_device_driver.h"
+#include "support/program.h"
 #include "support/temp_files.h"
 #include "timeline/composition.h"
 
@@ -27,16 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string run_command(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-        pclose(pipe);
-    }
-    return output;
-}
+using test::run_command;
 
 // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
 // libX11 is opened at run time so that the test programs need no X11 link of their own.

@@ -4,6 +4,7 @@
 #include "cli/build.h"
 #include "cli/render.h"
 #include "platform/png_file.h"
+#include "support/program.h"
 #include "support/temp_files.h"
 
 #include <gtest/gtest.h>
@@ -34,16 +35,7 @@ using namespace std::chrono_literals;
 
 const std::string kShowcase = std::string(LUMIVERA_TEST_DATA) + "/../../examples/showcase/showcase.json";
 
-std::string run_command(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-        pclose(pipe);
-    }
-    return output;
-}
+using test::run_command;
 
 // The window's pixels as RGB, top row first; empty when they cannot be read. libX11 is opened
 // at run time so that the test programs need no X11 link of their own.

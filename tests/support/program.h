@@ -36,4 +36,16 @@ inline Outcome run_program(const std::string& arguments, const TempDir& dir, con
     return run;
 }
 
+// The standard output of a shell command (an X tool such as xdotool), empty when it cannot run.
+inline std::string run_command(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
 }  // namespace lumivera::test
