@@ -302,7 +302,7 @@ void GlDeviceDriver::set_viewport(int x, int y, int width, int height)
 
 RenderBufferC* GlDeviceDriver::create_render_buffer()
 {
-    return new (std::nothrow) GlRenderBuffer(this);
+    return new (std::nothrow) GlRenderBuffer(this, &surface_budget_);
 }
 
 void GlDeviceDriver::set_size(int width, int height)

@@ -2,6 +2,7 @@
 
 #include "core/device_driver.h"
 #include "core/class_ids.h"
+#include "gldevice/surface_budget.h"
 #include "platform/message.h"
 
 #include <array>
@@ -67,6 +68,8 @@ public:
     int get_mode() const { return mode_; }
     GlViewport* get_gl_viewport() const { return viewport_.get(); }
     DeviceChangeHandlerC* get_device_change_handler() const { return device_change_handler_; }
+    // What the off-screen buffers made by create_render_buffer may take together.
+    SurfaceBudget& get_surface_budget() { return surface_budget_; }
     // Size of the drawing surface in pixels (0 x 0 without one).
     void get_surface_size(int& width, int& height) const;
 
@@ -107,6 +110,7 @@ private:
     std::unique_ptr<GlViewport, ReleaseObject> viewport_;
     DeviceChangeHandlerC* device_change_handler_ = nullptr;
     RenderBufferC* render_target_ = nullptr;
+    SurfaceBudget surface_budget_;
     RenderBufferC* viewport_listener_ = nullptr;  // owned when set; never set by this driver
 
     // EGL objects (EGLDisplay, EGLConfig, EGLContext, EGLSurface), kept untyped so that this

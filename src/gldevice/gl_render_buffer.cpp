@@ -5,6 +5,7 @@
 #include "core/picture_importable.h"
 #include "gldevice/gl_framebuffer.h"
 #include "gldevice/gl_viewport.h"
+#include "gldevice/surface_budget.h"
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>
@@ -59,7 +60,7 @@ private:
 
 }  // namespace
 
-GlRenderBuffer::GlRenderBuffer(DeviceDriverC* device) : device_(device)
+GlRenderBuffer::GlRenderBuffer(DeviceDriverC* device, SurfaceBudget* budget) : device_(device), budget_(budget)
 {
     set_state(kStateNoSurface);
     if (device) viewport_.reset(new (std::nothrow) GlViewport(device));
@@ -114,6 +115,10 @@ bool GlRenderBuffer::make_surface(int width, int height)
     if (texture_width > max_texture || texture_height > max_texture || texture_width > max_renderbuffer ||
         texture_height > max_renderbuffer)
         return false;
+    // An RGBA texture and a 16-bit depth buffer.
+    const uint64_t bytes = uint64_t(texture_width) * uint64_t(texture_height) * 6;
+    if (budget_ && !budget_->reserve(bytes)) return false;
+    budgeted_bytes_ = budget_ ? bytes : 0;
 
     const SavedBindings saved;
     GLuint texture = 0;
@@ -172,6 +177,8 @@ void GlRenderBuffer::delete_surface()
         glDeleteTextures(1, &name);
     }
     framebuffer_ = texture_ = depth_ = 0;
+    if (budget_) budget_->release(budgeted_bytes_);
+    budgeted_bytes_ = 0;
     texture_width_ = texture_height_ = 0;
     rect_ = BBox2C();
 }

@@ -9,11 +9,13 @@
 namespace lumivera {
 
 class GlViewport;
+class SurfaceBudget;
 
 // An off-screen target of the GL device: a framebuffer object with a colour texture and a depth
 // buffer, made by notify_resize when the context offers framebuffer objects. Without them (or
-// when the framebuffer cannot be completed) it has no drawing surface: its hooks do nothing,
-// binding binds nothing, and its state (1) tells its users so.
+// when the framebuffer cannot be completed, or its pixels do not fit the device's budget) it has
+// no drawing surface: its hooks do nothing, binding binds nothing, and its state (1) tells its
+// users so.
 class GlRenderBuffer final : public RenderBufferC {
 public:
     static constexpr ClassId kClassId = class_ids::kGlRenderBuffer;
@@ -22,7 +24,9 @@ public:
     static constexpr int kStateNoSurface = 1;
 
     // A buffer bound to `device` with a viewport of its own; without a device it has no viewport.
-    explicit GlRenderBuffer(DeviceDriverC* device = nullptr);
+    // Its surface takes its colour and depth bytes from `budget` (the creating device's) when
+    // one is given.
+    explicit GlRenderBuffer(DeviceDriverC* device = nullptr, SurfaceBudget* budget = nullptr);
     ~GlRenderBuffer() override;
 
     ObjectC* create() override;
@@ -32,7 +36,7 @@ public:
 
     void set_device(DeviceDriverC* device) override { device_ = device; }
     // Makes a drawing surface of width x height pixels (within the context's texture and
-    // renderbuffer limits). Always answers true; the state says whether a surface exists.
+    // renderbuffer limits and the budget). Always answers true; the state says whether a surface exists.
     bool notify_resize(int kind, int width, int height) override;
     int get_buffer_type() const override { return buffer_type_; }
     bool begin_draw() override { return true; }
@@ -56,6 +60,8 @@ private:
     void delete_surface();
 
     DeviceDriverC* device_ = nullptr;
+    SurfaceBudget* budget_ = nullptr;
+    uint64_t budgeted_bytes_ = 0;
     std::unique_ptr<GlViewport, ReleaseObject> viewport_;
     int buffer_type_ = 1;
     BBox2C rect_;

@@ -2,6 +2,7 @@
 #include "core/class_ids.h"
 
 #include "gldevice/gl_render_buffer.h"
+#include "gldevice/surface_budget.h"
 #include "support/gl_state.h"
 
 #include <algorithm>
@@ -163,6 +164,39 @@ TEST(GlRenderBuffer, SizesBeyondTheContextsLimitsGetNoSurface)
         device->set_render_target(nullptr);
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(GlRenderBuffer, SurfacesShareTheDevicesBudget)
+{
+    auto device = test::open_headless_device(64, 32, 64.0f, 32.0f);
+    ASSERT_TRUE(device);
+    if (!test::gl_state_text::has_extension("GL_OES_framebuffer_object"))
+        GTEST_SKIP() << "the context offers no framebuffer objects";
+    const SurfaceBudget& budget = device->get_surface_budget();
+    // Colour and depth of a 2048 x 2048 surface take three eighths of the budget.
+    const int side = 1 << 11;
+    ASSERT_EQ(uint64_t(side) * side * 6, budget.limit() * 3 / 8);
+    BufferPtr first(device->create_render_buffer());
+    BufferPtr second(device->create_render_buffer());
+    BufferPtr third(device->create_render_buffer());
+    first->notify_resize(2, side, side);
+    second->notify_resize(2, side, side);
+    third->notify_resize(2, side, side);
+    EXPECT_EQ(first->get_state(), 0);
+    EXPECT_EQ(second->get_state(), 0);
+    EXPECT_EQ(third->get_state(), 1) << "a third surface does not fit";
+    EXPECT_EQ(budget.used(), budget.limit() * 3 / 4);
+
+    // A smaller surface gives back the difference; a released buffer gives back all of it.
+    first->notify_resize(2, 16, 16);
+    third->notify_resize(2, side, side);
+    EXPECT_EQ(third->get_state(), 0);
+    second.reset();
+    first.reset();
+    third->notify_resize(2, side, side);
+    EXPECT_EQ(budget.used(), uint64_t(side) * side * 6);
+    third.reset();
+    EXPECT_EQ(budget.used(), 0u);
 }
 
 }  // namespace

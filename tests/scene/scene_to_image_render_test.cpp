@@ -149,17 +149,26 @@ TEST_F(SceneToImageRenderTest, BuffersTheDeviceCannotMakeBindNothing)
 
     GLint max_texture = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
-    auto* huge = new SharedBufferC();
-    pictures_.emplace_back(huge);
-    huge->set_size(max_texture * 2, 16);
-    huge->initialise(1, &demo_);
-    ASSERT_NE(huge->get_render_buffer(), nullptr);
-    EXPECT_EQ(huge->get_render_buffer()->get_state(), 1);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    huge->bind_texture(device_, 0, 0);
-    GLint bound = -1;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(bound, 0);
+    // Beyond the context's limits, and within them but beyond the device's buffer budget (the
+    // largest square a document can ask for with two numbers).
+    const struct {
+        int width, height;
+    } sizes[] = {{max_texture * 2, 16}, {max_texture, max_texture}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        auto* huge = new SharedBufferC();
+        pictures_.emplace_back(huge);
+        huge->set_size(size.width, size.height);
+        huge->initialise(1, &demo_);
+        ASSERT_NE(huge->get_render_buffer(), nullptr);
+        EXPECT_EQ(huge->get_render_buffer()->get_state(), 1);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        huge->bind_texture(device_, 0, 0);
+        GLint bound = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(bound, 0);
+    }
+    EXPECT_EQ(device_->get_surface_budget().used(), 0u);
 }
 
 TEST_F(SceneToImageRenderTest, RenderingInsideAFrameLeavesTheFrameAsItWas)
