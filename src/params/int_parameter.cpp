@@ -6,6 +6,7 @@
 #include "params/truncate.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace lumivera {
 
@@ -131,9 +132,27 @@ int IntParameterC::save(ChunkWriterC& writer)
     return writer.get_error();
 }
 
+void IntParameterC::order_labels()
+{
+    std::stable_sort(labels_.begin(), labels_.end(), [](const Label& a, const Label& b) { return a.key < b.key; });
+    // Of labels with one key, the one added last holds, as set_label replaces the text.
+    auto kept = labels_.begin();
+    for (auto it = labels_.begin(); it != labels_.end(); ++it) {
+        if (kept != labels_.begin() && std::prev(kept)->key == it->key) {
+            std::prev(kept)->text = std::move(it->text);
+        } else {
+            if (kept != it) *kept = std::move(*it);
+            ++kept;
+        }
+    }
+    labels_.erase(kept, labels_.end());
+}
+
 int IntParameterC::load(ChunkReaderC& reader)
 {
-    return end_as_ok(for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
+    // Stored labels are appended and put in order once at the end: inserting each in its place
+    // would take time quadratic in their number for a file that stores them backwards.
+    const int walked = for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
         if (version > kMaxChunkVersion) return kOk;
         if (id == kCommonChunk) return read_common(reader, true);
         if (id == kValueChunk) {
@@ -146,10 +165,12 @@ int IntParameterC::load(ChunkReaderC& reader)
             int32_t key = 0;
             if (int r = reader.read_string(text, kLabelBuffer); r != kOk) return r;
             if (int r = reader.read_value(key); r != kOk) return r;
-            add_label(key, text);
+            labels_.push_back(Label{key, std::move(text)});
         }
         return kOk;
-    }));
+    });
+    order_labels();
+    return end_as_ok(walked);
 }
 
 }  // namespace lumivera

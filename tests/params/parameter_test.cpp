@@ -346,6 +346,23 @@ TEST(Parameters, LoadSkipsNewerVersionsAndRefusesLongLabels)
         EXPECT_EQ(choice.get_label_count(), c.labels) << c.name;
         EXPECT_EQ(choice.get_param_flags(), 0x480u) << c.name;
     }
+    // Labels stored backwards, one key twice: in key order, the later text holding, as adding
+    // them one by one gives.
+    ChunkFile file;
+    file.write_raw(Bytes()
+                       .chunk(0x2001, 2, Bytes().text("c").i32(3))
+                       .chunk(0x2001, 2, Bytes().text("b").i32(2))
+                       .chunk(0x2001, 2, Bytes().text("old").i32(1))
+                       .chunk(0x2001, 2, Bytes().text("a").i32(1))
+                       .get());
+    IntParameterC choice(nullptr, "Mode", 5, 0, 0, false, 0, 9);
+    choice.add_label(2, "built in");
+    ASSERT_EQ(file.read([&](ChunkReaderC& reader) { return choice.load(reader); }), kOk);
+    ASSERT_EQ(choice.get_label_count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(choice.get_label_key(i), i + 1);
+        EXPECT_EQ(choice.get_label_text(i), std::string(1, char('a' + i)));
+    }
 }
 
 TEST(Parameters, CopiesAndRestoreCopies)
