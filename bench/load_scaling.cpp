@@ -1,9 +1,11 @@
 // Loading time against document size. BM_LoadDocument builds documents of n layers (an image
 // effect with keyed position and colour each) and n / 8 splines of 64 knots, and loads them;
 // its "ns_per_byte" counter should stay flat from the smallest n to the largest, as loading is
-// linear in the file size. BM_LoadBackwardLabels loads n choice labels stored in falling key
-// order, the order that costs most to put right.
+// linear in the file size. The others load what costs most to put right, n times over:
+// choice labels and markers stored in falling key order, and a layer whose settings chunk (with
+// one time segment key, falling) is stored n times; their "ns_per_item" should stay flat too.
 #include "app/builtin_classes.h"
+#include "core/class_ids.h"
 #include "cli/build.h"
 #include "core/class_registry.h"
 #include "docfile/chunk_reader.h"
@@ -18,6 +20,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -95,6 +99,70 @@ void BM_LoadDocument(benchmark::State& state)
 }
 BENCHMARK(BM_LoadDocument)->RangeMultiplier(8)->Range(16, 4096)->Unit(benchmark::kMillisecond);
 
+// Writes `count` chunks inside the chunks `outer` (outermost first) of a document, each filled
+// by `fill` with its number, then the graphics device entry every document has.
+void write_document(const std::string& path, std::initializer_list<uint32_t> outer, int count,
+                    const std::function<void(ChunkWriterC&, int)>& fill)
+{
+    ChunkWriterC writer;
+    writer.open(path.c_str(), kDocumentMagic);
+    for (uint32_t id : outer) writer.begin_chunk(id, 1);
+    for (int i = 0; i < count; ++i) fill(writer, i);
+    for (size_t i = 0; i < outer.size(); ++i) writer.end_chunk();
+    writer.begin_chunk(Document::kDeviceChunk, 1);
+    writer.write_class_id(class_ids::kGlDeviceDriver);
+    writer.write_string_cut("Gl Device Driver", 255);
+    writer.end_chunk();
+    writer.close();
+}
+
+void load_document_items(benchmark::State& state, const std::string& path, int items)
+{
+    ClassRegistryC registry;
+    register_all_classes(registry);
+    for (auto _ : state) {
+        Document document(registry, [](std::string_view, std::string_view) {});
+        if (document.load(path) != kOk) state.SkipWithError("the document did not load");
+    }
+    std::filesystem::remove(path);
+    state.counters["ns_per_item"] = benchmark::Counter(double(items) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                                                 benchmark::Counter::kInvert);
+}
+
+void BM_LoadBackwardMarkers(benchmark::State& state)
+{
+    const int markers = int(state.range(0));
+    const std::string path = scratch_path("markers.dmo");
+    write_document(path, {Document::kCompositionChunk}, markers, [&](ChunkWriterC& writer, int i) {
+        writer.begin_chunk(0x3000, 2);
+        writer.write_string_cut("marker", 255);
+        writer.write_value(int32_t(markers - i));
+        writer.write_value(int32_t(0));
+        writer.end_chunk();
+    });
+    load_document_items(state, path, markers);
+}
+BENCHMARK(BM_LoadBackwardMarkers)->RangeMultiplier(8)->Range(512, 262144)->Unit(benchmark::kMillisecond);
+
+void BM_LoadRepeatedLayerSettings(benchmark::State& state)
+{
+    const int repeats = int(state.range(0));
+    const std::string path = scratch_path("settings.dmo");
+    write_document(path, {Document::kCompositionChunk, 0x2000}, repeats, [&](ChunkWriterC& writer, int i) {
+        writer.begin_chunk(0x1000, 1);
+        writer.write_string_cut("layer", 255);
+        writer.write_value(int32_t(20));
+        writer.begin_chunk(0x2000, 2);
+        writer.write_value(uint8_t(2));
+        writer.write_value(int32_t(repeats - i));
+        writer.write_value(uint8_t(0));
+        writer.end_chunk();
+        writer.end_chunk();
+    });
+    load_document_items(state, path, repeats);
+}
+BENCHMARK(BM_LoadRepeatedLayerSettings)->RangeMultiplier(8)->Range(512, 262144)->Unit(benchmark::kMillisecond);
+
 void BM_LoadBackwardLabels(benchmark::State& state)
 {
     const int labels = int(state.range(0));
@@ -120,7 +188,7 @@ void BM_LoadBackwardLabels(benchmark::State& state)
             state.SkipWithError("the labels did not load");
     }
     std::filesystem::remove(path);
-    state.counters["ns_per_label"] =
+    state.counters["ns_per_item"] =
         benchmark::Counter(double(labels) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
 }

@@ -21,6 +21,23 @@ std::string hex(uint32_t value)
 }
 }  // namespace
 
+void ChunkReaderC::settle(const void* object, std::function<void()> work)
+{
+    if (!deferring_) {
+        work();
+        return;
+    }
+    if (objects_to_settle_.insert(object).second) deferred_work_.push_back(std::move(work));
+}
+
+void ChunkReaderC::settle_deferred()
+{
+    deferring_ = false;
+    for (const std::function<void()>& work : deferred_work_) work();
+    deferred_work_.clear();
+    objects_to_settle_.clear();
+}
+
 int ChunkReaderC::fail(std::string_view message)
 {
     if (state_ == kOk) state_ = kReadError;

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 namespace lumivera {
@@ -83,6 +85,19 @@ public:
     // is open or the descriptor cannot be duplicated). Every call answers the same one.
     std::shared_ptr<const SourceFile> share_source_file();
 
+    // Counts one more effect made while reading this document (nested compositions included) and
+    // answers how many there are: the layer loader bounds them.
+    int count_loaded_effect() { return ++loaded_effects_; }
+
+    // Work a loader does once a stored list is complete: putting keys in order, computing their
+    // tangents. Outside a document it runs at once. While a document is read (defer_settling) it
+    // is kept, once per object however often that object's chunks come, and runs when the whole
+    // document is read (settle_deferred): a file repeating one chunk would otherwise have it
+    // redone each time, in time quadratic in the file's size.
+    void settle(const void* object, std::function<void()> work);
+    void defer_settling() { deferring_ = true; }
+    void settle_deferred();
+
     // A string into `out`, with the same capacity rule as read_string.
     int read_string(std::string& out, size_t capacity);
 
@@ -123,6 +138,10 @@ private:
     std::vector<std::string> messages_;
     int state_ = kOk;
     uint64_t file_size_ = 0;
+    int loaded_effects_ = 0;
+    bool deferring_ = false;
+    std::vector<std::function<void()>> deferred_work_;
+    std::unordered_set<const void*> objects_to_settle_;
     void* context_;
 };
 

@@ -147,6 +147,7 @@ int Document::read_document(ChunkReaderC& reader)
 
     // Stored file references are positions in this list; null for an entry that failed.
     std::vector<FileHandleC*> entries;
+    reader.defer_settling();
     const int r = for_each_chunk(
         reader,
         [&](uint32_t id, uint32_t version) -> int {
@@ -160,6 +161,9 @@ int Document::read_document(ChunkReaderC& reader)
             }
         },
         [&] { report_progress(reader); });
+    // Everything read is still alive: a failed entry stays in the list, a failed effect in its
+    // layer.
+    reader.settle_deferred();
     if (r != kEnd) return r;
 
     for (int i = 0; i < reader.get_file_handle_patch_count(); ++i) {

@@ -206,8 +206,10 @@ int ControllerC::load(ChunkReaderC& reader)
         return kOk;
     });
     if (walked != kEnd) return walked;
-    sort_keys();
-    update_tangents();
+    reader.settle(this, [this] {
+        sort_keys();
+        update_tangents();
+    });
     return kOk;
 }
 

@@ -1,12 +1,12 @@
 #include "params/int_parameter.h"
 
+#include "core/sort_keeping_last.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 #include "params/controller.h"
 #include "params/truncate.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace lumivera {
 
@@ -132,26 +132,10 @@ int IntParameterC::save(ChunkWriterC& writer)
     return writer.get_error();
 }
 
-void IntParameterC::order_labels()
-{
-    std::stable_sort(labels_.begin(), labels_.end(), [](const Label& a, const Label& b) { return a.key < b.key; });
-    // Of labels with one key, the one added last holds, as set_label replaces the text.
-    auto kept = labels_.begin();
-    for (auto it = labels_.begin(); it != labels_.end(); ++it) {
-        if (kept != labels_.begin() && std::prev(kept)->key == it->key) {
-            std::prev(kept)->text = std::move(it->text);
-        } else {
-            if (kept != it) *kept = std::move(*it);
-            ++kept;
-        }
-    }
-    labels_.erase(kept, labels_.end());
-}
-
 int IntParameterC::load(ChunkReaderC& reader)
 {
-    // Stored labels are appended and put in order once at the end: inserting each in its place
-    // would take time quadratic in their number for a file that stores them backwards.
+    // Stored labels are appended and put in order once they are all read: inserting each in its
+    // place would take time quadratic in their number for a file that stores them backwards.
     const int walked = for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
         if (version > kMaxChunkVersion) return kOk;
         if (id == kCommonChunk) return read_common(reader, true);
@@ -169,7 +153,7 @@ int IntParameterC::load(ChunkReaderC& reader)
         }
         return kOk;
     });
-    order_labels();
+    reader.settle(this, [this] { sort_keeping_last(labels_, [](const Label& label) { return label.key; }); });
     return end_as_ok(walked);
 }
 

@@ -53,9 +53,6 @@ protected:
     void copy_value(const ParameterC& other, bool restoring) override;
 
 private:
-    // Sorts the labels by key, keeping the last of each key.
-    void order_labels();
-
     int32_t clamp(int32_t value) const;
 
     int32_t value_ = 0;

@@ -1,6 +1,7 @@
 #include "timeline/composition.h"
 
 #include "core/effect.h"
+#include "core/sort_keeping_last.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 #include "timeline/layer.h"
@@ -136,13 +137,16 @@ int CompositionC::load(ChunkReaderC& reader)
             result = reader.read_string(name, kNameBufferSize);
             if (result == kOk) result = reader.read_value(key);
             if (result == kOk && version == 2) result = reader.read_value(value);
-            if (result == kOk) add_marker(key, std::move(name), value);
+            // Appended as read and put right once all are read: replacing one by one takes
+            // time quadratic in their number.
+            if (result == kOk) markers_.push_back({key, value, std::move(name)});
         }
         return result;
     });
-    if (r != kEnd) return r;
-    if (!markers_.empty()) sort_markers();
-    return kOk;
+    reader.settle(this, [this] {
+        sort_keeping_last(markers_, [](const CompositionMarker& marker) { return marker.key; });
+    });
+    return r == kEnd ? int(kOk) : r;
 }
 
 int CompositionC::clear_effect_references()

@@ -8,6 +8,9 @@
 #include "timeline/composition.h"
 #include "timeline/time_segment_list.h"
 
+#include <algorithm>
+#include <string>
+
 namespace lumivera {
 
 namespace {
@@ -105,9 +108,14 @@ int LayerC::add_effect(EffectC* effect)
 {
     if (!effect) return get_effect_count() - 1;
     effects_.insert(effects_.begin(), effect);
+    adopt_effect(effect);
+    return get_effect_count() - 1;
+}
+
+void LayerC::adopt_effect(EffectC* effect)
+{
     if (UndoC* undo = get_undo()) undo->add_object(effect, UndoC::kCreated);
     effect->set_layer(this);
-    return get_effect_count() - 1;
 }
 
 int LayerC::save(ChunkWriterC& writer)
@@ -132,7 +140,10 @@ int LayerC::save(ChunkWriterC& writer)
 int LayerC::load(ChunkReaderC& reader)
 {
     auto* registry = static_cast<const ClassRegistryC*>(reader.get_context());
-    return end_as_ok(for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
+    // Each stored effect goes in front of those before it. They are appended as read and turned
+    // round once at the end: inserting each at the front takes time quadratic in their number.
+    const auto first_loaded = static_cast<std::ptrdiff_t>(effects_.size());
+    const int walked = for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
         if (version != kVersion) return kOk;
         if (id == kSettingsChunk) {
             int r = reader.read_string(name_, kNameBufferSize);
@@ -150,17 +161,24 @@ int LayerC::load(ChunkReaderC& reader)
             int r = reader.read_class_id(class_id);
             if (r == kOk) r = reader.read_string(class_name, kNameBufferSize);
             if (r != kOk) return r;
+            if (reader.count_loaded_effect() > kMaxEffectsPerDocument)
+                return reader.fail("Load Layer: more than " + std::to_string(kMaxEffectsPerDocument) +
+                                   " effects in the document.");
             EffectC* effect = registry ? registry->create_as<EffectC>(class_id) : nullptr;
             if (!effect) {
                 reader.add_error_message("Load Layer: Effect " + class_name + class_id.to_string() +
                                          "cannot be created. Propably missing DLL.");
                 return kReadError;
             }
-            add_effect(effect);
+            effects_.push_back(effect);
+            adopt_effect(effect);
             return effect->load(reader);
         }
         return kOk;
-    }));
+    });
+    std::reverse(effects_.begin() + first_loaded, effects_.end());
+    std::rotate(effects_.begin(), effects_.begin() + first_loaded, effects_.end());
+    return end_as_ok(walked);
 }
 
 }  // namespace lumivera

@@ -18,6 +18,9 @@ class TimeSegmentListC;
 class LayerC : public EditableObjectC {
 public:
     static constexpr int32_t kDefaultAuxValue = 20;
+    // Effects one document may make in all, nested compositions included. Each costs kilobytes
+    // made from a chunk of about twenty bytes; a real demo holds far fewer.
+    static constexpr int kMaxEffectsPerDocument = 10000;
 
     explicit LayerC(CompositionC* composition = nullptr);
     // Releases the effects and the time segments, unless this is a restore copy.
@@ -52,6 +55,8 @@ public:
 
 private:
     void release_effects();
+    // Takes an effect just put in the list: undo sees it created, and it knows its layer.
+    void adopt_effect(EffectC* effect);
 
     std::string name_;
     std::vector<EffectC*> effects_;

@@ -75,7 +75,7 @@ int TimeSegmentListC::load(ChunkReaderC& reader)
         return kOk;
     });
     if (r != kEnd) return r;
-    sort_keys();
+    reader.settle(this, [this] { sort_keys(); });
     return kOk;
 }
 

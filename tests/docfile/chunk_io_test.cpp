@@ -291,6 +291,25 @@ TEST_F(ChunkIoTest, PatchesAndDeferredReferencesAreKeptInOrder)
     EXPECT_EQ(reader.get_error_message(0), nullptr);
 }
 
+TEST_F(ChunkIoTest, SettlingRunsAtOnceOrOncePerObjectAtTheEndOfADocument)
+{
+    ChunkReaderC reader;
+    std::vector<std::string> log;
+    const int first = 0;
+    const int second = 0;
+    reader.settle(&first, [&] { log.push_back("at once"); });
+    EXPECT_EQ(log, (std::vector<std::string>{"at once"}));
+
+    reader.defer_settling();
+    for (int i = 0; i < 3; ++i) reader.settle(&first, [&, i] { log.push_back("first " + std::to_string(i)); });
+    reader.settle(&second, [&] { log.push_back("second"); });
+    EXPECT_EQ(log.size(), 1u);
+    reader.settle_deferred();
+    EXPECT_EQ(log, (std::vector<std::string>{"at once", "first 0", "second"}));
+    reader.settle(&first, [&] { log.push_back("after"); });
+    EXPECT_EQ(log.back(), "after");
+}
+
 // The one walk every loader runs: each chunk of the level reaches the handler with its id and
 // version, the level's end answers kEnd, and the first failing result ends the walk.
 TEST_F(ChunkIoTest, ChunkWalkVisitsTheLevelAndStopsAtTheFirstFailure)

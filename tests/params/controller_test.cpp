@@ -9,6 +9,7 @@
 #include <climits>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace lumivera {
 namespace {
@@ -343,6 +344,39 @@ TEST(ControllerStoredForm, RoundTripSortsAndComputesTangents)
     EXPECT_EQ(loaded.get_start_mode(), 2);
     EXPECT_EQ(loaded.get_end_mode(), 3);
     for (int32_t t : {-30, 10, 25, 75, 130}) EXPECT_FLOAT_EQ(value_at(loaded, t), value_at(*curve, t)) << t;
+}
+
+TEST(ControllerStoredForm, LoadedTwiceInADocumentTheKeysAddUpAndSettleOnce)
+{
+    // A document storing one controller twice: the second load appends, as specified, and the
+    // keys are put in order and given tangents when the document has been read.
+    auto curve = make_curve({{0, 0.0f, kSmooth}, {25, 4.0f, kSmooth}, {50, 10.0f, kSmooth}, {100, 0.0f, kSmooth}});
+    ChunkFile file;
+    file.write([&](ChunkWriterC& writer) {
+        for (const auto& stored : {std::vector<int>{3, 0}, std::vector<int>{2, 1}}) {
+            writer.begin_chunk(0x100, 1);
+            writer.begin_chunk(0x1000, 1);
+            const uint8_t settings[4] = {1, 2, 1, 1};
+            writer.write(settings, 4);
+            writer.end_chunk();
+            for (int i : stored) {
+                writer.begin_chunk(0x2000, 1);
+                curve->get_key(i)->save(writer);
+                writer.end_chunk();
+            }
+            writer.end_chunk();
+        }
+    });
+    ControllerC loaded(nullptr, ControllerC::kFloat);
+    ChunkReaderC reader;
+    ASSERT_TRUE(file.open(reader));
+    reader.defer_settling();
+    EXPECT_EQ(end_as_ok(for_each_chunk(reader, [&](uint32_t, uint32_t) { return loaded.load(reader); })), kOk);
+    EXPECT_EQ(loaded.get_key(0)->get_time(), 100) << "not settled before the document ends";
+    reader.settle_deferred();
+    ASSERT_EQ(loaded.get_key_count(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(loaded.get_key(i)->get_time(), curve->get_key(i)->get_time());
+    for (int32_t t : {-30, 10, 25, 40, 75, 130}) EXPECT_FLOAT_EQ(value_at(loaded, t), value_at(*curve, t)) << t;
 }
 
 TEST(ControllerStoredForm, FileKeys)

@@ -123,18 +123,45 @@ TEST(Layer, EffectsAreSavedLastToFirstAndLoadBackInOrder)
         EXPECT_EQ(stored, (std::vector<std::string>{"C", "B", "A"}));
     }
 
+    // Into a layer that already holds an effect: the loaded ones go in front of it.
     ChunkReaderC reader(&registry);
     ASSERT_TRUE(file.open(reader));
     LayerC loaded;
+    loaded.add_effect(new_effect("Z", {1}, 0, nullptr));
     ASSERT_EQ(loaded.load(reader), kOk);
     EXPECT_EQ(loaded.get_name(), "layer one");
     EXPECT_EQ(loaded.get_aux_value(), 33);
     EXPECT_EQ(loaded.get_time_segments()->get_key_count(), 2);
-    ASSERT_EQ(loaded.get_effect_count(), 3);
+    ASSERT_EQ(loaded.get_effect_count(), 4);
     for (int i = 0; i < 3; ++i) {
         EXPECT_STREQ(loaded.get_effect(i)->get_name(), saved.get_effect(i)->get_name());
         EXPECT_EQ(loaded.get_effect(i)->get_layer(), &loaded);
     }
+    EXPECT_STREQ(loaded.get_effect(3)->get_name(), "Z");
+}
+
+TEST(Layer, ADocumentMakesAtMostTenThousandEffects)
+{
+    test::ChunkFile file;
+    file.write(0x2000, 1, [&](ChunkWriterC& writer) {
+        TestEffectC effect;
+        for (int i = 0; i <= LayerC::kMaxEffectsPerDocument; ++i) {
+            writer.begin_chunk(0x2000, 1);
+            writer.write_class_id(test::kTestEffectClassId);
+            writer.write_string("Test Effect");
+            effect.save(writer);
+            writer.end_chunk();
+        }
+    });
+    ClassRegistryC registry;
+    test::register_test_classes(registry);
+    ChunkReaderC reader(&registry);
+    ASSERT_TRUE(file.open(reader));
+    LayerC layer;
+    EXPECT_EQ(layer.load(reader), kReadError);
+    EXPECT_EQ(layer.get_effect_count(), LayerC::kMaxEffectsPerDocument);
+    ASSERT_EQ(reader.get_error_message_count(), 1);
+    EXPECT_STREQ(reader.get_error_message(0), "Load Layer: more than 10000 effects in the document.");
 }
 
 TEST(Layer, UnknownEffectClassStopsTheLayerWithItsMessage)
