@@ -37,6 +37,16 @@ LayerC* new_layer(CompositionC& composition, std::vector<int32_t> keys, int32_t 
     return layer;
 }
 
+// An effect chunk as a layer stores it: class id, class name, then the effect's own data.
+void write_effect_chunk(ChunkWriterC& writer, ClassId class_id, const char* class_name, EffectC* effect)
+{
+    writer.begin_chunk(0x2000, 1);
+    writer.write_class_id(class_id);
+    writer.write_string(class_name);
+    if (effect) effect->save(writer);
+    writer.end_chunk();
+}
+
 TEST(LayerTraversal, DrawsLayersAndEffectsFromLastToFirst)
 {
     std::vector<std::string> log;
@@ -145,13 +155,8 @@ TEST(Layer, ADocumentMakesAtMostTenThousandEffects)
     test::ChunkFile file;
     file.write(0x2000, 1, [&](ChunkWriterC& writer) {
         TestEffectC effect;
-        for (int i = 0; i <= LayerC::kMaxEffectsPerDocument; ++i) {
-            writer.begin_chunk(0x2000, 1);
-            writer.write_class_id(test::kTestEffectClassId);
-            writer.write_string("Test Effect");
-            effect.save(writer);
-            writer.end_chunk();
-        }
+        for (int i = 0; i <= LayerC::kMaxEffectsPerDocument; ++i)
+            write_effect_chunk(writer, test::kTestEffectClassId, "Test Effect", &effect);
     });
     ClassRegistryC registry;
     test::register_test_classes(registry);
@@ -170,20 +175,9 @@ TEST(Layer, UnknownEffectClassStopsTheLayerWithItsMessage)
     file.write(0x2000, 1, [&](ChunkWriterC& writer) {
         TestEffectC known;
         known.set_name("kept");
-        writer.begin_chunk(0x2000, 1);
-        writer.write_class_id(test::kTestEffectClassId);
-        writer.write_string("Test Effect");
-        known.save(writer);
-        writer.end_chunk();
-        writer.begin_chunk(0x2000, 1);
-        writer.write_class_id(ClassId{0x12345678, 0x9abcdef0});
-        writer.write_string("Mystery");
-        writer.end_chunk();
-        writer.begin_chunk(0x2000, 1);
-        writer.write_class_id(test::kTestEffectClassId);
-        writer.write_string("Test Effect");
-        known.save(writer);
-        writer.end_chunk();
+        write_effect_chunk(writer, test::kTestEffectClassId, "Test Effect", &known);
+        write_effect_chunk(writer, ClassId{0x12345678, 0x9abcdef0}, "Mystery", nullptr);
+        write_effect_chunk(writer, test::kTestEffectClassId, "Test Effect", &known);
     });
     ClassRegistryC registry;
     test::register_test_classes(registry);
