@@ -12,6 +12,7 @@
 #include "core/result.h"
 #include "core/viewport.h"
 #include "docfile/document.h"
+#include "gldevice/gl_device_driver.h"
 #include "math/bbox2.h"
 #include "math/color.h"
 #include "platform/message.h"
@@ -36,6 +37,18 @@ constexpr int kFramesPerIdleReset = 100;
 constexpr uint32_t kClearAll = DeviceDriverC::kClearColor | DeviceDriverC::kClearDepth | DeviceDriverC::kClearStencil;
 // Passed to the device's init; the GL device does not use it.
 constexpr int kDeviceIdentifier = 123;
+
+// Off-screen pictures beyond the device's budget stay empty; one line says why, rather than
+// leaving empty rectangles to guess at.
+void report_refused_surfaces(DeviceDriverC& device)
+{
+    auto* gl = dynamic_cast<GlDeviceDriver*>(&device);
+    if (!gl) return;
+    const SurfaceBudget& budget = gl->get_surface_budget();
+    if (budget.refused() == 0) return;
+    std::cerr << "lumivera: " << budget.refused() << " off-screen picture(s) left empty: they would take more than "
+              << (budget.limit() >> 20) << " MB of buffers\n";
+}
 
 void initialise_files(FileListC& files, int reason, DemoInterfaceC* demo)
 {
@@ -123,6 +136,7 @@ int ApplicationC::run()
     auto* device = dynamic_cast<DeviceDriverC*>(
         document_->get_device_context().find_by_super_class_id(super_class::kGraphicsDevice));
     if (!device) return -1;
+    report_refused_surfaces(*device);
 
     PlatformWindow* window = device->get_window();
     if (window) window->set_key_listener(key_listener_);

@@ -13,20 +13,25 @@ public:
 
     explicit SurfaceBudget(uint64_t limit = kDefaultLimit) : limit_(limit) {}
 
-    // Takes `bytes` from the budget, or nothing when they do not fit.
+    // Takes `bytes` from the budget, or nothing when they do not fit (counted as refused).
     bool reserve(uint64_t bytes)
     {
-        if (bytes > limit_ - used_) return false;
+        if (bytes > limit_ - used_) {
+            ++refused_;
+            return false;
+        }
         used_ += bytes;
         return true;
     }
     void release(uint64_t bytes) { used_ -= bytes < used_ ? bytes : used_; }
     uint64_t used() const { return used_; }
     uint64_t limit() const { return limit_; }
+    int refused() const { return refused_; }
 
 private:
     uint64_t limit_;
     uint64_t used_ = 0;
+    int refused_ = 0;
 };
 
 }  // namespace lumivera

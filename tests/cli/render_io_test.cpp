@@ -19,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -147,6 +148,22 @@ TEST(RenderWriteError, OneLineNamingTheFileAndNoPartialFile)
             << run.err;
         EXPECT_EQ(names_in(c.folder), std::vector<std::string>{}) << c.arguments;
     }
+}
+
+TEST(RenderSurfaceBudget, AHugeRenderedPictureIsLeftEmptyWithOneLine)
+{
+    // A few bytes asking for a 16384 x 16384 buffer: the render goes on without it.
+    TempDir dir;
+    const std::string description = dir.file("huge.json");
+    std::ofstream(description) << R"({"files": [{"class_name": "Shared Buffer", "name": "huge", "width": 16384,
+        "height": 16384}], "devices": [{"name": "Gl Device Driver"}], "composition": {"length": 2048}})";
+    const std::string document = dir.file("huge.dmo");
+    ASSERT_EQ(run_program("build " + description + " -o " + document, dir).code, 0);
+    const auto run = run_program("render " + document + " --size 64x48 --out " + dir.file("frames"), dir);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("lumivera: 1 off-screen picture(s) left empty: they would take more than 64 MB of buffers\n"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST(RenderBenchmark, PrintsTheRateAndThePercentiles)
