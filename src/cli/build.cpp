@@ -273,11 +273,39 @@ void build_composition(const JsonPath& j, CompositionC& composition, const Docum
     }
 }
 
+namespace {
+
+// Effects a composition description (the top-level one or a nested one) asks for.
+size_t described_effects(const nlohmann::json& composition)
+{
+    size_t count = 0;
+    if (!composition.is_object() || !composition.contains("layers") || !composition["layers"].is_array()) return 0;
+    for (const nlohmann::json& layer : composition["layers"])
+        if (layer.is_object() && layer.contains("effects") && layer["effects"].is_array())
+            count += layer["effects"].size();
+    return count;
+}
+
+// A document with more effects than loading accepts would be written but could not be opened.
+void expect_loadable_effect_count(const JsonPath& top, const nlohmann::json& description)
+{
+    size_t effects = description.contains("composition") ? described_effects(description["composition"]) : 0;
+    if (description.contains("files") && description["files"].is_array())
+        for (const nlohmann::json& file : description["files"])
+            if (file.is_object() && file.contains("composition")) effects += described_effects(file["composition"]);
+    if (effects > size_t(LayerC::kMaxEffectsPerDocument))
+        top.fail(std::to_string(effects) + " effects in all; a document loads at most " +
+                 std::to_string(LayerC::kMaxEffectsPerDocument));
+}
+
+}  // namespace
+
 void build_document(const nlohmann::json& description, Document& document, AssetHandlers handlers,
                     const std::filesystem::path& base)
 {
     const JsonPath top(description, "");
     top.expect_object({"text", "files", "devices", "composition"});
+    expect_loadable_effect_count(top, description);
     if (top.has("text")) document.set_text(top["text"].as_text(kMaxTextLength));
     if (top.has("files")) build_files(JsonPath(description.at("files"), "files"), document, handlers, base);
     if (top.has("devices")) build_devices(JsonPath(description.at("devices"), "devices"), document);

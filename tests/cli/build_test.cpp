@@ -319,6 +319,8 @@ TEST_F(SampleDocument, BuildRefusesWithTheJsonPath)
         {"/composition/layers/0/effects/0/groups/1/parameters/1/editor_value", 0, attributes + "[1].editor_value: out of range"},
         {"/files/0/index", 3, "files[0].index: the entry is at position 0"},
         {"/text", "\u0100", "text: characters beyond U+00FF"},
+        {"/composition/layers/0/effects", json(std::vector<json>(10001, json::object())),
+         "(top): 10001 effects in all; a document loads at most 10000"},
     };
     for (const Case& c : cases) {
         json description = base;
