@@ -1,7 +1,8 @@
 // Loading time against document size. BM_LoadDocument builds documents of n layers (an image
 // effect with keyed position and colour each) and n / 8 splines of 64 knots, and loads them;
-// its "ns_per_byte" counter should stay flat from the smallest n to the largest, as loading is
-// linear in the file size. The others load what costs most to put right, n times over:
+// its "ns_per_byte" counter should stay about the same from the smallest n to the largest, as
+// loading is linear in the file size (it grows somewhat once the loaded objects outgrow the
+// caches). The others load what costs most to put right, n times over:
 // choice labels and markers stored in falling key order, and a layer whose settings chunk (with
 // one time segment key, falling) is stored n times; their "ns_per_item" should stay flat too.
 #include "app/builtin_classes.h"
@@ -97,7 +98,7 @@ void BM_LoadDocument(benchmark::State& state)
                                                        benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_LoadDocument)->RangeMultiplier(8)->Range(16, 4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDocument)->RangeMultiplier(8)->Range(16, 8192)->Unit(benchmark::kMillisecond);
 
 // Writes `count` chunks inside the chunks `outer` (outermost first) of a document, each filled
 // by `fill` with its number, then the graphics device entry every document has.

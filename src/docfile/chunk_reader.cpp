@@ -65,6 +65,7 @@ int ChunkReaderC::open(const char* path, std::string_view magic)
     std::fseek(file_, 0, SEEK_END);
     const long size = std::ftell(file_);
     std::fseek(file_, start, SEEK_SET);
+    position_ = start > 0 ? static_cast<uint64_t>(start) : 0;
     file_size_ = size > 0 ? static_cast<uint64_t>(size) : 0;
     path_ = path;
     return kOk;
@@ -87,14 +88,25 @@ int ChunkReaderC::close()
     }
     source_.reset();
     chunks_.clear();
+    position_ = 0;
     return kOk;
 }
 
 uint64_t ChunkReaderC::get_position() const
 {
-    if (!file_) return 0;
+    return file_ ? position_ : 0;
+}
+
+bool ChunkReaderC::read_raw(void* buffer, size_t size)
+{
+    if (std::fread(buffer, 1, size, file_) == size) {
+        position_ += size;
+        return true;
+    }
+    // A short read took an unknown part of the bytes.
     const long position = std::ftell(file_);
-    return position > 0 ? static_cast<uint64_t>(position) : 0;
+    position_ = position > 0 ? static_cast<uint64_t>(position) : 0;
+    return false;
 }
 
 int ChunkReaderC::open_chunk()
@@ -112,7 +124,7 @@ int ChunkReaderC::open_chunk()
 
     uint32_t header[3];
     for (uint32_t& field : header)
-        if (std::fread(&field, sizeof field, 1, file_) != 1) return kReadError;
+        if (!read_raw(&field, sizeof field)) return kReadError;
     const uint32_t size = header[2];
     if (size < kHeaderSize)
         return fail("Chunk 0x" + hex(header[0]) + " has a size of " + std::to_string(size) + ", less than its header.");
@@ -154,9 +166,14 @@ int ChunkReaderC::leave_chunk()
     // then finds the end of the file.
     const uint64_t end = chunks_.back().end_position;
     const uint64_t target = end > uint64_t(INT64_MAX) ? uint64_t(INT64_MAX) : end;
-    if (std::fseek(file_, static_cast<long>(target), SEEK_SET) != 0) {
-        state_ = kReadError;
-        return kReadError;
+    // A chunk read to its end needs no seek: each one would cost a system call and the stream's
+    // buffer. After a short read the seek also clears the end-of-file mark, as it always did.
+    if (target != position_ || std::feof(file_)) {
+        if (std::fseek(file_, static_cast<long>(target), SEEK_SET) != 0) {
+            state_ = kReadError;
+            return kReadError;
+        }
+        position_ = target;
     }
     chunks_.pop_back();
     return kOk;
@@ -177,7 +194,7 @@ int ChunkReaderC::read(void* buffer, size_t size)
     // A field that crosses the end of its chunk belongs to no one: refuse it like a short read.
     if (size > get_bytes_left() && get_position() + size <= file_size_)
         return fail("Read of " + std::to_string(size) + " bytes crosses the end of chunk 0x" + hex(chunks_.back().id) + ".");
-    if (std::fread(buffer, 1, size, file_) != size) {
+    if (!read_raw(buffer, size)) {
         state_ = kReadError;
         return kReadError;
     }

@@ -127,6 +127,8 @@ private:
         int index;
     };
     int check_readable() const;
+    // fread that keeps position_ (the stream's position, known without asking it) up to date.
+    bool read_raw(void* buffer, size_t size);
     // Reads a string's count and checks it against `capacity` and the bytes left.
     int read_string_count(size_t capacity, uint16_t& count);
     std::FILE* file_ = nullptr;
@@ -138,6 +140,7 @@ private:
     std::vector<std::string> messages_;
     int state_ = kOk;
     uint64_t file_size_ = 0;
+    uint64_t position_ = 0;
     int loaded_effects_ = 0;
     bool deferring_ = false;
     std::vector<std::function<void()>> deferred_work_;
