@@ -21,6 +21,25 @@ int truncate_to_int(float value)
     return static_cast<int>(value);
 }
 
+
+// GL ignores a projection with an empty extent and flags an error, leaving the identity loaded
+// before it. Flat or hostile rectangles ask for such projections: they get the same identity,
+// without the error.
+bool usable_extent(float left, float right, float bottom, float top, float z_near, float z_far)
+{
+    return left != right && bottom != top && z_near != z_far;
+}
+
+void ortho(float left, float right, float bottom, float top, float z_near, float z_far)
+{
+    if (usable_extent(left, right, bottom, top, z_near, z_far)) glOrthof(left, right, bottom, top, z_near, z_far);
+}
+
+void frustum(float left, float right, float bottom, float top, float z_near, float z_far)
+{
+    if (usable_extent(left, right, bottom, top, z_near, z_far) && z_near > 0.0f && z_far > 0.0f)
+        glFrustumf(left, right, bottom, top, z_near, z_far);
+}
 }  // namespace
 
 ObjectC* GlViewport::create()
@@ -116,7 +135,7 @@ void GlViewport::set_ortho(const BBox2C& r, float a, float b, float c, float d, 
     projection_[5] = z_far;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrthof(projection_[0], projection_[1], projection_[2], projection_[3], projection_[4], projection_[5]);
+    ortho(projection_[0], projection_[1], projection_[2], projection_[3], projection_[4], projection_[5]);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     set_scissor(r);
@@ -129,7 +148,7 @@ void GlViewport::set_pixel_ortho(const BBox2C& r, float z_near, float z_far)
     projection_[5] = z_far;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrthof(0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_), z_near, z_far);
+    ortho(0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_), z_near, z_far);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     set_scissor(r);
@@ -156,7 +175,7 @@ void GlViewport::set_perspective(const BBox2C& r, float fov, float aspect, float
     projection_[5] = z_far;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glFrustumf(projection_[0], projection_[1], projection_[2], projection_[3], projection_[4], projection_[5]);
+    frustum(projection_[0], projection_[1], projection_[2], projection_[3], projection_[4], projection_[5]);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     set_scissor(r);
@@ -169,14 +188,14 @@ void GlViewport::apply()
     glLoadIdentity();
     switch (projection_kind_) {
     case kPerspective:
-        glFrustumf(projection_[0], projection_[1], projection_[2], projection_[3], projection_[4], projection_[5]);
+        frustum(projection_[0], projection_[1], projection_[2], projection_[3], projection_[4], projection_[5]);
         break;
     case kPixelOrtho:
-        glOrthof(0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_), projection_[4],
+        ortho(0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_), projection_[4],
                  projection_[5]);
         break;
     default:
-        glOrthof(projection_[0], projection_[1], projection_[2], projection_[3], projection_[4], projection_[5]);
+        ortho(projection_[0], projection_[1], projection_[2], projection_[3], projection_[4], projection_[5]);
         break;
     }
     glMatrixMode(GL_MODELVIEW);
