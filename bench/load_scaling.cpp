@@ -117,6 +117,13 @@ void write_document(const std::string& path, std::initializer_list<uint32_t> out
     writer.close();
 }
 
+// Nanoseconds per item of one load.
+benchmark::Counter per_item(int items)
+{
+    return benchmark::Counter(double(items) * 1e-9,
+                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void load_document_items(benchmark::State& state, const std::string& path, int items)
 {
     ClassRegistryC registry;
@@ -126,8 +133,7 @@ void load_document_items(benchmark::State& state, const std::string& path, int i
         if (document.load(path) != kOk) state.SkipWithError("the document did not load");
     }
     std::filesystem::remove(path);
-    state.counters["ns_per_item"] = benchmark::Counter(double(items) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                                                 benchmark::Counter::kInvert);
+    state.counters["ns_per_item"] = per_item(items);
 }
 
 void BM_LoadBackwardMarkers(benchmark::State& state)
@@ -168,19 +174,12 @@ void BM_LoadBackwardLabels(benchmark::State& state)
 {
     const int labels = int(state.range(0));
     const std::string path = scratch_path("labels.dmo");
-    {
-        ChunkWriterC writer;
-        writer.open(path.c_str(), kDocumentMagic);
-        writer.begin_chunk(0x100, 1);
-        for (int i = labels; i > 0; --i) {
-            writer.begin_chunk(0x2001, 2);
-            writer.write_string_cut("label " + std::to_string(i), 255);
-            writer.write_value(int32_t(i));
-            writer.end_chunk();
-        }
+    write_document(path, {0x100}, labels, [&](ChunkWriterC& writer, int i) {
+        writer.begin_chunk(0x2001, 2);
+        writer.write_string_cut("label " + std::to_string(labels - i), 255);
+        writer.write_value(int32_t(labels - i));
         writer.end_chunk();
-        writer.close();
-    }
+    });
     for (auto _ : state) {
         ChunkReaderC reader;
         IntParameterC choice(nullptr, "Mode", 0, 0, 0, false, 0, labels);
@@ -189,9 +188,7 @@ void BM_LoadBackwardLabels(benchmark::State& state)
             state.SkipWithError("the labels did not load");
     }
     std::filesystem::remove(path);
-    state.counters["ns_per_item"] =
-        benchmark::Counter(double(labels) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    state.counters["ns_per_item"] = per_item(labels);
 }
 BENCHMARK(BM_LoadBackwardLabels)->RangeMultiplier(8)->Range(512, 262144)->Unit(benchmark::kMillisecond);
 

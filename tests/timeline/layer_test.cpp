@@ -47,6 +47,24 @@ void write_effect_chunk(ChunkWriterC& writer, ClassId class_id, const char* clas
     writer.end_chunk();
 }
 
+// Loads `layer` from the file's top-level chunk with the test classes registered: the load's
+// result and the reader's messages.
+struct LayerLoad {
+    int result;
+    std::vector<std::string> messages;
+};
+
+LayerLoad load_layer(const test::ChunkFile& file, LayerC& layer)
+{
+    ClassRegistryC registry;
+    test::register_test_classes(registry);
+    ChunkReaderC reader(&registry);
+    if (!file.open(reader)) return {-1, {}};
+    LayerLoad load{layer.load(reader), {}};
+    for (int i = 0; i < reader.get_error_message_count(); ++i) load.messages.emplace_back(reader.get_error_message(i));
+    return load;
+}
+
 TEST(LayerTraversal, DrawsLayersAndEffectsFromLastToFirst)
 {
     std::vector<std::string> log;
@@ -158,15 +176,11 @@ TEST(Layer, ADocumentMakesAtMostTenThousandEffects)
         for (int i = 0; i <= LayerC::kMaxEffectsPerDocument; ++i)
             write_effect_chunk(writer, test::kTestEffectClassId, "Test Effect", &effect);
     });
-    ClassRegistryC registry;
-    test::register_test_classes(registry);
-    ChunkReaderC reader(&registry);
-    ASSERT_TRUE(file.open(reader));
     LayerC layer;
-    EXPECT_EQ(layer.load(reader), kReadError);
+    const LayerLoad load = load_layer(file, layer);
+    EXPECT_EQ(load.result, kReadError);
     EXPECT_EQ(layer.get_effect_count(), LayerC::kMaxEffectsPerDocument);
-    ASSERT_EQ(reader.get_error_message_count(), 1);
-    EXPECT_STREQ(reader.get_error_message(0), "Load Layer: more than 10000 effects in the document.");
+    EXPECT_EQ(load.messages, (std::vector<std::string>{"Load Layer: more than 10000 effects in the document."}));
 }
 
 TEST(Layer, UnknownEffectClassStopsTheLayerWithItsMessage)
@@ -179,15 +193,11 @@ TEST(Layer, UnknownEffectClassStopsTheLayerWithItsMessage)
         write_effect_chunk(writer, ClassId{0x12345678, 0x9abcdef0}, "Mystery", nullptr);
         write_effect_chunk(writer, test::kTestEffectClassId, "Test Effect", &known);
     });
-    ClassRegistryC registry;
-    test::register_test_classes(registry);
-    ChunkReaderC reader(&registry);
-    ASSERT_TRUE(file.open(reader));
     LayerC layer;
-    EXPECT_EQ(layer.load(reader), kReadError);
-    ASSERT_EQ(reader.get_error_message_count(), 1);
-    EXPECT_STREQ(reader.get_error_message(0),
-                 "Load Layer: Effect Mystery (0x12345678, 0x9abcdef0)cannot be created. Propably missing DLL.");
+    const LayerLoad load = load_layer(file, layer);
+    EXPECT_EQ(load.result, kReadError);
+    EXPECT_EQ(load.messages, (std::vector<std::string>{
+                                 "Load Layer: Effect Mystery (0x12345678, 0x9abcdef0)cannot be created. Propably missing DLL."}));
     ASSERT_EQ(layer.get_effect_count(), 1);
     EXPECT_STREQ(layer.get_effect(0)->get_name(), "kept");
 }
