@@ -2,6 +2,7 @@
 
 #include "core/demo_interface.h"
 #include "core/device_lookup.h"
+#include "core/picture_importable.h"
 #include "core/result.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
@@ -59,6 +60,10 @@ int AseImporterC::load(ChunkReaderC& reader)
         if (id != kSceneChunk) return kOk;
         // Formats this player does not know are skipped like any unknown chunk.
         if (version < uint32_t(kOldestSceneVersion) || version > uint32_t(kSceneVersion)) return kOk;
+        // An entry holds one scene: the first one read stays and a second is skipped like an
+        // unknown chunk. Replacing it would free texture slots the document still has to fill in
+        // once every file entry is known.
+        if (scene_) return kOk;
         // What was read before an error stays: the scene is drawn as far as it goes.
         scene_ = std::make_unique<Scene3DC>();
         return read_scene(reader, *scene_, int32_t(version));
@@ -86,7 +91,10 @@ FileHandleC* AseImporterC::get_referenced_file(int index) const
 void AseImporterC::update(int32_t time)
 {
     DemoInterfaceC* demo = get_demo_interface();
-    if (!demo) return;
+    // A texture may draw this scene again (a rendered picture of a composition showing it), which
+    // updates it from inside its own update: as deep as scenes nest, and no deeper.
+    if (!demo || update_depth_ >= kMaxUpdateDepth) return;
+    const UpdateLevel level(update_depth_);
     TimeContextC* time_context = demo->get_time_context();
     if (scene_ && time_context) {
         const double frames = time_context->from_ticks(double(time), double(scene_->frames_per_second));
@@ -94,7 +102,10 @@ void AseImporterC::update(int32_t time)
     }
     for (int i = 0; i < get_referenced_file_count(); ++i) {
         FileHandleC* handle = get_referenced_file(i);
-        if (ImportableC* picture = handle ? handle->get_importable() : nullptr) picture->update(time);
+        // Only pictures are textures; a file reference to any other entry (this one included) is
+        // not followed.
+        if (auto* picture = handle ? dynamic_cast<PictureImportableC*>(handle->get_importable()) : nullptr)
+            picture->update(time);
     }
 }
 

@@ -59,7 +59,20 @@ public:
     void set_scene(std::unique_ptr<Scene3DC> scene) { scene_ = std::move(scene); }
 
 private:
+    // Nested scenes are drawn at most 16 levels deep; updates of one scene inside its own update
+    // follow the same bound.
+    static constexpr int kMaxUpdateDepth = 16;
+    // Counts one level of update for as long as it lives.
+    struct UpdateLevel {
+        explicit UpdateLevel(int& depth) : depth_(depth) { ++depth_; }
+        ~UpdateLevel() { --depth_; }
+        UpdateLevel(const UpdateLevel&) = delete;
+        UpdateLevel& operator=(const UpdateLevel&) = delete;
+        int& depth_;
+    };
+
     std::string file_name_;
+    int update_depth_ = 0;
     std::unique_ptr<Scene3DC> scene_;
 };
 
