@@ -13,8 +13,6 @@
 #include <EGL/eglext.h>
 #include <GLES/gl.h>
 
-#include <dlfcn.h>
-#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -496,29 +494,9 @@ bool GlDeviceDriver::set_up_context(PlatformWindow& window)
     return true;
 }
 
-namespace {
-
-// Keeps the loaded Mesa DRI driver mapped for the rest of the process. Terminating EGL would
-// unload it; reopening the device then reloads it, and leak checkers no longer see the driver's
-// static data and report the caches it points to.
-void keep_gl_driver_loaded()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
-            if (name.size() > 7 && name.substr(name.size() - 7) == "_dri.so")
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
-
-}  // namespace
-
 void GlDeviceDriver::tear_down_egl()
 {
     if (!egl_display_) return;
-    keep_gl_driver_loaded();
     EGLDisplay display = as_display(egl_display_);
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (egl_context_) eglDestroyContext(display, static_cast<EGLContext>(egl_context_));

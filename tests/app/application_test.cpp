@@ -42,7 +42,6 @@ public:
     ClassId get_class_id() const override { return kQuadEffectClassId; }
     void render(int32_t time) override
     {
-        test::pin_gl_driver();
         times.push_back(time);
         DemoInterfaceC* demo = get_demo_interface();
         frame_numbers.push_back(demo->get_time_context()->get_frame_number());

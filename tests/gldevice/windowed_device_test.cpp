@@ -44,7 +44,6 @@ protected:
         device->query_viewport()->set_layout(picture);
         device->query_viewport()->set_visible_rect(picture);
         if (!device->init(nullptr, nullptr, 123, mode, width, height, 24, nullptr)) return nullptr;
-        test::pin_gl_driver();
         return device;
     }
 

@@ -4,7 +4,6 @@
 #include "docfile/chunk_writer.h"
 #include "plugins/image/lzo_block.h"
 #include "plugins/image/picture_resample.h"
-#include "support/gl_context.h"
 
 #include <gtest/gtest.h>
 

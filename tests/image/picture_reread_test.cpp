@@ -9,7 +9,7 @@
 #include "gldevice/gl_device_driver.h"
 #include "plugins/image/lzo_block.h"
 #include "plugins/image/png_image.h"
-#include "support/gl_context.h"
+#include "support/headless_gl.h"
 #include "support/temp_files.h"
 #include "support/test_classes.h"
 #include "timeline/file_handle.h"
@@ -43,7 +43,7 @@ class PictureRereadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(gl_.ok()) << gl_.error();
+        ASSERT_TRUE(gl_);
         register_builtin_classes(registry_);
         devices_.add(device_);
         // A noisy picture (its block is as large as its pixels) and a smooth one.
@@ -88,7 +88,8 @@ protected:
         return size_t(std::distance(std::filesystem::directory_iterator(folder), {}));
     }
 
-    test::HeadlessGlContext gl_{64, 64};
+    // The GL context the pictures upload into, current while the fixture lives.
+    test::DevicePtr gl_ = test::open_headless_device(64, 64, 64.0f, 64.0f);
     ClassRegistryC registry_;
     test::TestGraphicsDeviceC* device_ = new test::TestGraphicsDeviceC();
     DeviceContextC devices_;

@@ -1,6 +1,6 @@
 #include "plugins/image/picture_record.h"
 #include "plugins/image/picture_resample.h"
-#include "support/gl_context.h"
+#include "support/headless_gl.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 namespace lumivera {
 namespace {
 
-using test::HeadlessGlContext;
 
 std::vector<uint8_t> pattern(size_t n)
 {
@@ -20,8 +19,9 @@ std::vector<uint8_t> pattern(size_t n)
 }
 
 // Draws the bound texture over a width x height viewport at the origin, one texel per pixel
-// when the texture has that size, and reads the pixels back (bottom row first).
-std::vector<uint8_t> draw_texture(int width, int height)
+// when the texture has that size, and reads the pixels back (bottom row first). `alpha_as_colour`
+// draws the texture's alpha into every colour channel instead of its colour.
+std::vector<uint8_t> draw_texture_pass(int width, int height, bool alpha_as_colour)
 {
     glViewport(0, 0, width, height);
     glClearColor(0, 0, 0, 0);
@@ -33,6 +33,12 @@ std::vector<uint8_t> draw_texture(int width, int height)
     glLoadIdentity();
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
+    if (alpha_as_colour) {
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_ALPHA);
+    }
     glColor4f(1, 1, 1, 1);
     const float quad[] = {0, 0, 1, 0, 1, 1, 0, 1};
     glVertexPointer(2, GL_FLOAT, 0, quad);
@@ -43,9 +49,20 @@ std::vector<uint8_t> draw_texture(int width, int height)
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     std::vector<uint8_t> pixels(size_t(width) * height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// The texture's RGBA texels as drawn. The device's surface keeps no alpha of its own, so the
+// alpha comes from a second pass that draws it as colour.
+std::vector<uint8_t> draw_texture(int width, int height)
+{
+    std::vector<uint8_t> pixels = draw_texture_pass(width, height, false);
+    const std::vector<uint8_t> alpha = draw_texture_pass(width, height, true);
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = alpha[i - 1];
     return pixels;
 }
 
@@ -66,8 +83,9 @@ std::vector<uint8_t> expected_rgba(const std::vector<uint8_t>& texels, int bytes
 
 class PictureUploadTest : public ::testing::Test {
 protected:
-    HeadlessGlContext gl_{256, 256};
-    void SetUp() override { ASSERT_TRUE(gl_.ok()) << gl_.error(); }
+    // The GL context the pictures upload into, current while the fixture lives.
+    test::DevicePtr gl_ = test::open_headless_device(256, 256, 256.0f, 256.0f);
+    void SetUp() override { ASSERT_TRUE(gl_); }
 };
 
 TEST_F(PictureUploadTest, ResizesToPowerOfTwoSidesWithTheResampler)

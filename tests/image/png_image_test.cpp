@@ -6,7 +6,7 @@
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 #include "plugins/image/lzo_block.h"
-#include "support/gl_context.h"
+#include "support/headless_gl.h"
 #include "support/temp_files.h"
 #include "support/test_classes.h"
 
@@ -247,7 +247,7 @@ TEST_F(PngImageTest, InfoTextNamesTheCurrentPicture)
 // GL side: a headless context, and a demo interface whose device context may hold the device.
 class PngImageGlTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(gl_.ok()) << gl_.error(); }
+    void SetUp() override { ASSERT_TRUE(gl_); }
 
     static bool is_texture(uint32_t name) { return name != 0 && glIsTexture(name) == GL_TRUE; }
     static GLint bound_texture()
@@ -257,7 +257,8 @@ protected:
         return name;
     }
 
-    test::HeadlessGlContext gl_{64, 64};
+    // The GL context the pictures upload into, current while the fixture lives.
+    test::DevicePtr gl_ = test::open_headless_device(64, 64, 64.0f, 64.0f);
     DeviceContextC devices_;
     DemoInterfaceC demo_{nullptr, nullptr, &devices_, nullptr};
 };

@@ -20,7 +20,6 @@ class CountFrames final : public FrameSink {
 public:
     bool take_frame(DeviceDriverC&, size_t, int32_t) override
     {
-        test::pin_gl_driver();
         EXPECT_EQ(NestedRenderLevel::current_depth(), 0);
         ++frames;
         return true;

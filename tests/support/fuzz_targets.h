@@ -295,8 +295,6 @@ class CheckedFrames final : public FrameSink {
 public:
     bool take_frame(DeviceDriverC& device, size_t, int32_t) override
     {
-        // Closing the device unloads Mesa's driver; keep it, so that its caches are not leaks.
-        test::pin_gl_driver();
         if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
             std::fprintf(stderr, "GL error 0x%04x after a frame\n", error);
             std::abort();

@@ -5,8 +5,6 @@
 #include "gldevice/gl_viewport.h"
 
 #include <GLES/gl.h>
-#include <dlfcn.h>
-#include <link.h>
 
 #include <array>
 #include <cstdint>
@@ -15,21 +13,6 @@
 #include <vector>
 
 namespace lumivera::test {
-
-// Keeps the loaded Mesa DRI driver in memory for the rest of the process. Closing the device
-// terminates EGL, which unloads the driver; LeakSanitizer then no longer sees the driver's
-// static data and reports the caches it points to (LLVM code, shader variants) as leaks.
-inline void pin_gl_driver()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            std::string_view name = info->dlpi_name ? info->dlpi_name : "";
-            if (name.size() > 7 && name.substr(name.size() - 7) == "_dri.so")
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
 
 using DevicePtr = std::unique_ptr<GlDeviceDriver, ReleaseObject>;
 
@@ -45,7 +28,6 @@ inline DevicePtr open_headless_device(int width, int height, float layout_width,
     viewport->set_visible_rect(picture);
     if (!device->init(nullptr, nullptr, 123, DeviceDriverC::kModeWindowed, width, height, 32, nullptr))
         return nullptr;
-    pin_gl_driver();
     device->set_size(width, height);
     return device;
 }
