@@ -84,6 +84,7 @@ bool ApplicationC::init(void* instance)
     instance_ = instance;
     document_ = std::make_unique<Document>(registry_);
     document_->set_progress_callback(progress_);
+    document_->set_stop_check(stop_);
     CompositionC& composition = document_->get_composition();
     time_context_ = std::make_unique<TimeContextC>(composition.get_beats_per_minute(), composition.get_beat_divisions(),
                                                    composition.get_steps_per_division());
@@ -98,6 +99,12 @@ void ApplicationC::set_progress_callback(std::function<void(float)> callback)
 {
     progress_ = std::move(callback);
     if (document_) document_->set_progress_callback(progress_);
+}
+
+void ApplicationC::set_stop_check(std::function<bool()> stop)
+{
+    stop_ = std::move(stop);
+    if (document_) document_->set_stop_check(stop_);
 }
 
 void ApplicationC::set_fullscreen_size(int width, int height)
@@ -216,7 +223,7 @@ void ApplicationC::frame_loop(DeviceDriverC& device, DemoClock& clock, FrameSink
             last_message = message;
         } else {
             int32_t time = 0;
-            if (!clock.next_frame_time(time)) break;
+            if ((stop_ && stop_()) || !clock.next_frame_time(time)) break;
             if (frame_counter > kFramesPerIdleReset) {
                 frame_counter = 0;
                 system.reset_idle_timers();
@@ -258,7 +265,7 @@ void ApplicationC::feed_spectrum()
     auto* spectrum = find_device<AudioSpectrumC>(&document_->get_device_context(), class_ids::kAudioSpectrum);
     if (!spectrum) return;
     spectrum_feed_ = std::make_unique<SoundtrackSpectrum>();
-    spectrum_feed_->start(*spectrum, spectrum_soundtrack_.value_or(music_path_), wait_for_spectrum_, std::cerr);
+    spectrum_feed_->start(*spectrum, spectrum_soundtrack_.value_or(music_path_), wait_for_spectrum_, std::cerr, stop_);
 }
 
 void ApplicationC::release_run_objects()

@@ -87,6 +87,10 @@ public:
     void set_overlay(FrameOverlay* overlay) { overlay_ = overlay; }
     // Told how far loading has come (0.0 to 1.0).
     void set_progress_callback(std::function<void(float)> callback);
+    // Asked between the chunks of a load, between blocks of a soundtrack analysis that frames
+    // wait for, and before each frame: answering true ends the load or the run there, so that a
+    // command told to stop does not finish a long load first.
+    void set_stop_check(std::function<bool()> stop);
 
     // What the last failed load had to say, for the person at the screen.
     const std::string& get_failure_report() const { return failure_report_; }
@@ -123,6 +127,7 @@ private:
     KeyListener* key_listener_ = nullptr;
     FrameOverlay* overlay_ = nullptr;
     std::function<void(float)> progress_;
+    std::function<bool()> stop_;
     std::string failure_report_;
     int frames_drawn_ = 0;
 };

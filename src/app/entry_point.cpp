@@ -37,7 +37,12 @@ int run_player(const PlayerOptions& options)
             application->set_fullscreen_size(kFullscreenWidth, kFullscreenHeight);
         application->set_display(options.display);
         application->set_music_path(options.music);
-        if (application->load(options.document.string()) != 0) {
+        application->set_stop_check(options.stop_requested);
+        const auto stop_requested = [&] { return options.stop_requested && options.stop_requested(); };
+        const int loaded = application->load(options.document.string());
+        if (stop_requested()) {
+            result = kPlayerStopped;
+        } else if (loaded != 0) {
             std::cerr << application->get_failure_report();
             // The box names the file the way the player always has; this line says which it was.
             std::cerr << "lumivera: cannot load " << options.document.string() << '\n';

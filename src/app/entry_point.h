@@ -25,11 +25,18 @@ struct PlayerOptions {
     // Called once the document is loaded, before the run (headless schedules read the loaded
     // composition). Returning false ends the player with exit code 1; it says why itself.
     std::function<bool(ApplicationC&)> configure;
+    // Asked while loading, while analysing a soundtrack that frames wait for, and before each
+    // frame (ApplicationC::set_stop_check): answering true ends the player there, quietly.
+    std::function<bool()> stop_requested;
 };
 
+// run_player's answer when `stop_requested` ended it before the run.
+inline constexpr int kPlayerStopped = 2;
+
 // The player's whole run: turns the display, registers the plug-ins, loads the document, plays
-// it and restores the display. 0 after a normal run, -1 when the document cannot be loaded or
-// the device cannot be set up, 1 when `configure` refused.
+// it and restores the display. 0 after a normal run (or one stopped on request), -1 when the
+// document cannot be loaded or the device cannot be set up, 1 when `configure` refused,
+// kPlayerStopped when a stop was requested before the run began.
 int run_player(const PlayerOptions& options);
 
 }  // namespace lumivera

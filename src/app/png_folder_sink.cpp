@@ -1,6 +1,7 @@
 #include "app/png_folder_sink.h"
 
 #include "core/device_driver.h"
+#include "platform/atomic_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,13 +24,16 @@ constexpr size_t kMaxDigits = 20;
 // Frames waiting per worker: enough to keep every worker busy while one file is written.
 constexpr size_t kSlotsPerWorker = 2;
 
-// Writes `bytes` to `temporary`, then renames it to `path`; on failure the temporary file is
-// removed and `problem` says why (strerror: "No space left on device", "File too large", ...).
-// Plain system calls: no stream buffer to allocate per frame, and errno is the write's own.
+// Writes `bytes` to `temporary`, then renames it to `path` when that is a regular file or free;
+// on failure the temporary file is removed and `problem` says why (strerror: "No space left on
+// device", "File too large", ...). Plain system calls: no stream buffer to allocate per frame,
+// and errno is the write's own.
 bool write_file(const std::string& path, const std::string& temporary, std::span<const uint8_t> bytes,
                 std::string& problem)
 {
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A leftover of a killed render, or whatever else took the name, makes way for a new file.
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         problem = std::strerror(errno);
         return false;
@@ -48,9 +52,14 @@ bool write_file(const std::string& path, const std::string& temporary, std::span
         problem = std::strerror(errno);
         ok = false;
     }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        problem = std::strerror(errno);
-        ok = false;
+    if (ok) {
+        if (std::string refusal = refusal_to_replace(path); !refusal.empty()) {
+            problem = std::move(refusal);
+            ok = false;
+        } else if (::rename(temporary.c_str(), path.c_str()) != 0) {
+            problem = std::strerror(errno);
+            ok = false;
+        }
     }
     if (!ok) ::unlink(temporary.c_str());
     return ok;

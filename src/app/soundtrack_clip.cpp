@@ -28,10 +28,11 @@ std::unique_ptr<AudioClip> cut_soundtrack(const InterleavedSamples& music, doubl
     return clip;
 }
 
-std::unique_ptr<AudioClip> soundtrack_clip(const std::string& path, double start, double duration, std::string& error)
+std::unique_ptr<AudioClip> soundtrack_clip(const std::string& path, double start, double duration, std::string& error,
+                                           const std::function<bool()>& stop)
 {
     InterleavedSamples music;
-    if (!decode_mp3(path, music, error)) return nullptr;
+    if (!decode_mp3(path, music, error, stop)) return nullptr;
     return cut_soundtrack(music, start, duration);
 }
 

@@ -13,11 +13,14 @@ SoundtrackSpectrum::~SoundtrackSpectrum()
     if (pending_.valid()) pending_.wait();
 }
 
-SoundtrackSpectrum::Levels SoundtrackSpectrum::analyse(std::filesystem::path music)
+SoundtrackSpectrum::Levels SoundtrackSpectrum::analyse(std::filesystem::path music, std::function<bool()> stop)
 {
     Levels levels;
     MonoSamples decoded;
-    if (!decode_mp3_mono(music.string(), decoded, levels.error)) return levels;
+    if (!decode_mp3_mono(music.string(), decoded, levels.error, stop)) {
+        levels.stopped = stop && stop();
+        return levels;
+    }
     if (decoded.samples.size() > std::numeric_limits<uint32_t>::max()) {
         levels.error = music.string() + ": the soundtrack is too long to analyse";
         return levels;
@@ -32,7 +35,7 @@ SoundtrackSpectrum::Levels SoundtrackSpectrum::analyse(std::filesystem::path mus
 }
 
 void SoundtrackSpectrum::start(AudioSpectrumC& spectrum, const std::filesystem::path& music, bool wait,
-                               std::ostream& err)
+                               std::ostream& err, std::function<bool()> stop)
 {
     spectrum_ = &spectrum;
     err_ = &err;
@@ -41,10 +44,10 @@ void SoundtrackSpectrum::start(AudioSpectrumC& spectrum, const std::filesystem::
         return;
     }
     if (wait) {
-        take(analyse(music));
+        take(analyse(music, std::move(stop)));
         return;
     }
-    pending_ = std::async(std::launch::async, analyse, music);
+    pending_ = std::async(std::launch::async, analyse, music, std::move(stop));
 }
 
 void SoundtrackSpectrum::deliver()
@@ -55,6 +58,7 @@ void SoundtrackSpectrum::deliver()
 
 void SoundtrackSpectrum::take(Levels levels)
 {
+    if (levels.stopped) return;
     if (!levels.error.empty()) {
         *err_ << "Audio spectrum: " << levels.error << "; the pictures do not pulse with the music\n";
         return;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <ostream>
 #include <string>
@@ -28,8 +29,10 @@ public:
 
     // Analyses `music` for `spectrum`. With `wait` the levels are in place on return (frames
     // stay deterministic); otherwise a worker thread decodes and frames see no bands until
-    // deliver() finds the work done.
-    void start(AudioSpectrumC& spectrum, const std::filesystem::path& music, bool wait, std::ostream& err);
+    // deliver() finds the work done. `stop`, asked while decoding, gives up the analysis
+    // silently when it answers true.
+    void start(AudioSpectrumC& spectrum, const std::filesystem::path& music, bool wait, std::ostream& err,
+               std::function<bool()> stop = {});
     // Hands finished levels to the spectrum; cheap while nothing is pending or still running.
     void deliver();
 
@@ -37,8 +40,9 @@ private:
     struct Levels {
         std::vector<std::vector<uint8_t>> bands;
         std::string error;
+        bool stopped = false;
     };
-    static Levels analyse(std::filesystem::path music);
+    static Levels analyse(std::filesystem::path music, std::function<bool()> stop);
     void take(Levels levels);
 
     AudioSpectrumC* spectrum_ = nullptr;

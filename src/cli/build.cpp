@@ -1,7 +1,6 @@
 #include "cli/build.h"
 
 #include "app/builtin_classes.h"
-#include "cli/atomic_file.h"
 #include "cli/json_path.h"
 #include "cli/parameter_build.h"
 #include "core/class_descriptor.h"
@@ -18,6 +17,7 @@
 #include "params/int_parameter.h"
 #include "params/parameter_group.h"
 #include "params/vector_parameter.h"
+#include "platform/asset_file.h"
 #include "plugins/scene3d/ase_importer.h"
 #include "plugins/scene3d/simple_engine_effect.h"
 #include "plugins/spline/spline_importer.h"
@@ -32,10 +32,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <ostream>
 
 namespace lumivera {
@@ -329,43 +325,34 @@ int run_build(const BuildOptions& options, std::ostream& err)
 
 int run_build(const BuildOptions& options, ClassRegistryC& registry, AssetHandlers handlers, std::ostream& err)
 {
-    std::ifstream in(options.description);
-    if (!in) {
-        err << options.description << ": cannot open file for input\n";
+    constexpr std::string_view kCommand = "lumivera build: ";
+    std::string text;
+    std::string error;
+    if (!read_asset_file(options.description, kMaxDescriptionFileBytes, text, error)) {
+        err << kCommand << error << '\n';
         return 1;
     }
     nlohmann::json description;
     try {
-        description = nlohmann::json::parse(in);
+        description = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
-        err << options.description << ": not JSON: " << e.what() << '\n';
+        err << kCommand << options.description << ": not JSON: " << e.what() << '\n';
         return 1;
     }
-    Document document(registry, [&err](std::string_view caption, std::string_view text) {
-        err << caption << ": " << text << '\n';
+    Document document(registry, [&err, kCommand](std::string_view caption, std::string_view text) {
+        err << kCommand << caption << ": " << text << '\n';
     });
     try {
         const std::filesystem::path base = std::filesystem::path(options.description).parent_path();
         build_document(description, document, handlers, base);
     } catch (const BuildError& e) {
-        err << options.description << ": " << e.what() << '\n';
+        err << kCommand << options.description << ": " << e.what() << '\n';
         return 1;
     }
-    // A failed or interrupted write leaves nothing under the output's name.
-    std::string problem;
-    const bool written = write_atomically(options.output, [&](const std::string& temporary) {
-        errno = 0;
-        if (const int r = document.save(temporary); r != kOk) {
-            const int cause = errno;
-            err << options.output << ": writing the document failed with result " << r;
-            if (cause != 0) err << " (" << std::strerror(cause) << ')';
-            err << '\n';
-            return false;
-        }
-        return true;
-    }, problem);
-    if (!written && !problem.empty()) err << options.output << ": " << problem << '\n';
-    return written ? 0 : 1;
+    // A failed or interrupted save leaves nothing under the output's name.
+    if (document.save(options.output) == kOk) return 0;
+    err << kCommand << document.get_save_problem() << '\n';
+    return 1;
 }
 
 }  // namespace lumivera

@@ -5,8 +5,10 @@
 namespace lumivera {
 
 // Catches SIGINT and SIGTERM while it lives, so that a long command stops where it is safe
-// (after a whole frame) instead of dying halfway through a file; the previous handlers come
-// back when it goes. The handler only sets a flag. One at a time.
+// (between chunks of a load, blocks of a soundtrack, whole frames) instead of dying halfway
+// through a file; the previous handlers come back when it goes. The handler only sets a flag.
+// The signals are unblocked meanwhile: a command started with them blocked would otherwise never
+// stop, and one that arrived before is taken at once. One at a time.
 class InterruptSignals {
 public:
     InterruptSignals();
@@ -23,6 +25,7 @@ public:
 private:
     struct sigaction previous_interrupt_ {};
     struct sigaction previous_terminate_ {};
+    sigset_t previous_mask_ {};
 };
 
 }  // namespace lumivera

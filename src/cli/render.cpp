@@ -11,6 +11,7 @@
 #include "cli/size_argument.h"
 #include "cli/time_argument.h"
 #include "docfile/document.h"
+#include "platform/atomic_file.h"
 #include "platform/png_file.h"
 #include "timeline/composition.h"
 
@@ -37,11 +38,11 @@ constexpr size_t kMaxFrames = 1'000'000;
 
 // Hands frames to the file sink and says how far the render has come (frames, frames per
 // second, time left): a line that rewrites itself on a terminal, a line every tenth of the way
-// elsewhere. Ends the run after the frame during which SIGINT or SIGTERM arrived.
+// elsewhere.
 class ProgressSink final : public FrameSink {
 public:
-    ProgressSink(FileFrameSink& files, size_t total, const InterruptSignals& signals, std::ostream& err)
-        : files_(files), total_(total), signals_(signals), err_(err), terminal_(isatty(STDERR_FILENO) != 0)
+    ProgressSink(FileFrameSink& files, size_t total, std::ostream& err)
+        : files_(files), total_(total), err_(err), terminal_(isatty(STDERR_FILENO) != 0)
     {
     }
 
@@ -50,11 +51,10 @@ public:
         if (taken_ == 0) started_ = Clock::now();
         if (!files_.take_frame(device, index, time)) return false;
         report(++taken_);
-        interrupted_ = signals_.received() != 0 && taken_ < total_;
-        return !interrupted_;
+        return true;
     }
 
-    bool was_interrupted() const { return interrupted_; }
+    size_t get_taken() const { return taken_; }
     // Ends the line a terminal's progress left open, so that a message after it starts a line.
     void end_line()
     {
@@ -81,8 +81,6 @@ private:
 
     FileFrameSink& files_;
     size_t total_;
-    const InterruptSignals& signals_;
-    bool interrupted_ = false;
     std::ostream& err_;
     bool line_open_ = false;
     bool terminal_;
@@ -161,18 +159,33 @@ int run_render(const RenderOptions& options, std::ostream& err)
 
 int run_render(const RenderOptions& options, std::ostream& out, std::ostream& err)
 {
-    // For the whole render: a signal during loading stops it after the first frame.
+    // For the whole render: a signal stops the load, the soundtrack's decoding or the frames
+    // where they are.
     const InterruptSignals signals;
+    const auto stop_requested = [&signals] { return signals.received() != 0; };
     PlayerOptions player;
     player.document = options.document;
+    player.stop_requested = stop_requested;
     player.display.kind = DisplayOptions::kHeadless;
     if (!options.size.empty() && !parse_size_argument(options.size, player.display.width, player.display.height)) {
         err << "lumivera render: --size wants a size such as 800x480, not \"" << options.size << "\"\n";
         return 1;
     }
     const bool to_video = !options.video.empty();
+    if (to_video) {
+        // Refused before the document is loaded; the writer checks again when it finishes.
+        std::string problem;
+        if (writable_target(options.video, problem).empty()) {
+            err << "lumivera render: " << problem << '\n';
+            return 1;
+        }
+    }
     if (!to_video && !options.benchmark) {
         std::error_code error;
+        if (fs::exists(options.out, error) && !fs::is_directory(options.out, error)) {
+            err << "lumivera render: --out " << options.out << " is not a folder\n";
+            return 1;
+        }
         fs::create_directories(options.out, error);
         if (error || !fs::is_directory(options.out)) {
             err << "lumivera render: cannot make the folder " << options.out << ": " << error.message() << '\n';
@@ -189,6 +202,7 @@ int run_render(const RenderOptions& options, std::ostream& out, std::ostream& er
     std::optional<ProgressSink> sink;
     std::optional<RenderBenchmark> benchmark;
     bool nothing_to_render = false;
+    size_t total_frames = 0;
     player.configure = [&](ApplicationC& application) {
         const CompositionC& composition = application.get_document()->get_composition();
         auto parse = [&](const std::string& text, const char* what, int32_t& ticks) {
@@ -227,6 +241,7 @@ int run_render(const RenderOptions& options, std::ostream& out, std::ostream& er
             nothing_to_render = true;
             return false;
         }
+        total_frames = times.size();
         if (player.display.width == 0) {
             int width = composition.get_width();
             int height = composition.get_height();
@@ -258,9 +273,9 @@ int run_render(const RenderOptions& options, std::ostream& out, std::ostream& er
             if (!options.music.empty() || fs::exists(music, missing)) {
                 std::string error;
                 audio = soundtrack_clip(music.string(), double(from) / command_ticks_per_second(composition), duration,
-                                        error);
+                                        error, stop_requested);
                 if (!audio) {
-                    err << "lumivera render: " << error << '\n';
+                    if (!stop_requested()) err << "lumivera render: " << error << '\n';
                     return false;
                 }
             } else {
@@ -276,7 +291,7 @@ int run_render(const RenderOptions& options, std::ostream& out, std::ostream& er
         } else {
             files = std::make_unique<PngFolderSink>(options.out, png_workers(), options.png_level);
         }
-        sink.emplace(*files, times.size(), signals, err);
+        sink.emplace(*files, times.size(), err);
         clock.emplace(std::move(times));
         application.set_clock(&*clock);
         application.set_frame_sink(&*sink);
@@ -285,15 +300,23 @@ int run_render(const RenderOptions& options, std::ostream& out, std::ostream& er
 
     const int result = run_player(player);
     if (nothing_to_render) return 0;
+    const size_t drawn = benchmark ? benchmark->get_frames_timed() : sink ? sink->get_taken() : 0;
+    const bool interrupted = signals.received() != 0 && (total_frames == 0 || drawn < total_frames);
+    if (interrupted && drawn == 0) {
+        // Stopped while loading or decoding the soundtrack: whatever was begun is dropped.
+        files.reset();
+        err << "lumivera render: interrupted before the first frame; nothing written\n";
+        return signals.exit_code();
+    }
     if (benchmark) {
         if (result != 0 || benchmark->get_frames_timed() == 0) return 1;
         benchmark->print(out, player.display.width, player.display.height, options.fps);
-        if (!benchmark->was_interrupted()) return 0;
+        if (!interrupted) return 0;
         err << "lumivera render: interrupted after " << benchmark->get_frames_timed() << " frames\n";
         return signals.exit_code();
     }
     if (!files) return 1;
-    if (result == 0 && sink->was_interrupted()) {
+    if (result == 0 && interrupted) {
         sink->end_line();
         if (to_video) {
             // An unfinished video is removed; its sound would not fit the frames anyway.

@@ -6,6 +6,8 @@
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
 #include "import3d/scene_import.h"
+#include "platform/asset_file.h"
+#include "platform/atomic_file.h"
 #include "platform/png_file.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
@@ -125,9 +127,12 @@ std::string Scene3DAssets::extracted_name(int entry)
 
 namespace {
 
-// A stored scene file starts with the document magic; anything else is left to Assimp.
+// A stored scene file starts with the document magic; anything else is left to Assimp, which
+// says what is wrong with a file that is not there or not a regular file.
 bool is_scene_file(const std::string& path)
 {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
     std::string magic(kDocumentMagic.size(), '\0');
     std::ifstream in(path, std::ios::binary);
     return in.read(magic.data(), std::streamsize(magic.size())) && magic == kDocumentMagic;
@@ -135,6 +140,9 @@ bool is_scene_file(const std::string& path)
 
 void load_scene_file(AseImporterC& importer, const JsonPath& field, const std::string& path)
 {
+    uint64_t size = 0;
+    std::string error;
+    if (!check_asset_file(path, kMaxStreamedFileBytes, size, error)) field.fail(error);
     ChunkReaderC reader;
     if (reader.open(path.c_str(), kDocumentMagic) != kOk) field.fail(path + " cannot be read as a scene file");
     if (reader.open_chunk() != kOk || reader.get_chunk_id() != kSceneFileChunk) field.fail(path + " holds no scene");
@@ -285,18 +293,24 @@ bool Scene3DAssets::extract(const ImportableC& importable, int index, const std:
     const auto* importer = dynamic_cast<const AseImporterC*>(&importable);
     if (!importer || !importer->get_scene()) return true;
     const std::string path = (dir / extracted_name(index)).string();
-    ChunkWriterC writer;
-    if (writer.open(path.c_str(), kDocumentMagic) == kOk) {
-        writer.begin_chunk(kSceneFileChunk, 1);
-        writer.begin_chunk(AseImporterC::kSceneChunk, uint32_t(kSceneVersion));
-        write_scene(writer, *importer->get_scene());
-        writer.end_chunk();
-        writer.end_chunk();
-        writer.close();
-    }
-    if (writer.get_error() == kOk) return true;
-    error = path + " cannot be written";
-    return false;
+    std::string problem;
+    const bool written = write_atomically(
+        path,
+        [&](const std::string& temporary) {
+            ChunkWriterC writer;
+            if (writer.open(temporary.c_str(), kDocumentMagic) == kOk) {
+                writer.begin_chunk(kSceneFileChunk, 1);
+                writer.begin_chunk(AseImporterC::kSceneChunk, uint32_t(kSceneVersion));
+                write_scene(writer, *importer->get_scene());
+                writer.end_chunk();
+                writer.end_chunk();
+                writer.close();
+            }
+            return writer.get_error() == kOk;
+        },
+        problem);
+    if (!written) error = problem.empty() ? path + " cannot be written" : problem;
+    return written;
 }
 
 void Scene3DAssets::add_extracted_paths(nlohmann::json& entry, int index, const std::filesystem::path& dir) const

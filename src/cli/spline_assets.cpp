@@ -2,10 +2,11 @@
 
 #include "cli/document_json.h"
 #include "cli/json_path.h"
+#include "platform/asset_file.h"
+#include "platform/atomic_file.h"
 #include "plugins/spline/spline_importer.h"
 #include "plugins/spline/spline_text.h"
 
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 
@@ -20,23 +21,37 @@ bool is_blank(std::string_view line)
     return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
+// A knot line holds nine numbers; anything near this long is not one.
+constexpr size_t kMaxLineLength = 4096;
+
 // The knots of a spline text file; refuses, on `field`, a file that cannot be read or holds a
 // line that is not a knot.
 std::vector<SplineKnot> read_spline_file(const JsonPath& field, const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) field.fail(path.string() + ": cannot open (" + std::strerror(errno) + ")");
-    std::string line;
-    if (!std::getline(file, line) || line.rfind("closed:", 0) != 0)
-        field.fail(path.string() + ": not a spline text file (the first line is not \"closed: ...\")");
+    std::string text;
+    std::string error;
+    if (!read_asset_file(path, kMaxTextAssetFileBytes, text, error)) field.fail(error);
     std::vector<SplineKnot> knots;
-    for (int number = 2; std::getline(file, line); ++number) {
+    size_t begin = 0;
+    for (int number = 1; begin < text.size(); ++number) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + begin, end - begin);
+        begin = end + 1;
+        if (line.size() > kMaxLineLength)
+            field.fail(path.string() + ": line " + std::to_string(number) + " is longer than " +
+                       std::to_string(kMaxLineLength) + " characters");
+        if (number == 1) {
+            if (line.rfind("closed:", 0) != 0)
+                field.fail(path.string() + ": not a spline text file (the first line is not \"closed: ...\")");
+            continue;
+        }
         if (is_blank(line)) continue;
         const auto knot = parse_spline_knot_line(line);
         if (!knot) field.fail(path.string() + ": line " + std::to_string(number) + " is not a knot line");
         knots.push_back(*knot);
     }
-    if (file.bad()) field.fail(path.string() + ": reading failed");
+    if (text.empty()) field.fail(path.string() + ": not a spline text file (the first line is not \"closed: ...\")");
     return knots;
 }
 
@@ -123,12 +138,18 @@ bool SplineAssets::extract(const ImportableC& importable, int index, const std::
     const auto* spline = dynamic_cast<const SplineImporterC*>(&importable);
     if (!spline) return true;
     const std::filesystem::path path = dir / extracted_name(index);
-    std::ofstream out(path, std::ios::binary);
-    out << format_spline_text(spline->get_knots());
-    out.close();
-    if (out) return true;
-    error = path.string() + " cannot be written";
-    return false;
+    std::string problem;
+    const bool written = write_atomically(
+        path,
+        [&](const std::string& temporary) {
+            std::ofstream out(temporary, std::ios::binary);
+            out << format_spline_text(spline->get_knots());
+            out.close();
+            return bool(out);
+        },
+        problem);
+    if (!written) error = problem.empty() ? path.string() + " cannot be written" : problem;
+    return written;
 }
 
 void SplineAssets::add_extracted_paths(nlohmann::json& entry, int index, const std::filesystem::path& dir) const

@@ -8,17 +8,14 @@
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 #include "docfile/source_file.h"
+#include "platform/atomic_file.h"
 #include "platform/message_box.h"
 #include "timeline/composition.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace lumivera {
@@ -151,6 +148,10 @@ int Document::read_document(ChunkReaderC& reader)
     const int r = for_each_chunk(
         reader,
         [&](uint32_t id, uint32_t version) -> int {
+            if (stop_ && stop_()) {
+                reader.add_error_message("Load Doc: loading was stopped.");
+                return kReadError;
+            }
             if (version > kHighestVersion) return kOk;
             switch (id) {
             case kFileEntryChunk: return read_file_entry(reader, entries);
@@ -190,35 +191,34 @@ int Document::read_document(ChunkReaderC& reader)
 int Document::save(const std::string& path)
 {
     failure_report_.clear();
-    return source_ && source_->is_same_file(path) ? write_over_source(path) : write_document(path);
-}
-
-int Document::write_over_source(const std::string& named)
-{
-    // Writing in place would cut the file short while pictures still read their blocks from it.
-    // The new file goes beside it, then replaces it; the open loaded file stays readable. A
-    // symbolic link is followed, so that it still links to the document.
-    std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::canonical(named, error);
-    const std::string path = error ? named : resolved.string();
-    std::vector<char> name(path.begin(), path.end());
-    for (char c : std::string_view(".saving-XXXXXX")) name.push_back(c);
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return kNotOpen;
-    struct stat loaded {};
-    if (::stat(path.c_str(), &loaded) == 0) ::fchmod(fd, loaded.st_mode & 07777);
-    ::close(fd);
-    const std::string temporary(name.data());
-    int r = write_document(temporary);
-    if (r == kOk) {
-        const int written = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        const bool flushed = written >= 0 && ::fsync(written) == 0;
-        if (written >= 0) ::close(written);
-        if (!flushed || std::rename(temporary.c_str(), path.c_str()) != 0) r = kWriteFailed;
+    save_problem_.clear();
+    int result = kOk;
+    int cause = 0;
+    bool attempted = false;
+    std::string problem;
+    // Never written in place: a failed save leaves what was there, and the file the document was
+    // loaded from stays readable for the pictures still decoded from it.
+    const bool written = write_atomically(
+        path,
+        [&](const std::string& temporary) {
+            attempted = true;
+            errno = 0;
+            result = write_document(temporary);
+            cause = errno;
+            return result == kOk;
+        },
+        problem);
+    if (written) return kOk;
+    if (result != kOk) {
+        save_problem_ = path + ": writing the document failed with result " + std::to_string(result);
+        if (cause != 0) save_problem_ += std::string(" (") + std::strerror(cause) + ")";
+    } else {
+        // Refused before anything was written, or the finished file could not be put in place.
+        result = attempted ? kWriteFailed : kNotOpen;
+        save_problem_ = problem;
     }
-    if (r != kOk) ::unlink(temporary.c_str());
-    return r;
+    if (failure_report_.empty()) failure_report_ = "Saving file failed.\n\n" + save_problem_ + "\n";
+    return result;
 }
 
 int Document::write_document(const std::string& path)

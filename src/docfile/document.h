@@ -54,15 +54,23 @@ public:
 
     // Writes the document: the text, the file entries (current layout), the composition and the
     // device components. Every file handle's index is set to its position first, since stored
-    // file references are positions. Returns 0 or the writer's error (get_failure_report() then
-    // says why, when the writer knows). A save over the file the document was loaded from writes
-    // a new file and renames it into place: the loaded file is still read from while saving.
+    // file references are positions. The file is written beside `path`, flushed and renamed into
+    // place, and only over a regular file or a new name: a failed save leaves what was there,
+    // and a save over the file the document was loaded from leaves that file readable for the
+    // pictures still decoded from it. Returns 0, the writer's error, 3 when `path` may not be
+    // written or no file can be made beside it, or 4 when the flush or the rename failed;
+    // get_failure_report() and get_save_problem() then say why.
     int save(const std::string& path);
 
     void set_progress_callback(ProgressCallback callback) { progress_ = std::move(callback); }
+    // Asked before each top-level chunk a load reads: answering true ends the load there, with
+    // read error 5, so that a command told to stop does not read the rest of a large document.
+    void set_stop_check(std::function<bool()> stop) { stop_ = std::move(stop); }
     // "Loading file failed." and the reader's messages after a failed load, "Saving file failed."
     // and the writer's after a failed save; empty otherwise.
     const std::string& get_failure_report() const { return failure_report_; }
+    // Why the last save failed, in one line that names the file; empty after a save that worked.
+    const std::string& get_save_problem() const { return save_problem_; }
 
     ClassRegistryC& get_class_registry() const { return registry_; }
     FileListC& get_file_list() const { return *file_list_; }
@@ -76,7 +84,6 @@ public:
 private:
     int read_file_entry(ChunkReaderC& reader, std::vector<FileHandleC*>& entries);
     int write_document(const std::string& path);
-    int write_over_source(const std::string& path);
     int read_device(ChunkReaderC& reader);
     void report_progress(const ChunkReaderC& reader) const;
     ClassRegistryC& registry_of(const ChunkReaderC& reader) const;
@@ -85,6 +92,7 @@ private:
     ClassRegistryC& registry_;
     MessageBoxSink message_box_;
     ProgressCallback progress_;
+    std::function<bool()> stop_;
     // Released in reverse order: the composition, then the files, then the devices.
     std::unique_ptr<DeviceContextC> device_context_;
     std::unique_ptr<FileListC, ReleaseObject> file_list_;
@@ -93,6 +101,7 @@ private:
     ClassId default_device_class_id_{};
     std::string default_device_name_;
     std::string failure_report_;
+    std::string save_problem_;
     // The file the document was loaded from, still open: loaders may read from it again.
     std::shared_ptr<const SourceFile> source_;
 };

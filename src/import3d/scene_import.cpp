@@ -1,8 +1,11 @@
 #include "import3d/scene_import.h"
 
+#include "import3d/gltf_check.h"
 #include "import3d/texture_decode.h"
+#include "platform/asset_file.h"
 #include "plugins/scene3d/scene_format.h"
 
+#include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -11,7 +14,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 
@@ -21,7 +23,6 @@ namespace {
 
 // Every vertex is stored in a document chunk whose size is 32 bits; stay well below it.
 constexpr uint64_t kMaxVertexBytes = uint64_t(1) << 31;
-constexpr uint64_t kMaxTextureFileBytes = uint64_t(256) << 20;
 constexpr double kPi = 3.14159265358979323846;
 
 QuatC to_quat(const aiQuaternion& q)
@@ -47,6 +48,30 @@ aiQuaternion rotation_from_axes(const aiVector3D& x, const aiVector3D& y, const 
     q.Normalize();
     return q;
 }
+
+// Opens what Assimp reads (the 3D file and the buffers and material libraries it names) only when
+// it is a regular file of a bounded size; the first refusal is kept for the message.
+class AssetFileSystem final : public Assimp::DefaultIOSystem {
+public:
+    Assimp::IOStream* Open(const char* file, const char* mode) override
+    {
+        uint64_t size = 0;
+        std::string error;
+        std::error_code absent;
+        if (std::string_view(mode).find_first_of("wa+") != std::string_view::npos ||
+            !std::filesystem::exists(file, absent))
+            return nullptr;
+        if (!check_asset_file(file, kMaxModelFileBytes, size, error)) {
+            if (refusal_.empty()) refusal_ = error;
+            return nullptr;
+        }
+        return DefaultIOSystem::Open(file, mode);
+    }
+    const std::string& get_refusal() const { return refusal_; }
+
+private:
+    std::string refusal_;
+};
 
 class Converter {
 public:
@@ -285,13 +310,11 @@ private:
 
     std::vector<uint8_t> read_texture_file(const std::filesystem::path& file, const aiMaterial& material) const
     {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(file, ec);
-        std::ifstream in(file, std::ios::binary);
-        if (ec || !in)
-            fail("texture " + file.string() + " of material \"" + name_of(material.GetName()) + "\" cannot be read");
-        if (size > kMaxTextureFileBytes) fail("texture " + file.string() + " is larger than 256 MiB");
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!read_asset_file(file, kMaxPictureFileBytes, bytes, error))
+            fail("texture " + file.string() + " of material \"" + name_of(material.GetName()) + "\": " + error);
+        return bytes;
     }
 
     bool decode_embedded(const aiTexture& embedded, ImportedTexture& texture, std::string& error) const
@@ -392,12 +415,23 @@ ImportedScene import_scene_file(const std::filesystem::path& path, const SceneIm
 {
     if (!(options.scale > 0.0f) || !std::isfinite(options.scale))
         throw SceneImportError(path.string() + ": the scale must be a positive number");
-    if (!std::filesystem::is_regular_file(path)) throw SceneImportError(path.string() + ": no such file");
+    std::error_code absent;
+    if (!std::filesystem::exists(path, absent)) throw SceneImportError(path.string() + ": no such file");
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!read_asset_file(path, kMaxModelFileBytes, bytes, error)) throw SceneImportError(error);
+        if (const auto problem = check_gltf(bytes, Scene3DC::kMaxDepth))
+            throw SceneImportError(path.string() + ": " + *problem);
+    }
     Assimp::Importer importer;
+    auto* files = new AssetFileSystem();
+    importer.SetIOHandler(files);  // the importer owns it
     // Points and lines are sorted out (and skipped); missing normals are made smooth.
     const aiScene* source = importer.ReadFile(path.string(), aiProcess_Triangulate | aiProcess_GenSmoothNormals |
                                                                  aiProcess_SortByPType |
                                                                  aiProcess_ValidateDataStructure);
+    if (!files->get_refusal().empty()) throw SceneImportError(files->get_refusal());
     if (!source || !source->mRootNode || (source->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
         throw SceneImportError(path.string() + ": not a 3D file Assimp can read (" + importer.GetErrorString() + ")");
     return Converter(*source, path, options).run();

@@ -1,7 +1,10 @@
 #include "platform/mp3_samples.h"
 
+#include "platform/asset_file.h"
+
 #include <mpg123.h>
 
+#include <algorithm>
 #include <memory>
 #include <span>
 
@@ -20,11 +23,18 @@ struct DecoderDeleter {
 }  // namespace
 
 namespace {
+// The densest MPEG audio frames (MPEG-2 layer III at 8 kbit/s and 24 kHz: 576 samples in 24
+// bytes) carry 24 sample frames per byte.
+constexpr uint64_t kMostFramesPerByte = 24;
+
 // Decodes the whole file, handing each block of interleaved frames to `take` (frames, channels),
 // after `begin` (rate, channels, frames expected or 0) once the format is known.
 template <typename Begin, typename Take>
-bool decode_blocks(const std::string& path, std::string& error, Begin begin, Take take)
+bool decode_blocks(const std::string& path, std::string& error, const std::function<bool()>& stop, Begin begin,
+                   Take take)
 {
+    uint64_t file_bytes = 0;
+    if (!check_asset_file(path, kMaxStreamedFileBytes, file_bytes, error)) return false;
     int status = MPG123_OK;
     std::unique_ptr<mpg123_handle, DecoderDeleter> decoder(mpg123_new(nullptr, &status));
     if (!decoder) {
@@ -46,11 +56,17 @@ bool decode_blocks(const std::string& path, std::string& error, Begin begin, Tak
         return false;
     }
     // The length is known up front for most files; reserving avoids regrowing a minutes-long
-    // buffer.
+    // buffer. It is a header's claim or an estimate, though: no more is reserved than the file's
+    // bytes can hold, and the samples decoded are the length.
     const off_t length = mpg123_length(decoder.get());
-    begin(rate, channels, length > 0 ? size_t(length) : size_t(0));
+    const uint64_t most = file_bytes * kMostFramesPerByte;
+    begin(rate, channels, length > 0 ? size_t(std::min(uint64_t(length), most)) : size_t(0));
     std::vector<float> block(size_t(16384) * size_t(channels));
     for (;;) {
+        if (stop && stop()) {
+            error = path + ": decoding stopped";
+            return false;
+        }
         size_t done = 0;
         const int result =
             mpg123_read(decoder.get(), reinterpret_cast<unsigned char*>(block.data()), block.size() * sizeof(float), &done);
@@ -64,11 +80,11 @@ bool decode_blocks(const std::string& path, std::string& error, Begin begin, Tak
 }
 }  // namespace
 
-bool decode_mp3_mono(const std::string& path, MonoSamples& out, std::string& error)
+bool decode_mp3_mono(const std::string& path, MonoSamples& out, std::string& error, const std::function<bool()>& stop)
 {
     out = {};
     const bool decoded = decode_blocks(
-        path, error,
+        path, error, stop,
         [&](long rate, int, size_t frames) {
             out.sample_rate = uint32_t(rate);
             out.samples.reserve(frames);
@@ -84,11 +100,11 @@ bool decode_mp3_mono(const std::string& path, MonoSamples& out, std::string& err
     return decoded;
 }
 
-bool decode_mp3(const std::string& path, InterleavedSamples& out, std::string& error)
+bool decode_mp3(const std::string& path, InterleavedSamples& out, std::string& error, const std::function<bool()>& stop)
 {
     out = {};
     const bool decoded = decode_blocks(
-        path, error,
+        path, error, stop,
         [&](long rate, int channels, size_t frames) {
             out.sample_rate = uint32_t(rate);
             out.channels = channels;

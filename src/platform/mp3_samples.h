@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,13 @@ struct InterleavedSamples {
     int channels = 0;
 };
 
-// Decodes the MP3 file at `path`; false with the reason in `error` when it cannot be opened or
-// decoded.
-bool decode_mp3_mono(const std::string& path, MonoSamples& out, std::string& error);
-bool decode_mp3(const std::string& path, InterleavedSamples& out, std::string& error);
+// Decodes the MP3 file at `path` (a regular file) to its end: the samples are those the file
+// holds, whatever length its header states or mpg123 estimates from its first frame. False with
+// the reason in `error` when it cannot be opened or decoded, or when `stop`, asked between blocks
+// of samples, answers true.
+bool decode_mp3_mono(const std::string& path, MonoSamples& out, std::string& error,
+                     const std::function<bool()>& stop = {});
+bool decode_mp3(const std::string& path, InterleavedSamples& out, std::string& error,
+                const std::function<bool()>& stop = {});
 
 }  // namespace lumivera

@@ -60,8 +60,14 @@ bool MusicPlayer::render_file(const std::filesystem::path& path)
         return refuse("the decoder cannot give 16-bit samples at " + std::to_string(rate) + " Hz");
     sample_rate_ = rate;
     channels_ = channels;
+    // Only a length the file states (its LAME info frame, which also gives the encoder's delay)
+    // can show that it was cut short; otherwise mpg123 estimates one from the first frame and
+    // the file's size, and the music simply ends where its audio does.
     const off_t length = mpg123_length(decoder_);
-    expected_frames_ = length > 0 ? static_cast<int64_t>(length) : -1;
+    long delay = -1;
+    double unused = 0.0;
+    mpg123_getstate(decoder_, MPG123_ENC_DELAY, &delay, &unused);
+    expected_frames_ = length > 0 && delay >= 0 ? static_cast<int64_t>(length) : -1;
 
     // A file that yields no samples at all is not music.
     std::vector<unsigned char> probe(16384);
@@ -164,6 +170,7 @@ void MusicPlayer::release()
     sample_rate_ = 0;
     channels_ = 0;
     expected_frames_ = -1;
+    decoded_frames_ = -1;
     next_frame_ = 0;
     end_of_music_ = false;
     damaged_ = false;
@@ -200,6 +207,10 @@ void MusicPlayer::fill(unsigned char* stream, int length)
             // was decoded and let the position stop there.
             end_of_music_ = true;
             damaged_ = result != MPG123_DONE && result != MPG123_OK;
+            // At its end the decoder knows how many samples the file really holds, wherever a
+            // move had put the position.
+            const off_t decoded = result == MPG123_DONE ? mpg123_length(decoder_) : -1;
+            if (decoded >= 0) decoded_frames_ = static_cast<int64_t>(decoded);
         }
     }
     filled -= filled % frame_bytes;
@@ -220,18 +231,21 @@ MusicPlayer::Stop MusicPlayer::get_stop()
     Anchor anchor;
     bool ended = false;
     bool damaged = false;
+    int64_t decoded_frames = -1;
     {
         DeviceLock lock(device_);
         anchor = anchor_;
         ended = end_of_music_;
         damaged = damaged_;
+        decoded_frames = decoded_frames_;
     }
     // Before the device first takes audio (or after a move) nothing has stopped.
     if (!anchor.running) return Stop::kPlaying;
     const Clock::time_point now = Clock::now();
     if (ended && frames_at(anchor, now) >= static_cast<double>(anchor.limit)) {
         if (damaged) return Stop::kDamaged;
-        const bool cut_short = expected_frames_ > 0 && anchor.limit < expected_frames_ - sample_rate_ / 10;
+        const int64_t end = decoded_frames >= 0 ? decoded_frames : anchor.limit;
+        const bool cut_short = expected_frames_ > 0 && end < expected_frames_ - sample_rate_ / 10;
         return cut_short ? Stop::kCutShort : Stop::kEnded;
     }
     if (std::chrono::duration<double>(now - anchor.time).count() > kStalledSeconds) return Stop::kStalled;

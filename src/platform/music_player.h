@@ -39,8 +39,9 @@ public:
     // audio and never beyond what it has taken. Never decreases between two moves.
     bool get_current_position(double& seconds);
     // How the sound stopped while playing, if it did: the music ran to its end and was heard,
-    // it ended more than a tenth of a second before the length its header gives (the file is cut
-    // short), the decoder met data it cannot get past, the device took no audio for
+    // the file holds more than a tenth of a second less than the length its header states (it
+    // is cut short; a file without such a header ends where its audio does, whatever length
+    // mpg123 estimated), the decoder met data it cannot get past, the device took no audio for
     // kStalledSeconds, or the audio system reported the device gone (unplugged, its server
     // ended). The position then stays where the sound stopped.
     enum class Stop { kPlaying, kEnded, kCutShort, kDamaged, kStalled, kRemoved };
@@ -83,10 +84,11 @@ private:
     bool audio_initialised_ = false;
     long sample_rate_ = 0;
     int channels_ = 0;
-    int64_t expected_frames_ = -1;  // the length the file's header gives, -1 when unknown
+    int64_t expected_frames_ = -1;  // the length the file's header states, -1 when none does
     // Shared with the audio thread; guarded by the device lock.
     int64_t next_frame_ = 0;  // the decoder's position: the next frame the device gets
     bool end_of_music_ = false;
+    int64_t decoded_frames_ = -1;  // the samples the file holds, once the decoder reached its end
     bool damaged_ = false;  // the decoding ended on an error, not at the end of the file
     // Set by the event watch, on whichever thread reports the removal.
     std::atomic<bool> removed_{false};

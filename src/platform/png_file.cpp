@@ -1,5 +1,8 @@
 #include "platform/png_file.h"
 
+#include "platform/asset_file.h"
+#include "platform/atomic_file.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -19,11 +22,13 @@ struct PngImageGuard {
 
 bool read_png_file(const std::string& path, PngPicture& picture, std::string& error)
 {
+    std::vector<uint8_t> bytes;
+    if (!read_asset_file(path, kMaxPictureFileBytes, bytes, error)) return false;
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     PngImageGuard guard{&image};
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
         error = path + ": not a readable PNG file (" + image.message + ")";
         return false;
     }
@@ -94,12 +99,19 @@ bool write_png_file(const std::string& path, int width, int height, int bits_per
     png_image image;
     if (!describe_pixels(path, width, height, bits_per_pixel, pixels, image, error)) return false;
     PngImageGuard guard{&image};
-    if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), row_stride(width, bits_per_pixel, rows),
-                                 nullptr)) {
-        error = path + ": cannot write PNG (" + image.message + ")";
-        return false;
-    }
-    return true;
+    std::string problem;
+    const bool written = write_atomically(
+        path,
+        [&](const std::string& temporary) {
+            if (png_image_write_to_file(&image, temporary.c_str(), 0, pixels.data(),
+                                        row_stride(width, bits_per_pixel, rows), nullptr))
+                return true;
+            error = path + ": cannot write PNG (" + image.message + ")";
+            return false;
+        },
+        problem);
+    if (!written && !problem.empty()) error = problem;
+    return written;
 }
 
 bool encode_png(int width, int height, int bits_per_pixel, std::span<const uint8_t> pixels, RowOrder rows,

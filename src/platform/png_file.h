@@ -21,13 +21,15 @@ inline constexpr int kMaxPictureSide = 16384;
 
 // Reads a PNG file. Grey pictures without transparency become 8-bit alpha (masks, glows, text),
 // other pictures without transparency RGB, everything with transparency RGBA; 16-bit
-// components are cut to 8. On failure answers false and says why in `error`.
+// components are cut to 8. Only a regular file of at most kMaxPictureFileBytes is read. On
+// failure answers false and says why in `error`.
 bool read_png_file(const std::string& path, PngPicture& picture, std::string& error);
 
 enum class RowOrder { kTopFirst, kBottomFirst };
 
-// Writes pixels of 8 (grey), 16 (grey and alpha), 24 (RGB) or 32 (RGBA) bits per pixel as a PNG.
-// `rows` tells which row `pixels` holds first; the file always starts with the top row.
+// Writes pixels of 8 (grey), 16 (grey and alpha), 24 (RGB) or 32 (RGBA) bits per pixel as a PNG,
+// through write_atomically. `rows` tells which row `pixels` holds first; the file always starts
+// with the top row.
 bool write_png_file(const std::string& path, int width, int height, int bits_per_pixel,
                     std::span<const uint8_t> pixels, RowOrder rows, std::string& error);
 

@@ -1,5 +1,7 @@
 #include "platform/video_writer.h"
 
+#include "platform/atomic_file.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -11,7 +13,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,23 +51,6 @@ constexpr Container kContainers[] = {
 constexpr int kResampleStep = 1024;
 constexpr int64_t kAudioBitRate = 192000;
 
-// Creates a hidden temporary file beside `path` (.NAME.tmp-XXXXXX, the same folder so that the
-// final rename stays on one file system) and answers its name; empty with errno on failure.
-std::string create_temporary_beside(const std::filesystem::path& path)
-{
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return {};
-    // mkstemp makes the file private; the finished video gets the permissions of any new file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    return name.data();
-}
 
 std::string describe(int code)
 {
@@ -150,11 +134,10 @@ bool VideoWriter::open(const std::filesystem::path& path, const VideoSettings& s
         return false;
     }
     if (!(guessed->flags & AVFMT_NOFILE)) {
-        temporary_ = create_temporary_beside(path);
-        if (temporary_.empty()) {
-            error = "cannot write " + name + ": " + std::strerror(errno);
-            return false;
-        }
+        target_ = writable_target(path, error);
+        if (target_.empty()) return false;
+        temporary_ = create_temporary_beside(target_, error);
+        if (temporary_.empty()) return false;
         file_created_ = true;
     }
     const std::string& url = file_created_ ? temporary_ : name;
@@ -455,10 +438,7 @@ bool VideoWriter::finish(std::string& error)
             done = false;
         }
     }
-    if (done && file_created_ && std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        error = "cannot write " + path_.string() + ": " + std::strerror(errno);
-        done = false;
-    }
+    if (done && file_created_ && !replace_with_temporary(temporary_, target_, error)) done = false;
     if (!done) {
         abandon();
         return false;

@@ -96,6 +96,7 @@ private:
     void close();
 
     std::filesystem::path path_;
+    std::filesystem::path target_;  // the file replaced: path_, or where it links to
     std::string temporary_;
     bool file_created_ = false;  // the temporary file exists
     std::unique_ptr<AVFormatContext, FormatDeleter> format_;

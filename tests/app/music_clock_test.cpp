@@ -209,6 +209,58 @@ TEST(MusicClock, FaultySoundtracksLeaveTheDemoOnTheSteadyClock)
     std::filesystem::remove(sink);
 }
 
+// Whether a soundtrack was cut short is told by the samples the file holds, not by where the
+// position was put: a copy of the tone cut at half its bytes (its header still states two
+// seconds, the file holds 0.97 s) started from 0 or from near its stated end, as --start or a
+// seek may, is cut short either way; the whole tone ends complete, and the sound stops at its end.
+TEST(MusicClock, CutShortIsToldByTheSamplesTheFileHolds)
+{
+    const std::filesystem::path cut = std::filesystem::path(testing::TempDir()) / "half.mp3";
+    {
+        std::ifstream in(kTone, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(cut, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() / 2));
+    }
+    using Stop = MusicPlayer::Stop;
+    struct Case {
+        std::filesystem::path path;
+        double from;
+        Stop stop;
+        double position;  // where the sound stopped, in seconds
+    };
+    const Case cases[] = {
+        {kTone, 0.0, Stop::kEnded, 2.0},
+        {kTone, 1.95, Stop::kEnded, 2.0},
+        {cut, 0.0, Stop::kCutShort, 42671.0 / 44100.0},
+        // Within a tenth of a second of the stated end, but nothing plays: the position rests
+        // where it was put.
+        {cut, 1.95, Stop::kCutShort, 1.95},
+    };
+    const std::string sink = testing::TempDir() + "music_end_audio.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", sink.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.filename().string() + " from " + std::to_string(c.from));
+        MusicPlayer player;
+        ASSERT_TRUE(player.render_file(c.path)) << player.get_problem();
+        ASSERT_TRUE(player.put_current_position(c.from));
+        ASSERT_TRUE(player.run());
+        Stop stop = Stop::kPlaying;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((stop = player.get_stop()) == Stop::kPlaying && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(int(stop), int(c.stop));
+        double position = 0.0;
+        ASSERT_TRUE(player.get_current_position(position));
+        EXPECT_NEAR(position, c.position, 0.01);
+    }
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIODELAY");
+    std::filesystem::remove(sink);
+    std::filesystem::remove(cut);
+}
+
 // The audio device going away while the music plays, on SDL's disk audio device: the device's
 // removal event (as the audio system queues it when a device is unplugged), and a device whose
 // every write fails, which SDL itself reports gone. The demo goes on on the steady clock from where

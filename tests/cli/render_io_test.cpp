@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,8 +66,10 @@ std::string frame_name(size_t index)
     return name;
 }
 
-// Starts `lumivera <arguments>` with its standard error going to `err_path`.
-pid_t start_program(const std::vector<std::string>& arguments, const std::string& err_path)
+// Starts `lumivera <arguments>` with its standard error going to `err_path`; the signals in
+// `blocked` stay pending until the program unblocks them.
+pid_t start_program(const std::vector<std::string>& arguments, const std::string& err_path,
+                    const std::vector<int>& blocked = {})
 {
     std::vector<std::string> words{LUMIVERA_EXE};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -76,8 +79,16 @@ pid_t start_program(const std::vector<std::string>& arguments, const std::string
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (int signal_number : blocked) sigaddset(&mask, signal_number);
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -121,6 +132,73 @@ TEST(RenderInterrupted, WritesTheFramesDrawnAndExitsWithTheSignal)
         PngPicture picture;
         std::string error;
         EXPECT_TRUE(read_png_file(out + "/" + frame_name(written - 1), picture, error)) << error;
+    }
+}
+
+// A signal that comes while the document loads (here: sent before the program can take it, so
+// it is pending from the first instruction) stops the render at once: no frame, no video, no
+// temporary file, and the exit code says which signal.
+TEST(RenderInterrupted, BeforeTheFirstFrameWritesNothing)
+{
+    struct Case {
+        int signal_number;
+        int exit_code;
+        std::string output;  // --out or --video, in the folder "out"
+    };
+    for (const Case& c : {Case{SIGINT, 130, "--out"}, Case{SIGTERM, 143, "--video"}}) {
+        SCOPED_TRACE(c.output);
+        TempDir dir;
+        const std::string document = write_document(dir, 10);
+        const std::string out = dir.file("out");
+        fs::create_directories(out);
+        const std::string target = c.output == "--out" ? out : out + "/demo.mp4";
+        const std::string err_path = dir.file("err.txt");
+        const pid_t pid = start_program({"render", document, c.output, target}, err_path, {c.signal_number});
+        ASSERT_GT(pid, 0);
+        kill(pid, c.signal_number);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const auto err_bytes = test::read_bytes(err_path);
+        const std::string err(err_bytes.begin(), err_bytes.end());
+        ASSERT_TRUE(WIFEXITED(status)) << err;
+        EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << err;
+        EXPECT_EQ(err, "lumivera render: interrupted before the first frame; nothing written\n");
+        EXPECT_EQ(names_in(out), std::vector<std::string>{});
+    }
+}
+
+// Frames, videos and the --out folder never take the place of something that is not a regular
+// file (a FIFO here): one line, exit code 1, and the FIFO stays.
+TEST(RenderWriteError, NothingIsWrittenOverAFileThatIsNotRegular)
+{
+    TempDir dir;
+    const std::string document = write_document(dir, 1);
+    const std::string out = dir.file("out");
+    fs::create_directories(out);
+    const std::string frame = out + "/" + frame_name(0);
+    for (const std::string& fifo : {frame, out + "/demo.mp4", dir.file("pipe")})
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0) << fifo;
+    struct Case {
+        std::string arguments;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"--out " + out + " --at 0",
+         "lumivera render: cannot write " + frame + ": a FIFO, not a regular file; nothing is written over it\n"},
+        {"--video " + out + "/demo.mp4",
+         "lumivera render: " + out + "/demo.mp4: a FIFO, not a regular file; nothing is written over it\n"},
+        {"--out " + dir.file("pipe"), "lumivera render: --out " + dir.file("pipe") + " is not a folder\n"},
+    };
+    for (const Case& c : cases) {
+        const auto run = run_program("render " + document + " --size 64x48 " + c.arguments, dir);
+        EXPECT_EQ(run.code, 1) << c.arguments;
+        EXPECT_EQ(run.err, c.says);
+        EXPECT_EQ(names_in(out), (std::vector<std::string>{"demo.mp4", frame_name(0)}));
+        for (const std::string& fifo : {frame, out + "/demo.mp4", dir.file("pipe")}) {
+            struct stat status {};
+            ASSERT_EQ(stat(fifo.c_str(), &status), 0);
+            EXPECT_TRUE(S_ISFIFO(status.st_mode)) << fifo;
+        }
     }
 }
 

@@ -277,7 +277,7 @@ TEST_F(SplineSceneAssets, BuildRefusesBadSplinesAndNestedCompositions)
         const std::string output = dir_.file("refused.dmo");
         std::string err;
         EXPECT_EQ(build(description, output, err), 1);
-        EXPECT_EQ(err.rfind(dir_.file("demo.json") + ": " + c.message, 0), 0u) << err;
+        EXPECT_EQ(err.rfind("lumivera build: " + dir_.file("demo.json") + ": " + c.message, 0), 0u) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_FALSE(std::filesystem::exists(output));
     }

@@ -1,0 +1,149 @@
+#include "platform/atomic_file.h"
+
+#include "platform/asset_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace lumivera {
+
+namespace {
+
+// The temporary file being written, for the signal handler: a fixed buffer, since a handler may
+// not allocate.
+std::array<char, 4096> g_pending_path{};
+
+extern "C" void remove_pending_and_reraise(int signal_number)
+{
+    if (g_pending_path[0] != '\0') ::unlink(g_pending_path.data());
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+// Removes the temporary file on SIGINT and SIGTERM while it lives, then restores the handlers.
+class PendingFile {
+public:
+    explicit PendingFile(const std::string& path)
+    {
+        if (path.size() < g_pending_path.size()) std::memcpy(g_pending_path.data(), path.c_str(), path.size() + 1);
+        previous_interrupt_ = std::signal(SIGINT, remove_pending_and_reraise);
+        previous_terminate_ = std::signal(SIGTERM, remove_pending_and_reraise);
+    }
+    ~PendingFile()
+    {
+        std::signal(SIGINT, previous_interrupt_);
+        std::signal(SIGTERM, previous_terminate_);
+        g_pending_path[0] = '\0';
+    }
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+private:
+    using Handler = void (*)(int);
+    Handler previous_interrupt_ = SIG_DFL;
+    Handler previous_terminate_ = SIG_DFL;
+};
+
+bool flush_to_disk(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+
+}  // namespace
+
+std::string refusal_to_replace(const std::filesystem::path& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return errno == ENOENT ? std::string() : std::strerror(errno);
+    if (S_ISREG(status.st_mode)) return {};
+    return std::string(file_kind(status.st_mode)) + ", not a regular file; nothing is written over it";
+}
+
+std::filesystem::path writable_target(const std::filesystem::path& path, std::string& problem)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT) return path;
+        problem = "cannot write " + path.string() + ": " + std::strerror(errno);
+        return {};
+    }
+    if (!S_ISREG(status.st_mode)) {
+        problem = path.string() + ": " + refusal_to_replace(path);
+        return {};
+    }
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    return error ? path : resolved;
+}
+
+std::string create_temporary_beside(const std::filesystem::path& target, std::string& problem)
+{
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    // Hidden, and named after the final file, so that a leftover says what it was.
+    const std::string pattern = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        problem = "cannot create a temporary file in " + folder.string() + ": " + std::strerror(errno);
+        return {};
+    }
+    // mkstemp makes the file private; the finished file keeps the permissions of the one it
+    // replaces, or gets those of any new file.
+    struct stat replaced {};
+    mode_t mode = 0;
+    if (::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+        mode = replaced.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    ::close(fd);
+    return name.data();
+}
+
+bool replace_with_temporary(const std::string& temporary, const std::filesystem::path& target, std::string& problem)
+{
+    // Checked again at the last moment: something else may have taken the name meanwhile.
+    if (writable_target(target, problem).empty()) return false;
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        problem = "cannot rename the finished file to " + target.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool write_atomically(const std::filesystem::path& path, const std::function<bool(const std::string&)>& write,
+                      std::string& problem)
+{
+    problem.clear();
+    const std::filesystem::path target = writable_target(path, problem);
+    if (target.empty()) return false;
+    const std::string temporary = create_temporary_beside(target, problem);
+    if (temporary.empty()) return false;
+
+    PendingFile pending(temporary);
+    bool ok = write(temporary);
+    if (ok && !flush_to_disk(temporary)) {
+        problem = "cannot write " + path.string() + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (ok) ok = replace_with_temporary(temporary, target, problem);
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
+}
+
+}  // namespace lumivera
