@@ -1,12 +1,11 @@
 // `lumivera build` with hostile descriptions, assets and outputs: one line naming the file and
 // what is wrong, exit code 1, nothing written, and memory that stays bounded.
+#include "support/program.h"
 #include "support/temp_files.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,8 +17,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace lumivera {
 namespace {
@@ -39,18 +36,9 @@ struct BuildRun {
 BuildRun run_build(const std::string& description, const std::string& output, const TempDir& dir)
 {
     const std::string err_path = dir.file("stderr.txt");
-    std::vector<std::string> words{LUMIVERA_EXE, "build", description, "-o", output};
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = test::start_program({"build", description, "-o", output}, err_path);
     BuildRun run;
-    if (spawned != 0) return run;
+    if (pid <= 0) return run;
     int status = 0;
     struct rusage usage {};
     if (wait4(pid, &status, 0, &usage) != pid) return run;

@@ -9,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,8 +23,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace lumivera {
 namespace {
@@ -66,33 +62,6 @@ std::string frame_name(size_t index)
     return name;
 }
 
-// Starts `lumivera <arguments>` with its standard error going to `err_path`; the signals in
-// `blocked` stay pending until the program unblocks them.
-pid_t start_program(const std::vector<std::string>& arguments, const std::string& err_path,
-                    const std::vector<int>& blocked = {})
-{
-    std::vector<std::string> words{LUMIVERA_EXE};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t mask;
-    sigemptyset(&mask);
-    for (int signal_number : blocked) sigaddset(&mask, signal_number);
-    posix_spawnattr_setsigmask(&attributes, &mask);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid = -1;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
 TEST(RenderInterrupted, WritesTheFramesDrawnAndExitsWithTheSignal)
 {
     struct Case {
@@ -105,7 +74,7 @@ TEST(RenderInterrupted, WritesTheFramesDrawnAndExitsWithTheSignal)
         const std::string document = write_document(dir, 10);
         const std::string out = dir.file("frames");
         const std::string err_path = dir.file("err.txt");
-        const pid_t pid = start_program({"render", document, "--out", out, "--fps", "1000"}, err_path);
+        const pid_t pid = test::start_program({"render", document, "--out", out, "--fps", "1000"}, err_path);
         ASSERT_GT(pid, 0);
         // The first complete frame says the render is under way.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -153,7 +122,7 @@ TEST(RenderInterrupted, BeforeTheFirstFrameWritesNothing)
         fs::create_directories(out);
         const std::string target = c.output == "--out" ? out : out + "/demo.mp4";
         const std::string err_path = dir.file("err.txt");
-        const pid_t pid = start_program({"render", document, c.output, target}, err_path, {c.signal_number});
+        const pid_t pid = test::start_program({"render", document, c.output, target}, err_path, {c.signal_number});
         ASSERT_GT(pid, 0);
         kill(pid, c.signal_number);
         int status = 0;

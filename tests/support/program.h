@@ -4,10 +4,16 @@
 
 #include "support/temp_files.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace lumivera::test {
 
@@ -46,6 +52,33 @@ inline std::string run_command(const std::string& command)
         pclose(pipe);
     }
     return output;
+}
+
+// Starts `lumivera <arguments>` with its standard error going to `err_path`; the signals in
+// `blocked` stay pending until the program unblocks them.
+inline pid_t start_program(const std::vector<std::string>& arguments, const std::string& err_path,
+                    const std::vector<int>& blocked = {})
+{
+    std::vector<std::string> words{LUMIVERA_EXE};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (int signal_number : blocked) sigaddset(&mask, signal_number);
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
 }
 
 }  // namespace lumivera::test
