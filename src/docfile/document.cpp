@@ -118,6 +118,9 @@ int Document::read_device(ChunkReaderC& reader)
     int r = reader.read_class_id(class_id);
     if (r == kOk) r = reader.read_string(name, kTextBufferSize);
     if (r != kOk) return r;
+    // One device of each class: a repeated one would be a second GL context (and its threads)
+    // for nothing, and a small file can repeat it thousands of times. The first one stays.
+    if (device_context_->find_by_class_id(class_id)) return kOk;
     auto* component = registry_of(reader).create_as<DeviceInterfaceC>(class_id);
     if (!component) {
         reader.add_error_message("- Device driver: Device driver " + name + class_id.to_string() +

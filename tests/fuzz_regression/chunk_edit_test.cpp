@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -197,6 +198,30 @@ TEST(ChunkEdit, SecondSceneChunkIsSkippedAndTheFirstSceneKept)
     ASSERT_TRUE(model && model->get_scene());
     EXPECT_EQ(model->get_referenced_file(0), loaded.get_file_list().get_file(1));
     run_both_targets(bytes);
+}
+
+// Each repeated device would open a GL context of its own; a document keeps the first of each class.
+TEST(ChunkEdit, RepeatedDevicesLoadOnce)
+{
+    const test::TempDir folder;
+    const std::vector<uint8_t> seed = test::read_bytes(fs::path(LUMIVERA_FUZZ_CORPUS) / "document" / "scene3d.dmo");
+    test::EditableDocument document;
+    ASSERT_TRUE(test::edit_document(seed, document));
+    const auto device = std::find_if(document.chunks.begin(), document.chunks.end(),
+                                     [](const test::EditableChunk& chunk) { return chunk.id == Document::kDeviceChunk; });
+    ASSERT_NE(device, document.chunks.end());
+    const test::EditableChunk copy = *device;
+    document.chunks.insert(device, 500, copy);
+    const std::string path = folder.file("devices.dmo");
+    test::write_bytes(path, test::write_document(document));
+
+    ClassRegistryC registry;
+    register_all_classes(registry);
+    Document loaded(registry, [](std::string_view, std::string_view) {});
+    ASSERT_EQ(loaded.load(path), 0) << loaded.get_failure_report();
+    const DeviceContextC& devices = loaded.get_device_context();
+    EXPECT_EQ(devices.get_count(), 2);  // the GL device driver and the audio spectrum
+    run_both_targets(test::read_bytes(path));
 }
 
 // A scene textured with its own entry used to update itself until the stack ran out.
