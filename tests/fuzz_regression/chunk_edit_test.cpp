@@ -68,7 +68,7 @@ const char* edit_name(test::ChunkEdit edit)
 }
 
 // The ids of the chunks above `site`, then the chunk as stored.
-std::vector<uint8_t> chunk_signature(test::EditableDocument& document, const test::ChunkSite& site)
+std::vector<uint8_t> chunk_signature(const test::EditableDocument& document, const test::ChunkSite& site)
 {
     std::vector<uint8_t> signature;
     const std::vector<test::EditableChunk>* list = &document.chunks;
@@ -120,7 +120,7 @@ TEST_P(ChunkEditTest, EveryChunkTwiceMissingOrSwappedLoadsAndDraws)
         for (test::ChunkEdit edit : {test::ChunkEdit::kDuplicate, test::ChunkEdit::kDelete, test::ChunkEdit::kSwapWithNext}) {
             test::EditableDocument edited = original;
             if (!test::apply_edit(edited, site, edit)) continue;
-            std::vector<uint8_t> document = test::write_document(edited);
+            const std::vector<uint8_t> document = test::write_document(edited);
             if (!tried.insert(document).second) continue;
             SCOPED_TRACE(std::string(edit_name(edit)) + ": chunk " + std::to_string(site.index) + " at depth " +
                          std::to_string(site.parents.size()));
