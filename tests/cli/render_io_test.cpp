@@ -81,10 +81,7 @@ TEST(RenderInterrupted, WritesTheFramesDrawnAndExitsWithTheSignal)
         while (!fs::exists(out + "/" + frame_name(0)) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         kill(pid, c.signal_number);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        const auto err_bytes = test::read_bytes(err_path);
-        const std::string err(err_bytes.begin(), err_bytes.end());
+        const auto [status, err] = test::wait_for_program(pid, err_path);
         ASSERT_TRUE(WIFEXITED(status)) << err;
         EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << err;
 
@@ -125,10 +122,7 @@ TEST(RenderInterrupted, BeforeTheFirstFrameWritesNothing)
         const pid_t pid = test::start_program({"render", document, c.output, target}, err_path, {c.signal_number});
         ASSERT_GT(pid, 0);
         kill(pid, c.signal_number);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        const auto err_bytes = test::read_bytes(err_path);
-        const std::string err(err_bytes.begin(), err_bytes.end());
+        const auto [status, err] = test::wait_for_program(pid, err_path);
         ASSERT_TRUE(WIFEXITED(status)) << err;
         EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << err;
         EXPECT_EQ(err, "lumivera render: interrupted before the first frame; nothing written\n");

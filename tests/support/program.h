@@ -81,4 +81,19 @@ inline pid_t start_program(const std::vector<std::string>& arguments, const std:
     return pid;
 }
 
+// Waits for a program started with start_program: its wait status and what it wrote to
+// `err_path`.
+struct Finished {
+    int status = 0;
+    std::string err;
+};
+inline Finished wait_for_program(pid_t pid, const std::string& err_path)
+{
+    Finished finished;
+    if (waitpid(pid, &finished.status, 0) != pid) finished.status = -1;
+    const std::vector<uint8_t> bytes = read_bytes(err_path);
+    finished.err.assign(bytes.begin(), bytes.end());
+    return finished;
+}
+
 }  // namespace lumivera::test
