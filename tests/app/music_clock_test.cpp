@@ -1,5 +1,7 @@
 #include "app/music_clock.h"
 
+#include "support/temp_files.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -47,16 +49,17 @@ TEST(MusicClock, TicksFromSeconds)
 // Without playable music the counter runs the clock from 0; no error shows.
 TEST(MusicClock, FallsBackToCounterClock)
 {
-    const std::filesystem::path broken = std::filesystem::path(testing::TempDir()) / "broken.mp3";
+    const test::TempDir temp;
+    const std::filesystem::path broken = temp.file("broken.mp3");
     {
         std::ofstream out(broken, std::ios::binary);
         for (int i = 0; i < 4096; ++i) out << "this is not an mp3 file ";
     }
-    const std::filesystem::path empty = std::filesystem::path(testing::TempDir()) / "empty.mp3";
+    const std::filesystem::path empty = temp.file("empty.mp3");
     std::ofstream(empty, std::ios::binary).close();
 
     const std::filesystem::path cases[] = {"", "/nonexistent/t-101_obr09_democompo.mp3", broken, empty,
-                                           testing::TempDir()};
+                                           temp.path()};
     for (const auto& path : cases) {
         SCOPED_TRACE(path.string());
         MusicClock clock(path);
@@ -88,7 +91,8 @@ TEST(MusicClock, NoAudioDeviceFallsBackToCounterClock)
 // only grows, and stops at the end of the music.
 TEST(MusicClock, DemoTimeFollowsPlayedPosition)
 {
-    const std::string sink = testing::TempDir() + "music_clock_audio.raw";
+    const test::TempDir temp;
+    const std::string sink = temp.file("audio.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", sink.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);  // write as fast as possible: no waiting on a clock
@@ -138,7 +142,8 @@ TEST(MusicClock, DemoTimeFollowsPlayedPosition)
 TEST(MusicClock, FaultySoundtracksLeaveTheDemoOnTheSteadyClock)
 {
     const std::filesystem::path data(LUMIVERA_TEST_DATA);
-    const std::filesystem::path folder = testing::TempDir();
+    const test::TempDir temp;
+    const std::filesystem::path folder = temp.path();
     const std::filesystem::path garbage = folder / "garbage.mp3";
     {
         std::ofstream out(garbage, std::ios::binary);
@@ -166,7 +171,7 @@ TEST(MusicClock, FaultySoundtracksLeaveTheDemoOnTheSteadyClock)
         {data / "tone-22050.mp3", true, nullptr},
     };
 
-    const std::string sink = testing::TempDir() + "music_fault_audio.raw";
+    const std::string sink = temp.file("audio.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", sink.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
@@ -215,7 +220,8 @@ TEST(MusicClock, FaultySoundtracksLeaveTheDemoOnTheSteadyClock)
 // seek may, is cut short either way; the whole tone ends complete, and the sound stops at its end.
 TEST(MusicClock, CutShortIsToldByTheSamplesTheFileHolds)
 {
-    const std::filesystem::path cut = std::filesystem::path(testing::TempDir()) / "half.mp3";
+    const test::TempDir temp;
+    const std::filesystem::path cut = temp.file("half.mp3");
     {
         std::ifstream in(kTone, std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -236,7 +242,7 @@ TEST(MusicClock, CutShortIsToldByTheSamplesTheFileHolds)
         // where it was put.
         {cut, 1.95, Stop::kCutShort, 1.95},
     };
-    const std::string sink = testing::TempDir() + "music_end_audio.raw";
+    const std::string sink = temp.file("audio.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", sink.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
@@ -272,8 +278,9 @@ TEST(MusicClock, RemovedAudioDeviceLeavesTheDemoOnTheSteadyClock)
         std::string sink;
         bool push_removal;  // announce the removal once the music has played a while
     };
+    const test::TempDir temp;
     const Case cases[] = {
-        {"removal event", testing::TempDir() + "music_removed_audio.raw", true},
+        {"removal event", temp.file("audio.raw"), true},
         {"failing device", "/dev/full", false},
     };
     setenv("SDL_AUDIODRIVER", "disk", 1);

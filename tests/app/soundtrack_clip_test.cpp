@@ -1,5 +1,6 @@
 #include "app/soundtrack_clip.h"
 #include "platform/mp3_samples.h"
+#include "support/temp_files.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,8 @@ TEST(SoundtrackClip, TheSoundtrackEndsWhereItsAudioEnds)
 {
     std::ifstream in(kTone, std::ios::binary);
     const std::vector<uint8_t> tone((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string half = testing::TempDir() + "tone_half.mp3";
+    const test::TempDir temp;
+    const std::string half = temp.file("tone_half.mp3");
     test_write(half, std::vector<uint8_t>(tone.begin(), tone.begin() + ptrdiff_t(tone.size() / 2)));
     // The frame count of the LAME info frame: the four bytes after "Info" and its flags.
     std::vector<uint8_t> claiming = tone;
@@ -75,7 +77,7 @@ TEST(SoundtrackClip, TheSoundtrackEndsWhereItsAudioEnds)
     ASSERT_NE(info, claiming.end());
     info[8] = 0x7F;
     info[9] = info[10] = info[11] = 0xFF;
-    const std::string huge = testing::TempDir() + "tone_claims_hours.mp3";
+    const std::string huge = temp.file("tone_claims_hours.mp3");
     test_write(huge, claiming);
 
     struct Case {

@@ -1,5 +1,7 @@
 #include "platform/music_player.h"
 
+#include "support/temp_files.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,7 +62,8 @@ class DiskAudio : public testing::Test {
 protected:
     void SetUp() override
     {
-        sink_ = testing::TempDir() + "music_player_audio.raw";
+        // A folder of this process's own: tests run in parallel processes.
+        sink_ = folder_.file("audio.raw");
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", sink_.c_str(), 1);
         setenv("SDL_DISKAUDIODELAY", "0", 1);
@@ -69,8 +72,8 @@ protected:
     {
         unsetenv("SDL_AUDIODRIVER");
         unsetenv("SDL_DISKAUDIODELAY");
-        std::filesystem::remove(sink_);
     }
+    test::TempDir folder_;
     std::string sink_;
 };
 
@@ -98,7 +101,7 @@ TEST_F(DiskAudio, PositionCanBeMovedAndStaysWithinTheMusic)
 
 TEST_F(DiskAudio, UnplayableFilesFail)
 {
-    const std::filesystem::path garbage = std::filesystem::path(testing::TempDir()) / "garbage.mp3";
+    const std::filesystem::path garbage = folder_.file("garbage.mp3");
     {
         std::ofstream out(garbage, std::ios::binary);
         for (int i = 0; i < 20000; ++i) out.put(static_cast<char>((i * 7919) % 13));
