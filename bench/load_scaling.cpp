@@ -11,7 +11,7 @@
 #include "core/class_registry.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
-#include "docfile/document.h"
+#include "timeline/document.h"
 #include "params/int_parameter.h"
 
 #include <benchmark/benchmark.h>

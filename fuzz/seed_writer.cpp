@@ -5,7 +5,7 @@
 
 #include "cli/build.h"
 #include "core/class_registry.h"
-#include "docfile/document.h"
+#include "timeline/document.h"
 #include "support/fuzz_classes.h"
 #include "support/cycle_document.h"
 

@@ -5,9 +5,9 @@
 #include "cli/scene3d_assets.h"
 #include "cli/scene_assets.h"
 #include "cli/spline_assets.h"
-#include "core/importable.h"
+#include "timeline/importable.h"
 #include "docfile/chunk_writer.h"
-#include "docfile/document.h"
+#include "timeline/document.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
 

@@ -2,9 +2,9 @@
 
 #include "core/device_context.h"
 #include "core/device_interface.h"
-#include "core/effect.h"
-#include "core/importable.h"
-#include "docfile/document.h"
+#include "timeline/effect.h"
+#include "timeline/importable.h"
+#include "timeline/document.h"
 #include "params/parameter_group.h"
 #include "timeline/composition.h"
 #include "timeline/file_handle.h"

@@ -2,7 +2,7 @@
 
 #include "cli/json_path.h"
 #include "cli/parameter_json.h"
-#include "core/effect.h"
+#include "timeline/effect.h"
 #include "docfile/chunk_writer.h"
 #include "params/color_parameter.h"
 #include "params/controller.h"

@@ -1,7 +1,7 @@
 #include "cli/parameter_json.h"
 
 #include "cli/document_json.h"
-#include "core/effect.h"
+#include "timeline/effect.h"
 #include "params/color_parameter.h"
 #include "params/controller.h"
 #include "params/file_key.h"

@@ -6,7 +6,7 @@
 #include "cli/default_files.h"
 #include "cli/size_argument.h"
 #include "cli/time_argument.h"
-#include "docfile/document.h"
+#include "timeline/document.h"
 #include "timeline/composition.h"
 
 #include <cstdlib>

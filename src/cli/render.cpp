@@ -10,7 +10,7 @@
 #include "cli/render_benchmark.h"
 #include "cli/size_argument.h"
 #include "cli/time_argument.h"
-#include "docfile/document.h"
+#include "timeline/document.h"
 #include "platform/atomic_file.h"
 #include "platform/png_file.h"
 #include "timeline/composition.h"

@@ -1,8 +1,8 @@
 #include "cli/scene3d_assets.h"
 
 #include "cli/json_path.h"
-#include "core/picture_importable.h"
-#include "docfile/document.h"
+#include "timeline/picture_importable.h"
+#include "timeline/document.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
 #include "import3d/scene_import.h"

@@ -2,7 +2,7 @@
 #include "core/class_ids.h"
 
 #include "core/device_driver.h"
-#include "core/picture_importable.h"
+#include "timeline/picture_importable.h"
 #include "gldevice/gl_framebuffer.h"
 #include "gldevice/gl_viewport.h"
 #include "gldevice/surface_budget.h"

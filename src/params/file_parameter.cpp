@@ -1,6 +1,6 @@
 #include "params/file_parameter.h"
 
-#include "core/importable.h"
+#include "timeline/importable.h"
 #include "core/undo.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"

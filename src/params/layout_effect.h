@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/effect.h"
+#include "timeline/effect.h"
 #include "math/bbox2.h"
 #include "math/matrix2.h"
 #include "math/vector2.h"

@@ -1,6 +1,6 @@
 #include "params/link_parameter.h"
 
-#include "core/effect.h"
+#include "timeline/effect.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 #include "params/parameter_group.h"

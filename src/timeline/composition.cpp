@@ -1,6 +1,6 @@
 #include "timeline/composition.h"
 
-#include "core/effect.h"
+#include "timeline/effect.h"
 #include "core/sort_keeping_last.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"

@@ -1,6 +1,6 @@
 #include "timeline/file_list.h"
 
-#include "core/importable.h"
+#include "timeline/importable.h"
 #include "core/undo.h"
 #include "timeline/file_handle.h"
 #include "timeline/parameter_references.h"

@@ -1,7 +1,7 @@
 #include "timeline/layer.h"
 
 #include "core/class_registry.h"
-#include "core/effect.h"
+#include "timeline/effect.h"
 #include "core/undo.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"

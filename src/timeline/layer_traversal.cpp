@@ -1,6 +1,6 @@
 #include "timeline/layer_traversal.h"
 
-#include "core/effect.h"
+#include "timeline/effect.h"
 #include "timeline/composition.h"
 #include "timeline/layer.h"
 #include "timeline/ticks.h"

@@ -1,6 +1,6 @@
 #include "timeline/parameter_references.h"
 
-#include "core/effect.h"
+#include "timeline/effect.h"
 #include "params/file_parameter.h"
 #include "params/link_parameter.h"
 #include "params/parameter_group.h"

@@ -6,7 +6,7 @@
 #include "cli/json_path.h"
 #include "core/class_registry.h"
 #include "core/device_context.h"
-#include "docfile/document.h"
+#include "timeline/document.h"
 #include "params/controller.h"
 #include "params/file_key.h"
 #include "params/float_key.h"

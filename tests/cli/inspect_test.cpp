@@ -3,7 +3,7 @@
 #include "cli/inspect.h"
 #include "core/class_registry.h"
 #include "core/device_context.h"
-#include "docfile/document.h"
+#include "timeline/document.h"
 #include "support/program.h"
 #include "support/temp_files.h"
 #include "support/test_classes.h"

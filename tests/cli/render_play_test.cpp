@@ -2,7 +2,7 @@
 #include "cli/size_argument.h"
 #include "core/class_registry.h"
 #include "core/device_context.h"
-#include "docfile/document.h"
+#include "timeline/document.h"
 #include "gldevice/gl_device_driver.h"
 #include "platform/png_file.h"
 #include "support/program.h"
@@ -133,10 +133,10 @@ TEST(SizeArgument, ParsesWidthByHeight)
 
 TEST(PlayCommand, WithoutADisplayPointsToRender)
 {
-    if (std::getenv("DISPLAY")) GTEST_SKIP() << "a display is set";
     TempDir dir;
     const std::string document = write_blue_document(dir);
-    const auto run = run_program("play " + document + " --no-audio", dir);
+    // The tests run under a display: the player is started without one.
+    const auto run = run_program("play " + document + " --no-audio", dir, "env -u DISPLAY -u WAYLAND_DISPLAY");
     EXPECT_EQ(run.code, 255);
     EXPECT_NE(run.err.find("lumivera render"), std::string::npos) << run.err;
 }

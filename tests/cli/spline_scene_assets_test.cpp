@@ -6,7 +6,7 @@
 #include "app/builtin_classes.h"
 #include "core/class_registry.h"
 #include "core/result.h"
-#include "docfile/document.h"
+#include "timeline/document.h"
 #include "plugins/scene/scene.h"
 #include "plugins/scene/scene_to_image.h"
 #include "plugins/scene/shared_buffer.h"

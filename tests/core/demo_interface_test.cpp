@@ -1,4 +1,4 @@
-#include "core/demo_interface.h"
+#include "timeline/demo_interface.h"
 #include "core/class_ids.h"
 #include "core/device_context.h"
 #include "support/test_classes.h"

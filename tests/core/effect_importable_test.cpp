@@ -1,4 +1,4 @@
-#include "core/demo_interface.h"
+#include "timeline/demo_interface.h"
 #include "support/chunk_files.h"
 #include "support/temp_files.h"
 #include "support/test_classes.h"
@@ -121,7 +121,7 @@ TEST(Importable, BaseOperations)
 }  // namespace
 }  // namespace lumivera
 
-#include "core/picture_importable.h"
+#include "timeline/picture_importable.h"
 #include "math/bbox2.h"
 
 namespace lumivera {

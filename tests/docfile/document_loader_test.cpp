@@ -1,6 +1,6 @@
 #include "core/class_registry.h"
 #include "core/device_context.h"
-#include "docfile/document.h"
+#include "timeline/document.h"
 #include "support/temp_files.h"
 #include "support/test_classes.h"
 #include "timeline/composition.h"

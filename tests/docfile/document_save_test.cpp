@@ -1,7 +1,7 @@
 // Where Document::save writes: whole files, only over a regular file or under a new name.
 #include "core/class_registry.h"
 #include "core/device_context.h"
-#include "docfile/document.h"
+#include "timeline/document.h"
 #include "support/temp_files.h"
 #include "support/test_classes.h"
 

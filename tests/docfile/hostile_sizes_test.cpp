@@ -6,7 +6,7 @@
 
 #include "app/builtin_classes.h"
 #include "core/class_registry.h"
-#include "docfile/document.h"
+#include "timeline/document.h"
 #include "plugins/image/png_image.h"
 #include "plugins/scene3d/ase_importer.h"
 #include "plugins/spline/spline_importer.h"

@@ -1,7 +1,7 @@
 #include "app/builtin_classes.h"
 #include "cli/build.h"
 #include "core/class_registry.h"
-#include "docfile/document.h"
+#include "timeline/document.h"
 #include "platform/png_file.h"
 #include "support/temp_files.h"
 

@@ -1,6 +1,6 @@
 #include "plugins/image/image_effect.h"
 
-#include "core/demo_interface.h"
+#include "timeline/demo_interface.h"
 #include "core/device_context.h"
 #include "params/color_parameter.h"
 #include "params/file_parameter.h"

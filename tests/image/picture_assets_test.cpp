@@ -3,7 +3,7 @@
 
 #include "app/builtin_classes.h"
 #include "core/class_registry.h"
-#include "docfile/document.h"
+#include "timeline/document.h"
 #include "platform/png_file.h"
 #include "plugins/image/png_image.h"
 #include "support/temp_files.h"

@@ -3,9 +3,9 @@
 
 #include "app/builtin_classes.h"
 #include "core/class_registry.h"
-#include "core/demo_interface.h"
+#include "timeline/demo_interface.h"
 #include "core/device_context.h"
-#include "docfile/document.h"
+#include "timeline/document.h"
 #include "gldevice/gl_device_driver.h"
 #include "plugins/image/lzo_block.h"
 #include "plugins/image/png_image.h"

@@ -1,7 +1,7 @@
 #include "plugins/image/png_image.h"
 
 #include "core/class_registry.h"
-#include "core/demo_interface.h"
+#include "timeline/demo_interface.h"
 #include "core/device_context.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"

@@ -3,9 +3,9 @@
 #include "cli/render.h"
 #include "core/class_ids.h"
 #include "core/class_registry.h"
-#include "core/effect.h"
-#include "core/importable.h"
-#include "docfile/document.h"
+#include "timeline/effect.h"
+#include "timeline/importable.h"
+#include "timeline/document.h"
 #include "platform/png_file.h"
 #include "support/headless_gl.h"
 #include "support/temp_files.h"
@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -53,35 +54,28 @@ protected:
         // Rendering closes its device, which would unload Mesa's driver and make its caches
         // look like leaks; a device opened here keeps the driver loaded.
         ASSERT_TRUE(test::open_headless_device(16, 16, 16.0f, 16.0f));
-        std::ostringstream err;
-        ASSERT_EQ(run_build({kShowcase, document_}, err), 0) << err.str();
     }
 
-    // The frame of `document` at `time`, top row first.
-    PngPicture frame(const std::string& document, const std::string& time)
+    // The frames of `document` at `times`, top row first, from one render: the soundtrack is
+    // analysed once for all of them.
+    std::vector<PngPicture> frames(const std::string& document, const std::vector<std::string>& times)
     {
         const std::string out = dir_.file("frames_" + std::to_string(renders_++));
         RenderOptions options;
         options.document = document;
         options.out = out;
         options.music = kMusic;
-        options.at = {time};
+        options.at = times;
         std::ostringstream err;
         EXPECT_EQ(run_render(options, err), 0) << err.str();
-        PngPicture picture;
-        std::string error;
-        EXPECT_TRUE(read_png_file(out + "/frame_000000.png", picture, error)) << error;
-        return picture;
-    }
-
-    // Mean brightness (0..255) of the frame at `time`.
-    double brightness(const std::string& time)
-    {
-        const PngPicture picture = frame(document_, time);
-        double sum = 0;
-        for (size_t i = 0; i < picture.pixels.size(); i += 4)
-            sum += (picture.pixels[i] + picture.pixels[i + 1] + picture.pixels[i + 2]) / 3.0;
-        return picture.pixels.empty() ? 0.0 : sum / double(picture.pixels.size() / 4);
+        std::vector<PngPicture> pictures(times.size());
+        for (size_t i = 0; i < times.size(); ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame_%06zu.png", i);
+            std::string error;
+            EXPECT_TRUE(read_png_file(out + name, pictures[i], error)) << times[i] << ": " << error;
+        }
+        return pictures;
     }
 
     // The showcase built without the layer named `layer`.
@@ -106,9 +100,19 @@ protected:
     }
 
     test::TempDir dir_;
-    std::string document_ = dir_.file("pavo3_3d_.dmo");
+    // The showcase as the build made it.
+    const std::string document_ = LUMIVERA_SHOWCASE_DOCUMENT;
     int renders_ = 0;
 };
+
+// Mean brightness (0..255) of a frame.
+double brightness(const PngPicture& picture)
+{
+    double sum = 0;
+    for (size_t i = 0; i < picture.pixels.size(); i += 4)
+        sum += (picture.pixels[i] + picture.pixels[i + 1] + picture.pixels[i + 2]) / 3.0;
+    return picture.pixels.empty() ? 0.0 : sum / double(picture.pixels.size() / 4);
+}
 
 // Mean difference per channel (0..255) of two frames of one size.
 double difference(const PngPicture& a, const PngPicture& b)
@@ -148,12 +152,15 @@ TEST_F(ShowcaseTest, BuildsAOneMinuteDemoThatUsesEveryPlugIn)
 
 TEST_F(ShowcaseTest, FlashesOnTheDropsAndFadesToBlack)
 {
-    const double intro = brightness("3s");
-    EXPECT_GT(brightness("4.02s"), intro + 60);  // the drop's flash
-    EXPECT_GT(brightness("12.02s"), brightness("13s") + 40);
-    EXPECT_LT(brightness("0.01s"), 8.0);  // fading in from black
-    EXPECT_LT(brightness("63.98s"), 8.0);
-    EXPECT_GT(brightness("22.6s"), 30.0);
+    const std::vector<std::string> times{"3s", "4.02s", "12.02s", "13s", "0.01s", "63.98s", "22.6s"};
+    std::vector<double> level;
+    for (const PngPicture& picture : frames(document_, times)) level.push_back(brightness(picture));
+    ASSERT_EQ(level.size(), times.size());
+    EXPECT_GT(level[1], level[0] + 60);  // the drop's flash
+    EXPECT_GT(level[2], level[3] + 40);
+    EXPECT_LT(level[4], 8.0);  // fading in from black
+    EXPECT_LT(level[5], 8.0);
+    EXPECT_GT(level[6], 30.0);
 }
 
 // Each part's plug-in draws there: the frame changes when its layer is left out, and differs
@@ -172,19 +179,21 @@ TEST_F(ShowcaseTest, EachPartShowsItsPlugIn)
         {"53.5s", "Nested"}, // the nested composition, twice rendered to a picture
         {"58s", "Titles"},   // outro
     };
-    std::vector<PngPicture> frames;
-    for (const Part& part : parts) {
+    std::vector<std::string> times;
+    for (const Part& part : parts) times.push_back(part.time);
+    const std::vector<PngPicture> whole = frames(document_, times);
+    for (size_t i = 0; i < std::size(parts); ++i) {
+        const Part& part = parts[i];
         SCOPED_TRACE(part.layer);
-        frames.push_back(frame(document_, part.time));
-        EXPECT_GT(difference(frames.back(), frame(without_layer(part.layer), part.time)), 1.0);
+        const PngPicture& picture = whole[i];
+        EXPECT_GT(difference(picture, frames(without_layer(part.layer), {part.time})[0]), 1.0);
         // Far from the plain background colour.
-        const PngPicture& picture = frames.back();
         const int background[4] = {5, 3, 13, 255};
         double spread = 0;
         for (size_t i = 0; i < picture.pixels.size(); ++i) spread += std::abs(int(picture.pixels[i]) - background[i % 4]);
         EXPECT_GT(spread / double(picture.pixels.size()), 8.0);
     }
-    for (size_t i = 1; i < frames.size(); ++i) EXPECT_GT(difference(frames[i - 1], frames[i]), 8.0) << parts[i].layer;
+    for (size_t i = 1; i < whole.size(); ++i) EXPECT_GT(difference(whole[i - 1], whole[i]), 8.0) << parts[i].layer;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // A headless 400 x 240 device (one layout unit a pixel) with the objects nested compositions
 // need, and builders for compositions of flat image-effect squares.
 
-#include "core/demo_interface.h"
+#include "timeline/demo_interface.h"
 #include "core/device_context.h"
 #include "params/color_parameter.h"
 #include "params/file_parameter.h"

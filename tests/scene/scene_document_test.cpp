@@ -1,7 +1,7 @@
 #include "app/builtin_classes.h"
 #include "core/class_registry.h"
 #include "core/device_context.h"
-#include "docfile/document.h"
+#include "timeline/document.h"
 #include "params/controller.h"
 #include "params/file_key.h"
 #include "plugins/scene/scene_to_image.h"

@@ -1,4 +1,4 @@
-#include "core/demo_interface.h"
+#include "timeline/demo_interface.h"
 #include "core/device_context.h"
 #include "docfile/chunk_reader.h"
 #include "params/file_parameter.h"

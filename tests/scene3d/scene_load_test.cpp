@@ -1,4 +1,4 @@
-#include "core/demo_interface.h"
+#include "timeline/demo_interface.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 #include "plugins/scene3d/ase_importer.h"

@@ -1,7 +1,7 @@
 // The spline effect drawn on a real headless device: where the ribbon lies, how wide its
 // stripes are, what colour or texture it takes, which camera looks at it, and the tunnel.
 
-#include "core/demo_interface.h"
+#include "timeline/demo_interface.h"
 #include "core/device_context.h"
 #include "params/file_parameter.h"
 #include "params/float_parameter.h"

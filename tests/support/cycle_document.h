@@ -9,7 +9,7 @@
 #include "core/device_context.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
-#include "docfile/document.h"
+#include "timeline/document.h"
 #include "gldevice/gl_device_driver.h"
 #include "plugins/image/image_effect.h"
 #include "plugins/scene/scene.h"

@@ -4,9 +4,9 @@
 // path worth reaching. Tests that go through every effect share them.
 
 #include "core/class_registry.h"
-#include "core/demo_interface.h"
+#include "timeline/demo_interface.h"
 #include "core/device_context.h"
-#include "core/effect.h"
+#include "timeline/effect.h"
 #include "params/color_parameter.h"
 #include "params/file_parameter.h"
 #include "params/float_parameter.h"

@@ -12,7 +12,7 @@
 #include "cli/document_json.h"
 #include "core/class_registry.h"
 #include "docfile/chunk_writer.h"
-#include "docfile/document.h"
+#include "timeline/document.h"
 #include "plugins/image/picture_record.h"
 #include "plugins/image/picture_resample.h"
 #include "plugins/scene3d/scene_format.h"

@@ -8,8 +8,8 @@
 #include "core/class_ids.h"
 #include "core/class_registry.h"
 #include "core/device_interface.h"
-#include "core/effect.h"
-#include "core/importable.h"
+#include "timeline/effect.h"
+#include "timeline/importable.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 

@@ -1,10 +1,10 @@
 #include "plugins/image/image_effect.h"
 
-#include "core/demo_interface.h"
+#include "timeline/demo_interface.h"
 #include "core/device_context.h"
 #include "core/device_driver.h"
-#include "core/device_lookup.h"
-#include "core/picture_importable.h"
+#include "timeline/device_lookup.h"
+#include "timeline/picture_importable.h"
 #include "core/result.h"
 #include "core/viewport.h"
 #include "docfile/chunk_reader.h"

@@ -1,7 +1,7 @@
 #include "plugins/image/png_image.h"
 #include "core/class_ids.h"
 
-#include "core/demo_interface.h"
+#include "timeline/demo_interface.h"
 #include "core/device_context.h"
 #include "core/device_interface.h"
 #include "core/result.h"

@@ -1,6 +1,6 @@
 #include "plugins/scene/scene.h"
 
-#include "core/effect.h"
+#include "timeline/effect.h"
 #include "core/result.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"

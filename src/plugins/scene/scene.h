@@ -3,7 +3,7 @@
 // The public face of the scene plug-in: the "Scene" importable, a whole composition held in the
 // file list, which the scene effect draws inside a rectangle and "Scene to Image" into a picture.
 #include "core/class_descriptor.h"
-#include "core/importable.h"
+#include "timeline/importable.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "plugins/scene/scene_effect.h"
 
-#include "core/demo_interface.h"
-#include "core/device_lookup.h"
+#include "timeline/demo_interface.h"
+#include "timeline/device_lookup.h"
 #include "core/result.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"

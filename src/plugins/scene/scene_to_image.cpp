@@ -1,6 +1,6 @@
 #include "plugins/scene/scene_to_image.h"
 
-#include "core/device_lookup.h"
+#include "timeline/device_lookup.h"
 #include "core/render_buffer.h"
 #include "core/result.h"
 #include "docfile/chunk_reader.h"

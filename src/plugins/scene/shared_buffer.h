@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/class_descriptor.h"
-#include "core/picture_importable.h"
+#include "timeline/picture_importable.h"
 #include "math/bbox2.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 #include "plugins/scene3d/ase_importer.h"
 
-#include "core/demo_interface.h"
-#include "core/device_lookup.h"
-#include "core/picture_importable.h"
+#include "timeline/demo_interface.h"
+#include "timeline/device_lookup.h"
+#include "timeline/picture_importable.h"
 #include "core/result.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"

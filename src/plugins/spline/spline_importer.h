@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/class_descriptor.h"
-#include "core/importable.h"
+#include "timeline/importable.h"
 
 #include <array>
 #include <span>

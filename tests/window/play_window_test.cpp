@@ -2,7 +2,7 @@
 // way a person would: a click, or the window's close request.
 #include "core/class_registry.h"
 #include "core/device_context.h"
-#include "docfile/document.h"
+#include "timeline/document.h"
 #include "gldevice/gl_device_driver.h"
 #include "support/program.h"
 #include "support/temp_files.h"
@@ -71,8 +71,8 @@ class PlayWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-        if (run_command("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
+        if (!std::getenv("DISPLAY")) FAIL() << "needs an X server (run under xvfb-run, as make test does)";
+        if (run_command("command -v xdotool").empty()) FAIL() << "needs xdotool (scripts/install-deps installs it)";
 
         ClassRegistryC registry;
         registry.register_class(GlDeviceDriver::descriptor());

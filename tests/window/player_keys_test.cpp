@@ -33,7 +33,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kShowcase = std::string(LUMIVERA_TEST_DATA) + "/../../examples/showcase/showcase.json";
 
 using test::run_command;
 
@@ -118,8 +117,8 @@ protected:
 
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-        if (run_command("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
+        if (!std::getenv("DISPLAY")) FAIL() << "needs an X server (run under xvfb-run, as make test does)";
+        if (run_command("command -v xdotool").empty()) FAIL() << "needs xdotool (scripts/install-deps installs it)";
     }
 
     void TearDown() override { stop_player(); }
@@ -143,8 +142,6 @@ protected:
         EXPECT_EQ(run_build({description, document}, err), 0) << err.str();
         return document;
     }
-    // Markers: intro at 0, drop at 8192 ticks, arpeggio at 24576.
-    std::string showcase() { return build(kShowcase, "showcase.dmo"); }
     std::string two_colours()
     {
         const std::string description = dir_.file("two_colours.json");
@@ -182,10 +179,11 @@ protected:
         window_ = std::strtoul(id.c_str(), nullptr, 10);
         return window_;
     }
-    // The showcase, silent, from `start`, once its first frames are through.
+    // The showcase, silent, from `start`, once its first frames are through. Its markers: intro
+    // at 0, drop at 8192 ticks, arpeggio at 24576.
     unsigned long start_showcase(const std::string& start)
     {
-        document_ = showcase();
+        document_ = LUMIVERA_SHOWCASE_DOCUMENT;  // as the build made it
         const unsigned long window = start_player(document_, {"--no-audio", "--start", start});
         std::this_thread::sleep_for(300ms);
         return window;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/importable.h"
+#include "timeline/importable.h"
 #include "core/class_ids.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "core/importable.h"
+#include "timeline/importable.h"
 
 #include "timeline/file_handle.h"
 

@@ -1,7 +1,7 @@
-#include "core/demo_interface.h"
+#include "timeline/demo_interface.h"
 
 #include "core/device_interface.h"
-#include "core/importable.h"
+#include "timeline/importable.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
 

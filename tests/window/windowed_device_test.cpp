@@ -12,7 +12,7 @@ namespace {
 
 using DevicePtr = std::unique_ptr<GlDeviceDriver, ReleaseObject>;
 
-// Needs an X display (run under xvfb-run); skips itself without one.
+// Needs an X display (run under xvfb-run); fails without one.
 class WindowedDevice : public testing::Test {
 protected:
     // Holds one connection to the X server for the whole suite. Xvfb resets itself when its
@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no DISPLAY: the window path needs an X server";
+        if (!display || !*display) FAIL() << "no DISPLAY: the window path needs an X server (run under xvfb-run, as make test does)";
     }
 
     DevicePtr open(int mode, int width, int height)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/class_ids.h"
-#include "core/demo_interface.h"
+#include "timeline/demo_interface.h"
 #include "core/device_context.h"
 #include "core/device_driver.h"
 #include "core/device_interface.h"

@@ -1,4 +1,4 @@
-#include "core/effect.h"
+#include "timeline/effect.h"
 
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"

@@ -1,10 +1,10 @@
-#include "docfile/document.h"
+#include "timeline/document.h"
 #include "core/class_ids.h"
 
 #include "core/class_registry.h"
 #include "core/device_context.h"
 #include "core/device_interface.h"
-#include "core/importable.h"
+#include "timeline/importable.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 #include "docfile/source_file.h"

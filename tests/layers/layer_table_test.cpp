@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace lumivera {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource = fs::path(LUMIVERA_TEST_DATA) / ".." / ".." / "src";
+
+struct Layer {
+    std::string name;
+    std::vector<std::string> rooms;
+    std::set<std::string> uses;
+};
+
+std::vector<std::string> words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> result;
+    for (std::string word; in >> word;) result.push_back(word);
+    return result;
+}
+
+// src/layers.txt: "layer | rooms | layers it uses | what it owns", lowest first.
+std::vector<Layer> read_layers()
+{
+    std::ifstream in(kSource / "layers.txt");
+    std::vector<Layer> layers;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '|');) fields.push_back(cell);
+        EXPECT_EQ(fields.size(), 4u) << line;
+        if (fields.size() != 4) continue;
+        const auto names = words(fields[0]);
+        EXPECT_EQ(names.size(), 1u) << line;
+        if (names.size() != 1) continue;
+        const auto uses = words(fields[2]);
+        layers.push_back({names[0], words(fields[1]), {uses.begin(), uses.end()}});
+    }
+    return layers;
+}
+
+// The room of a path under src/: its first folder, or plugins/NAME.
+std::string room_of(const std::string& path)
+{
+    const auto slash = path.find('/');
+    if (slash == std::string::npos) return {};
+    const std::string first = path.substr(0, slash);
+    if (first != "plugins") return first;
+    const auto second = path.find('/', slash + 1);
+    return second == std::string::npos ? std::string() : path.substr(0, second);
+}
+
+TEST(LayerTable, EachLayerUsesOnlyLayersBelowItAndEveryRoomHasOneLayer)
+{
+    const std::vector<Layer> layers = read_layers();
+    ASSERT_FALSE(layers.empty()) << "src/layers.txt is missing or empty";
+    std::set<std::string> below;
+    std::map<std::string, std::string> layer_of_room;
+    for (const Layer& layer : layers) {
+        for (const std::string& used : layer.uses)
+            EXPECT_TRUE(below.count(used)) << layer.name << " uses " << used << ", which is not a layer below it";
+        for (const std::string& room : layer.rooms) {
+            EXPECT_TRUE(fs::is_directory(kSource / room)) << layer.name << ": no folder src/" << room;
+            EXPECT_TRUE(layer_of_room.emplace(room, layer.name).second) << room << " is in two layers";
+        }
+        EXPECT_TRUE(below.insert(layer.name).second) << layer.name << " is listed twice";
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(kSource)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string path = fs::relative(entry.path(), kSource).generic_string();
+        const std::string room = room_of(path);
+        if (room.empty()) continue;  // the table itself
+        EXPECT_TRUE(layer_of_room.count(room)) << path << ": src/" << room << " is in no layer of src/layers.txt";
+    }
+}
+
+// Every #include "room/..." between rooms follows the table: a room includes only its own layer
+// and the layers that layer uses.
+TEST(LayerTable, IncludesBetweenRoomsFollowTheTable)
+{
+    std::map<std::string, const Layer*> layer_of_room;
+    const std::vector<Layer> layers = read_layers();
+    for (const Layer& layer : layers)
+        for (const std::string& room : layer.rooms) layer_of_room[room] = &layer;
+
+    const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
+    int checked = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(kSource)) {
+        const std::string extension = entry.path().extension().string();
+        if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
+        const std::string path = fs::relative(entry.path(), kSource).generic_string();
+        const auto from = layer_of_room.find(room_of(path));
+        if (from == layer_of_room.end()) continue;  // reported by the test above
+        std::ifstream in(entry.path());
+        int line_number = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++line_number;
+            std::smatch match;
+            if (!std::regex_search(line, match, include)) continue;
+            const std::string target_room = room_of(match[1].str());
+            const auto to = layer_of_room.find(target_room);
+            if (to == layer_of_room.end()) continue;  // a file of the same folder, or outside src/
+            ++checked;
+            const Layer& source = *from->second;
+            EXPECT_TRUE(to->second == &source || source.uses.count(to->second->name))
+                << path << ":" << line_number << " includes " << match[1] << ": layer " << source.name
+                << " does not use layer " << to->second->name << " (src/layers.txt)";
+        }
+    }
+    EXPECT_GT(checked, 100);  // the walk found the sources
+}
+
+}  // namespace
+}  // namespace lumivera
