@@ -193,15 +193,11 @@ int run_render(const RenderOptions& options, std::ostream& out, std::ostream& er
             return kExitUnusable;
         }
     }
-    if (!to_video && !options.benchmark) {
+    const bool to_folder = !to_video && !options.benchmark;
+    if (to_folder) {
         std::error_code error;
         if (fs::exists(options.out, error) && !fs::is_directory(options.out, error)) {
             diagnostics.say("--out " + options.out + " is not a folder");
-            return kExitUnusable;
-        }
-        fs::create_directories(options.out, error);
-        if (error || !fs::is_directory(options.out)) {
-            diagnostics.say("cannot make the folder " + options.out + ": " + error.message());
             return kExitUnusable;
         }
     }
@@ -319,6 +315,13 @@ int run_render(const RenderOptions& options, std::ostream& out, std::ostream& er
             }
             files = std::move(video);
         } else {
+            // Made only now, so that a refused render leaves nothing behind.
+            std::error_code error;
+            fs::create_directories(options.out, error);
+            if (error || !fs::is_directory(options.out)) {
+                diagnostics.say("cannot make the folder " + options.out + ": " + error.message());
+                return int(kExitUnusable);
+            }
             files = std::make_unique<PngFolderSink>(options.out, png_workers(), options.png_level);
         }
         sink.emplace(*files, times.size(), err);
