@@ -152,7 +152,7 @@ double render_draw_seconds(const Fixture& f)
     player.configure = [&](ApplicationC& application) {
         application.set_clock(&clock);
         application.set_frame_sink(&sink);
-        return true;
+        return 0;
     };
     const auto start = Clock::now();
     const int result = run_player(player);

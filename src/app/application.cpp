@@ -3,6 +3,7 @@
 #include "app/builtin_classes.h"
 #include "app/frame_overlay.h"
 #include "app/frame_sink.h"
+#include "app/load_messages.h"
 #include "app/music_demo_clock.h"
 #include "timeline/demo_interface.h"
 #include "core/device_context.h"
@@ -16,7 +17,6 @@
 #include "math/bbox2.h"
 #include "math/color.h"
 #include "platform/message.h"
-#include "platform/message_box.h"
 #include "platform/platform_window.h"
 #include "platform/system_settings.h"
 #include "plugins/spectrum/audio_spectrum.h"
@@ -27,7 +27,6 @@
 #include "timeline/layer_traversal.h"
 #include "timeline/time_context.h"
 
-#include <iostream>
 
 namespace lumivera {
 
@@ -40,14 +39,14 @@ constexpr int kDeviceIdentifier = 123;
 
 // Off-screen pictures beyond the device's budget stay empty; one line says why, rather than
 // leaving empty rectangles to guess at.
-void report_refused_surfaces(DeviceDriverC& device)
+void report_refused_surfaces(DeviceDriverC& device, const Diagnostics& diagnostics)
 {
     auto* gl = dynamic_cast<GlDeviceDriver*>(&device);
     if (!gl) return;
     const SurfaceBudget& budget = gl->get_surface_budget();
     if (budget.refused() == 0) return;
-    std::cerr << "lumivera: " << budget.refused() << " off-screen picture(s) left empty: they would take more than "
-              << (budget.limit() >> 20) << " MB of buffers\n";
+    diagnostics.say(std::to_string(budget.refused()) + " off-screen picture(s) left empty: they would take more than " +
+                    std::to_string(budget.limit() >> 20) + " MB of buffers");
 }
 
 void initialise_files(FileListC& files, int reason, DemoInterfaceC* demo)
@@ -82,7 +81,8 @@ ApplicationC::~ApplicationC()
 bool ApplicationC::init(void* instance)
 {
     instance_ = instance;
-    document_ = std::make_unique<Document>(registry_);
+    load_messages_ = std::make_unique<LoadMessages>(diagnostics_);
+    document_ = std::make_unique<Document>(registry_, load_messages_->sink());
     document_->set_progress_callback(progress_);
     document_->set_stop_check(stop_);
     CompositionC& composition = document_->get_composition();
@@ -118,6 +118,8 @@ int ApplicationC::load(const std::string& path)
     if (!document_) return kNotOpen;
     const int result = document_->load(path);
     failure_report_ = document_->get_failure_report();
+    // A load cut short on request is no problem of the document's.
+    if (!stop_ || !stop_()) load_messages_->report(path, *document_, result);
     return result;
 }
 
@@ -127,7 +129,7 @@ int ApplicationC::run()
     CompositionC& composition = document_->get_composition();
 
     // Without a clock of its own the run follows the soundtrack; only the player's clock plays it.
-    MusicDemoClock music(clock_ ? std::filesystem::path() : music_path_);
+    MusicDemoClock music(clock_ ? std::filesystem::path() : music_path_, diagnostics_);
     DemoClock& clock = clock_ ? *clock_ : music;
     DiscardFrames discard;
     FrameSink& sink = sink_ ? *sink_ : discard;
@@ -143,7 +145,7 @@ int ApplicationC::run()
     auto* device = dynamic_cast<DeviceDriverC*>(
         document_->get_device_context().find_by_super_class_id(super_class::kGraphicsDevice));
     if (!device) return -1;
-    report_refused_surfaces(*device);
+    report_refused_surfaces(*device, diagnostics_);
 
     PlatformWindow* window = device->get_window();
     if (window) window->set_key_listener(key_listener_);
@@ -187,14 +189,14 @@ bool ApplicationC::set_up_devices()
             }
             opened = driver->init(instance_, nullptr, kDeviceIdentifier, DeviceDriverC::kModeFullscreen, fullscreen_width_,
                                   fullscreen_height_, bits_per_pixel, &change_handler_);
-            if (!opened) show_message_box("Error", "Could not initialise graphics device (init fullscreen).");
+            if (!opened) diagnostics_.message_box("Error", "Could not initialise graphics device (init fullscreen).");
         } else {
             driver->set_headless(display_.kind == DisplayOptions::kHeadless);
             const int window_width = display_.width > 0 ? display_.width : width;
             const int window_height = display_.height > 0 ? display_.height : height;
             opened = driver->init(instance_, nullptr, kDeviceIdentifier, DeviceDriverC::kModeWindowed, window_width,
                                   window_height, bits_per_pixel, &change_handler_);
-            if (!opened) show_message_box("Error", "Could not initialise graphics device (init windowed).");
+            if (!opened) diagnostics_.message_box("Error", "Could not initialise graphics device (init windowed).");
         }
         if (!opened) return false;
         driver->set_size(width, height);
@@ -264,8 +266,11 @@ void ApplicationC::feed_spectrum()
 {
     auto* spectrum = find_device<AudioSpectrumC>(&document_->get_device_context(), class_ids::kAudioSpectrum);
     if (!spectrum) return;
+    const std::filesystem::path music = spectrum_soundtrack_.value_or(music_path_);
+    // A caller that chose the soundtrack has said already that there is none.
+    if (music.empty() && spectrum_soundtrack_) return;
     spectrum_feed_ = std::make_unique<SoundtrackSpectrum>();
-    spectrum_feed_->start(*spectrum, spectrum_soundtrack_.value_or(music_path_), wait_for_spectrum_, std::cerr, stop_);
+    spectrum_feed_->start(*spectrum, music, wait_for_spectrum_, diagnostics_, stop_);
 }
 
 void ApplicationC::release_run_objects()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/diagnostics.h"
 #include "app/soundtrack_spectrum.h"
 #include "core/class_registry.h"
 #include "core/device_driver.h"
@@ -20,6 +21,7 @@ class DemoClock;
 class FrameOverlay;
 class FrameSink;
 class KeyListener;
+class LoadMessages;
 class TimeContextC;
 
 // Re-initialises every effect and importable when the device lost or regained its resources.
@@ -53,11 +55,15 @@ public:
     ApplicationC& operator=(const ApplicationC&) = delete;
 
     ClassRegistryC& get_class_registry() { return registry_; }
+    // Where the run's messages go (the bare player's voice on stderr unless set); before init.
+    void set_diagnostics(Diagnostics diagnostics) { diagnostics_ = std::move(diagnostics); }
+    const Diagnostics& get_diagnostics() const { return diagnostics_; }
 
     // Creates the composition, file list, device context, time context and demo interface, and
     // registers the classes the application itself provides. Always succeeds.
     bool init(void* instance);
     // Reads the document; 0 on success, otherwise a reader result code or 3 (no graphics device).
+    // A command hears what went wrong in one line naming the document.
     int load(const std::string& path);
     // Sets up the device, initialises the plug-ins, plays until the end or a tap, releases.
     // 0 after the demo ended, -1 when the device could not be set up.
@@ -69,7 +75,8 @@ public:
     void set_music_path(std::filesystem::path path) { music_path_ = std::move(path); }
     // The soundtrack whose levels feed the document's audio spectrum (the music path when none
     // is set). With `wait` the analysis finishes before the first frame, so frames do not depend
-    // on how fast it ran; otherwise it runs beside the first frames, which see no bands.
+    // on how fast it ran; otherwise it runs beside the first frames, which see no bands. An empty
+    // path set here means the caller found none and said so: the spectrum stays empty quietly.
     void set_spectrum_soundtrack(std::filesystem::path path, bool wait)
     {
         spectrum_soundtrack_ = std::move(path);
@@ -110,6 +117,8 @@ private:
 
     // The registry outlives everything created through it.
     ClassRegistryC registry_;
+    Diagnostics diagnostics_;
+    std::unique_ptr<LoadMessages> load_messages_;
     std::unique_ptr<Document> document_;
     std::unique_ptr<TimeContextC> time_context_;
     std::unique_ptr<DemoInterfaceC> demo_;

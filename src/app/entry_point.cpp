@@ -1,10 +1,9 @@
 #include "app/entry_point.h"
 
 #include "app/builtin_classes.h"
-#include "platform/message_box.h"
 #include "platform/system_settings.h"
 
-#include <iostream>
+#include <ostream>
 #include <memory>
 
 namespace lumivera {
@@ -30,6 +29,7 @@ int run_player(const PlayerOptions& options)
     system.set_display_orientation(kLandscapeDegrees);
 
     auto application = std::make_unique<ApplicationC>();
+    application->set_diagnostics(options.diagnostics);
     register_builtin_classes(application->get_class_registry());
     int result = -1;
     if (application->init(nullptr)) {
@@ -43,12 +43,16 @@ int run_player(const PlayerOptions& options)
         if (stop_requested()) {
             result = kPlayerStopped;
         } else if (loaded != 0) {
-            std::cerr << application->get_failure_report();
-            // The box names the file the way the player always has; this line says which it was.
-            std::cerr << "lumivera: cannot load " << options.document.string() << '\n';
-            show_message_box("Load Error", "Failed to load file \"demo.dmo\"");
-        } else if (options.configure && !options.configure(*application)) {
-            result = 1;
+            // A command has said it in one line; the bare player shows what it always has.
+            if (!options.diagnostics.is_command()) {
+                std::ostream& err = options.diagnostics.stream();
+                err << application->get_failure_report();
+                // The box names the file the way the player always has; this line says which it was.
+                options.diagnostics.say("cannot load " + options.document.string());
+                options.diagnostics.message_box("Load Error", "Failed to load file \"demo.dmo\"");
+            }
+        } else if (const int refused = options.configure ? options.configure(*application) : 0; refused != 0) {
+            result = refused;
         } else {
             system.begin_timer_period(1);
             result = application->run();

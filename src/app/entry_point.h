@@ -22,9 +22,12 @@ struct PlayerOptions {
     // Empty: no soundtrack.
     std::filesystem::path music;
     DisplayOptions display;
+    // Where messages go: the bare player's voice unless a command gives its own, which also
+    // hears a failed load in one line naming the document instead of the player's boxes.
+    Diagnostics diagnostics;
     // Called once the document is loaded, before the run (headless schedules read the loaded
-    // composition). Returning false ends the player with exit code 1; it says why itself.
-    std::function<bool(ApplicationC&)> configure;
+    // composition). Returns 0 to go on, or the exit code the player ends with; it says why itself.
+    std::function<int(ApplicationC&)> configure;
     // Asked while loading, while analysing a soundtrack that frames wait for, and before each
     // frame (ApplicationC::set_stop_check): answering true ends the player there, quietly.
     std::function<bool()> stop_requested;
@@ -35,8 +38,8 @@ inline constexpr int kPlayerStopped = 2;
 
 // The player's whole run: turns the display, registers the plug-ins, loads the document, plays
 // it and restores the display. 0 after a normal run (or one stopped on request), -1 when the
-// document cannot be loaded or the device cannot be set up, 1 when `configure` refused,
-// kPlayerStopped when a stop was requested before the run began.
+// document cannot be loaded or the device cannot be set up, what `configure` answered when it
+// refused, kPlayerStopped when a stop was requested before the run began.
 int run_player(const PlayerOptions& options);
 
 }  // namespace lumivera

@@ -48,7 +48,10 @@ int32_t MusicClock::seconds_to_ticks(double rate, double seconds)
     return truncate_ticks(rate * seconds);
 }
 
-MusicClock::MusicClock(std::filesystem::path music_path) : music_path_(std::move(music_path)) {}
+MusicClock::MusicClock(std::filesystem::path music_path, Diagnostics diagnostics)
+    : music_path_(std::move(music_path)), diagnostics_(std::move(diagnostics))
+{
+}
 
 void MusicClock::prepare_music()
 {
@@ -57,8 +60,7 @@ void MusicClock::prepare_music()
     music_available_ = player_.render_file(music_path_);
     // A missing file is the caller's to mention; one that is there and does not play is said here.
     if (!music_available_ && !player_.get_problem().empty())
-        std::fprintf(stderr, "%s: %s; the demo runs on the steady clock\n", music_path_.string().c_str(),
-                     player_.get_problem().c_str());
+        diagnostics_.say(music_path_.string() + ": " + player_.get_problem() + "; the demo runs on the steady clock");
 }
 
 void MusicClock::start_clock(int beats_per_minute, int beat_divisions)
@@ -83,8 +85,9 @@ int32_t MusicClock::get_demo_time()
             return seconds_to_ticks(clock_rate_, seconds);
         // A sound cut short, damaged or gone: the demo goes on from here on the counter, which
         // starts a fraction of a millisecond back so that the time never steps backwards.
-        std::fprintf(stderr, "%s: %s at %.1f s; the demo runs on the steady clock\n", music_path_.string().c_str(),
-                     stop_reason(stop), seconds);
+        char at[32];
+        std::snprintf(at, sizeof at, " at %.1f s", seconds);
+        diagnostics_.say(music_path_.string() + ": " + stop_reason(stop) + at + "; the demo runs on the steady clock");
         clock_start_ = millisecond_counter() - static_cast<int64_t>(std::ceil(seconds * 1000.0));
         music_available_ = false;
     }

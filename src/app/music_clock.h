@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/diagnostics.h"
 #include "platform/music_player.h"
 
 #include <cstdint>
@@ -9,7 +10,7 @@ namespace lumivera {
 
 // The demo clock: the soundtrack's playback position in ticks while it plays, otherwise a
 // millisecond counter started with the clock. Failing to play the music is never an error: a
-// soundtrack that is there but does not play is one line on stderr. Music played to its end holds
+// soundtrack that is there but does not play is one line to the diagnostics. Music played to its end holds
 // the demo time there; when the sound stops otherwise (the file is cut short or damaged part-way,
 // or the audio device went away) the counter takes over from the position reached, with one line.
 class MusicClock {
@@ -20,7 +21,7 @@ public:
     static int32_t seconds_to_ticks(double rate, double seconds);
 
     // `music_path` empty: no music (the counter clock runs the demo).
-    explicit MusicClock(std::filesystem::path music_path);
+    explicit MusicClock(std::filesystem::path music_path, Diagnostics diagnostics = {});
     ~MusicClock() { release_music(); }
     MusicClock(const MusicClock&) = delete;
     MusicClock& operator=(const MusicClock&) = delete;
@@ -40,6 +41,7 @@ public:
 
 private:
     std::filesystem::path music_path_;
+    Diagnostics diagnostics_;
     MusicPlayer player_;
     bool music_available_ = false;
     // Milliseconds; 64 bits so that a long system uptime cannot overflow it.

@@ -12,7 +12,10 @@ namespace lumivera {
 class MusicDemoClock final : public DemoClock {
 public:
     // `music_path` empty: no soundtrack.
-    explicit MusicDemoClock(std::filesystem::path music_path) : clock_(std::move(music_path)) {}
+    MusicDemoClock(std::filesystem::path music_path, Diagnostics diagnostics)
+        : clock_(std::move(music_path), std::move(diagnostics))
+    {
+    }
 
     void prepare() override { clock_.prepare_music(); }
     void start(const CompositionC& composition) override;

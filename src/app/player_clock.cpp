@@ -8,8 +8,8 @@
 
 namespace lumivera {
 
-PlayerClock::PlayerClock(std::filesystem::path music_path, Options options)
-    : music_(std::move(music_path)), options_(options)
+PlayerClock::PlayerClock(std::filesystem::path music_path, Options options, Diagnostics diagnostics)
+    : music_(std::move(music_path), std::move(diagnostics)), options_(options)
 {
 }
 

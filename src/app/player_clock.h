@@ -27,8 +27,8 @@ public:
     static constexpr double kStepSeconds = 1.0 / 30.0;
     static constexpr double kSeekSeconds = 5.0;
 
-    // `music_path` empty: no soundtrack.
-    PlayerClock(std::filesystem::path music_path, Options options);
+    // `music_path` empty: no soundtrack. `diagnostics` hears when the soundtrack does not play.
+    PlayerClock(std::filesystem::path music_path, Options options, Diagnostics diagnostics = {});
 
     void prepare() override { music_.prepare_music(); }
     void start(const CompositionC& composition) override;

@@ -34,11 +34,11 @@ int power_of_two_at_least(int size)
 }
 }  // namespace
 
-PlayerOverlay::PlayerOverlay(const CompositionC& composition, PlayerClock& clock, std::ostream& err,
+PlayerOverlay::PlayerOverlay(const CompositionC& composition, PlayerClock& clock, Diagnostics diagnostics,
                              std::filesystem::path font)
     : composition_(composition),
       clock_(clock),
-      err_(err),
+      diagnostics_(std::move(diagnostics)),
       font_path_(std::move(font)),
       ticks_per_second_(MusicClock::clock_rate(composition.get_beats_per_minute(), composition.get_beat_divisions()))
 {
@@ -77,7 +77,7 @@ bool PlayerOverlay::open_font()
     font_ = OverlayFont::open(font_path_, kFontPixels, problem);
     if (!font_) {
         font_failed_ = true;
-        err_ << "lumivera: no overlay: " << problem << '\n';
+        diagnostics_.say("no overlay: " + problem);
         return false;
     }
     const int advance = std::max(font_->get_advance(), kFontPixels);

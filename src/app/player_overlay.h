@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/diagnostics.h"
 #include "app/frame_overlay.h"
 #include "platform/message.h"
 
@@ -30,9 +31,9 @@ public:
     // The longest line kept in full, in characters.
     static constexpr int kColumns = 40;
 
-    // `err` hears the one line said when the font cannot be used; the overlay then stays hidden.
-    // All must outlive the overlay's use in a run.
-    PlayerOverlay(const CompositionC& composition, PlayerClock& clock, std::ostream& err,
+    // `diagnostics` hears the one line said when the font cannot be used; the overlay then stays
+    // hidden. The composition and the clock must outlive the overlay's use in a run.
+    PlayerOverlay(const CompositionC& composition, PlayerClock& clock, Diagnostics diagnostics,
                   std::filesystem::path font = kDefaultFont);
     ~PlayerOverlay() override;
     PlayerOverlay(const PlayerOverlay&) = delete;
@@ -60,7 +61,7 @@ private:
 
     const CompositionC& composition_;
     PlayerClock& clock_;
-    std::ostream& err_;
+    Diagnostics diagnostics_;
     std::filesystem::path font_path_;
     std::unique_ptr<OverlayFont> font_;
     bool font_failed_ = false;

@@ -35,12 +35,12 @@ SoundtrackSpectrum::Levels SoundtrackSpectrum::analyse(std::filesystem::path mus
 }
 
 void SoundtrackSpectrum::start(AudioSpectrumC& spectrum, const std::filesystem::path& music, bool wait,
-                               std::ostream& err, std::function<bool()> stop)
+                               Diagnostics diagnostics, std::function<bool()> stop)
 {
     spectrum_ = &spectrum;
-    err_ = &err;
+    diagnostics_ = std::move(diagnostics);
     if (music.empty()) {
-        err << "Audio spectrum: no soundtrack, the pictures do not pulse with the music\n";
+        diagnostics_.say("Audio spectrum: no soundtrack, the pictures do not pulse with the music");
         return;
     }
     if (wait) {
@@ -60,7 +60,7 @@ void SoundtrackSpectrum::take(Levels levels)
 {
     if (levels.stopped) return;
     if (!levels.error.empty()) {
-        *err_ << "Audio spectrum: " << levels.error << "; the pictures do not pulse with the music\n";
+        diagnostics_.say("Audio spectrum: " + levels.error + "; the pictures do not pulse with the music");
         return;
     }
     spectrum_->set_bands(levels.bands);

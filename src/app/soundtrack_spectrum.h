@@ -1,10 +1,11 @@
 #pragma once
 
+#include "app/diagnostics.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ class AudioSpectrumC;
 
 // Feeds a document's audio spectrum from its soundtrack: the whole MP3 decoded to mono samples
 // and analysed into the bands effects pulse with. Without a soundtrack, or with one that cannot
-// be decoded, the spectrum stays empty (one line on the error stream says why) and the demo
+// be decoded, the spectrum stays empty (one line to the diagnostics says why) and the demo
 // plays on.
 class SoundtrackSpectrum {
 public:
@@ -31,7 +32,7 @@ public:
     // stay deterministic); otherwise a worker thread decodes and frames see no bands until
     // deliver() finds the work done. `stop`, asked while decoding, gives up the analysis
     // silently when it answers true.
-    void start(AudioSpectrumC& spectrum, const std::filesystem::path& music, bool wait, std::ostream& err,
+    void start(AudioSpectrumC& spectrum, const std::filesystem::path& music, bool wait, Diagnostics diagnostics,
                std::function<bool()> stop = {});
     // Hands finished levels to the spectrum; cheap while nothing is pending or still running.
     void deliver();
@@ -46,7 +47,7 @@ private:
     void take(Levels levels);
 
     AudioSpectrumC* spectrum_ = nullptr;
-    std::ostream* err_ = nullptr;
+    Diagnostics diagnostics_;
     std::future<Levels> pending_;
 };
 

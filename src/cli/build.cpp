@@ -1,6 +1,8 @@
 #include "cli/build.h"
 
 #include "app/builtin_classes.h"
+#include "cli/exit_codes.h"
+#include "cli/input_file.h"
 #include "cli/json_path.h"
 #include "cli/parameter_build.h"
 #include "core/class_descriptor.h"
@@ -312,7 +314,7 @@ CLI::App* add_build_command(CLI::App& app, BuildOptions& options)
 {
     CLI::App* command = app.add_subcommand("build", "Write a document from a JSON description");
     command->add_option("DESC", options.description, "the description (the schema inspect --json prints)")->required();
-    command->add_option("-o,--output", options.output, "the document to write (.dmo)")->required();
+    command->add_option("-o,--out,--output", options.output, "the document to write (.dmo)")->required();
     return command;
 }
 
@@ -326,18 +328,22 @@ int run_build(const BuildOptions& options, std::ostream& err)
 int run_build(const BuildOptions& options, ClassRegistryC& registry, AssetHandlers handlers, std::ostream& err)
 {
     constexpr std::string_view kCommand = "lumivera build: ";
+    if (const std::string problem = input_file_problem(options.description); !problem.empty()) {
+        err << kCommand << problem << '\n';
+        return kExitUnusable;
+    }
     std::string text;
     std::string error;
     if (!read_asset_file(options.description, kMaxDescriptionFileBytes, text, error)) {
         err << kCommand << error << '\n';
-        return 1;
+        return kExitUnusable;
     }
     nlohmann::json description;
     try {
         description = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
         err << kCommand << options.description << ": not JSON: " << e.what() << '\n';
-        return 1;
+        return kExitUnusable;
     }
     Document document(registry, [&err, kCommand](std::string_view caption, std::string_view text) {
         err << kCommand << caption << ": " << text << '\n';
@@ -347,12 +353,12 @@ int run_build(const BuildOptions& options, ClassRegistryC& registry, AssetHandle
         build_document(description, document, handlers, base);
     } catch (const BuildError& e) {
         err << kCommand << options.description << ": " << e.what() << '\n';
-        return 1;
+        return kExitUnusable;
     }
     // A failed or interrupted save leaves nothing under the output's name.
-    if (document.save(options.output) == kOk) return 0;
+    if (document.save(options.output) == kOk) return kExitDone;
     err << kCommand << document.get_save_problem() << '\n';
-    return 1;
+    return kExitUnusable;
 }
 
 }  // namespace lumivera

@@ -26,11 +26,11 @@ struct BuildOptions {
     std::string output;       // the document to write
 };
 
-// Adds the `build DESC.json -o DOC.dmo` subcommand, filling `options`.
+// Adds the `build DESC.json -o DOC.dmo` subcommand (-o, --out or --output), filling `options`.
 CLI::App* add_build_command(CLI::App& app, BuildOptions& options);
 
 // Writes the document the description asks for. A refused description or a failed write prints
-// one line to `err`; returns the exit code, 0 or 1. The classes are those of
+// one line to `err`; returns the exit code (exit_codes.h). The classes are those of
 // register_all_classes, the asset handlers those of builtin_asset_handlers.
 int run_build(const BuildOptions& options, std::ostream& err);
 int run_build(const BuildOptions& options, ClassRegistryC& registry, AssetHandlers handlers, std::ostream& err);

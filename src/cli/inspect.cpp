@@ -1,9 +1,13 @@
 #include "cli/inspect.h"
 
 #include "app/builtin_classes.h"
+#include "app/diagnostics.h"
+#include "app/load_messages.h"
 #include "cli/asset_handler.h"
 #include "cli/chunk_tree.h"
 #include "cli/document_json.h"
+#include "cli/exit_codes.h"
+#include "cli/input_file.h"
 #include "cli/inspect_bands.h"
 #include "cli/parameter_json.h"
 #include "cli/time_argument.h"
@@ -146,17 +150,17 @@ bool read_file(const std::string& path, std::vector<uint8_t>& bytes)
     return !file.bad();
 }
 
-int run_chunks(const InspectOptions& options, std::ostream& out, std::ostream& err)
+int run_chunks(const InspectOptions& options, std::ostream& out, const Diagnostics& diagnostics)
 {
     std::vector<uint8_t> bytes;
     if (!read_file(options.path, bytes)) {
-        err << options.path << ": cannot open file for input\n";
-        return 1;
+        diagnostics.say(options.path + ": cannot open file for input");
+        return kExitUnusable;
     }
     const ChunkTree tree = parse_chunk_tree(bytes);
     if (!tree.magic_ok) {
-        err << options.path << ": not a Lumivera document (wrong magic)\n";
-        return 1;
+        diagnostics.say(options.path + ": not a Lumivera document (wrong magic)");
+        return kExitUnusable;
     }
     if (options.json)
         out << chunk_tree_json(tree).dump(2) << '\n';
@@ -211,14 +215,18 @@ CLI::App* add_inspect_command(CLI::App& app, InspectOptions& options)
     command->add_flag("--json", options.json, "print one JSON object instead of the outline");
     command->add_flag("--chunks", options.chunks, "print the raw chunk tree");
     command->add_option("--at", options.at,
-                        "also evaluate every parameter at this time: ticks, or seconds with an s suffix (repeatable)");
+                        "also evaluate every parameter at this time: ticks, seconds with an s suffix, or a marker's "
+                        "name (repeatable)");
     command->add_option("--extract", options.extract_dir,
                         "write every asset file (pictures, splines, 3D scenes) to this folder (the JSON then gives their paths)");
-    command->add_flag("--bands", options.bands, "print the soundtrack's audio spectrum levels, one line per frame");
-    command->add_flag("--csv", options.csv, "with --bands: print comma-separated values");
+    CLI::Option* bands =
+        command->add_flag("--bands", options.bands, "print the soundtrack's audio spectrum levels, one line per frame");
+    command->add_flag("--csv", options.csv, "with --bands: print comma-separated values")->needs(bands);
     command->add_option("--bands-png", options.bands_png,
                         "draw the soundtrack's band levels into this PNG file (one strip per band, time across)");
-    command->add_option("--music", options.music, "soundtrack for --bands (default: the one beside the document)");
+    command->add_option("--music", options.music,
+                        "soundtrack for --bands (default: the document's name with .mp3, else "
+                        "t-101_obr09_democompo.mp3 beside the document)");
     return command;
 }
 
@@ -232,27 +240,31 @@ int run_inspect(const InspectOptions& options, std::ostream& out, std::ostream& 
 int run_inspect(const InspectOptions& options, ClassRegistryC& registry, std::ostream& out, std::ostream& err,
                 AssetHandlers handlers)
 {
-    if (options.chunks) return run_chunks(options, out, err);
-    if (options.bands || !options.bands_png.empty()) return run_bands(options, out, err);
-
-    Document document(registry, [&err](std::string_view caption, std::string_view text) {
-        err << caption << ": " << text << '\n';
-    });
-    if (const int r = document.load(options.path); r != 0) {
-        err << options.path << ": loading failed with result " << r << '\n';
-        if (!document.get_failure_report().empty()) err << document.get_failure_report();
-        return 1;
+    const Diagnostics diagnostics(err, "inspect");
+    if (const std::string problem = input_file_problem(options.path); !problem.empty()) {
+        diagnostics.say(problem);
+        return kExitUnusable;
     }
+    if (options.chunks) return run_chunks(options, out, diagnostics);
+    if (options.bands || !options.bands_png.empty()) return run_bands(options, out, diagnostics);
+
+    LoadMessages messages(diagnostics);
+    Document document(registry, messages.sink());
+    const int loaded = document.load(options.path);
+    messages.report(options.path, document, loaded);
+    if (loaded != 0) return kExitUnusable;
     std::vector<int32_t> at;
     for (const std::string& text : options.at) {
         int32_t ticks = 0;
-        if (!parse_time_argument(text, document.get_composition(), ticks)) {
-            err << options.path << ": --at " << text << ": not a time (ticks, or seconds with an s suffix)\n";
-            return 1;
+        if (const std::string problem = resolve_time_argument("--at", text, document.get_composition(), false, ticks);
+            !problem.empty()) {
+            diagnostics.say(problem);
+            return kExitUsage;
         }
         at.push_back(ticks);
     }
-    if (!options.extract_dir.empty() && !extract_assets(document, options.extract_dir, handlers, err)) return 1;
+    if (!options.extract_dir.empty() && !extract_assets(document, options.extract_dir, handlers, err))
+        return kExitUnusable;
     if (options.json) {
         nlohmann::json j = document_json(document, at, handlers);
         if (!options.extract_dir.empty()) add_extracted_paths(j, options.extract_dir, handlers);

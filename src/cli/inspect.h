@@ -36,8 +36,8 @@ struct InspectOptions {
 CLI::App* add_inspect_command(CLI::App& app, InspectOptions& options);
 
 // Prints the document's outline (or its JSON form, or its raw chunk tree) to `out`. A document
-// that cannot be read prints its messages and failure report to `err` and nothing to `out`.
-// Returns the exit code: 0, or 1 on failure.
+// that cannot be read prints one line to `err` that names it and says why, and nothing to `out`.
+// Returns the exit code (exit_codes.h).
 // The classes are those of register_all_classes.
 int run_inspect(const InspectOptions& options, std::ostream& out, std::ostream& err);
 // The same with the classes of `registry` and the asset handlers of `handlers`.

@@ -1,8 +1,10 @@
 #include "cli/inspect_bands.h"
 
+#include "app/diagnostics.h"
 #include "app/soundtrack_spectrum.h"
-#include "cli/default_files.h"
+#include "cli/exit_codes.h"
 #include "cli/inspect.h"
+#include "cli/soundtrack_choice.h"
 #include "platform/png_file.h"
 #include "plugins/spectrum/audio_spectrum.h"
 
@@ -33,12 +35,12 @@ void print_levels(const AudioSpectrumC& spectrum, bool csv, std::ostream& out)
     }
 }
 
-bool draw_levels(const AudioSpectrumC& spectrum, const std::string& path, std::ostream& err)
+bool draw_levels(const AudioSpectrumC& spectrum, const std::string& path, const Diagnostics& diagnostics)
 {
     const int width = spectrum.get_frame_count();
     const int height = spectrum.get_band_count() * kStripHeight;
     if (width < 1 || width > kMaxPictureSide) {
-        err << "lumivera inspect: " << width << " frames of levels do not fit in a picture\n";
+        diagnostics.say(std::to_string(width) + " frames of levels do not fit in a picture");
         return false;
     }
     // Grey levels, as RGB.
@@ -50,7 +52,7 @@ bool draw_levels(const AudioSpectrumC& spectrum, const std::string& path, std::o
     }
     std::string error;
     if (!write_png_file(path, width, height, 24, pixels, RowOrder::kTopFirst, error)) {
-        err << "lumivera inspect: cannot write " << path << ": " << error << '\n';
+        diagnostics.say("cannot write " + path + ": " + error);
         return false;
     }
     return true;
@@ -58,15 +60,18 @@ bool draw_levels(const AudioSpectrumC& spectrum, const std::string& path, std::o
 
 }  // namespace
 
-int run_bands(const InspectOptions& options, std::ostream& out, std::ostream& err)
+int run_bands(const InspectOptions& options, std::ostream& out, const Diagnostics& diagnostics)
 {
+    const SoundtrackChoice soundtrack(options.path, options.music);
+    diagnostics.say(soundtrack.describe());
+    if (soundtrack.path().empty()) return kExitUnusable;
     AudioSpectrumC spectrum;
     SoundtrackSpectrum feed;
-    feed.start(spectrum, find_soundtrack(options.path, options.music), true, err);
-    if (spectrum.get_band_count() == 0) return 1;
-    if (!options.bands_png.empty() && !draw_levels(spectrum, options.bands_png, err)) return 1;
+    feed.start(spectrum, soundtrack.path(), true, diagnostics);
+    if (spectrum.get_band_count() == 0) return kExitUnusable;
+    if (!options.bands_png.empty() && !draw_levels(spectrum, options.bands_png, diagnostics)) return kExitUnusable;
     if (options.bands) print_levels(spectrum, options.csv, out);
-    return 0;
+    return kExitDone;
 }
 
 }  // namespace lumivera

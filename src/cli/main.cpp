@@ -1,5 +1,7 @@
 // The lumivera command: the player, and the tools to render, inspect and build documents.
+#include "app/diagnostics.h"
 #include "cli/build.h"
+#include "cli/exit_codes.h"
 #include "cli/inspect.h"
 #include "cli/play.h"
 #include "cli/render.h"
@@ -28,8 +30,14 @@ int main(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        // --help and --version end here with 0; every mistake in the arguments is exit code 1.
-        return app.exit(error) == 0 ? 0 : 1;
+        // --help and --version end here with 0.
+        if (error.get_exit_code() == 0) return app.exit(error);
+        // Every mistake in the arguments is one line from the command it was given to.
+        const std::vector<CLI::App*> given = app.get_subcommands();
+        const std::string command = given.empty() ? std::string() : given.back()->get_name();
+        lumivera::Diagnostics(std::cerr, command).say(std::string(error.what()) + " (lumivera " + command +
+                                                      (command.empty() ? "" : " ") + "--help tells more)");
+        return lumivera::kExitUsage;
     }
 
     if (inspect->parsed()) return lumivera::run_inspect(inspect_options, std::cout, std::cerr);
@@ -37,5 +45,5 @@ int main(int argc, char** argv)
     if (play->parsed()) return lumivera::run_play(play_options, std::cerr);
     if (render->parsed()) return lumivera::run_render(render_options, std::cout, std::cerr);
     // Without a command: the player, with the document and soundtrack beside the executable.
-    return lumivera::run_play({}, std::cerr);
+    return lumivera::run_play({}, std::cerr, true);
 }

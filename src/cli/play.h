@@ -19,7 +19,9 @@ struct PlayOptions {
 
 CLI::App* add_play_command(CLI::App& app, PlayOptions& options);
 
-// Plays a document on the screen; the bare `lumivera` is `play` with every default.
-int run_play(const PlayOptions& options, std::ostream& err);
+// Plays a document on the screen; returns the exit code. The bare `lumivera` is `play` with every
+// default and its own voice (`bare`): the boxes and exit codes 0 and -1 it always had, and the
+// soundtrack beside the executable without a word about it.
+int run_play(const PlayOptions& options, std::ostream& err, bool bare = false);
 
 }  // namespace lumivera

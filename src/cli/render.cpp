@@ -5,14 +5,18 @@
 #include "app/schedule_clock.h"
 #include "app/soundtrack_clip.h"
 #include "app/video_file_sink.h"
-#include "cli/default_files.h"
+#include "cli/exit_codes.h"
+#include "cli/input_file.h"
 #include "cli/interrupt_signals.h"
 #include "cli/render_benchmark.h"
 #include "cli/size_argument.h"
+#include "cli/soundtrack_choice.h"
 #include "cli/time_argument.h"
+#include "timeline/device_lookup.h"
 #include "timeline/document.h"
 #include "platform/atomic_file.h"
 #include "platform/png_file.h"
+#include "plugins/spectrum/audio_spectrum.h"
 #include "timeline/composition.h"
 
 #include <algorithm>
@@ -72,7 +76,7 @@ private:
         if (terminal_ ? done % 10 != 0 && !last : done * 10 / total_ == (done - 1) * 10 / total_) return;
         const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
         const double rate = seconds > 0.0 ? double(done) / seconds : 0.0;
-        err_ << (terminal_ ? "\r" : "") << "rendered " << done << " of " << total_ << " frames, " << std::fixed
+        err_ << (terminal_ ? "\r" : "") << "lumivera render: rendered " << done << " of " << total_ << " frames, " << std::fixed
              << std::setprecision(1) << rate << " fps";
         if (rate > 0.0 && !last) err_ << ", " << long(std::ceil(double(total_ - done) / rate)) << " s left";
         err_ << std::defaultfloat << (terminal_ ? "\x1b[K" : "") << (terminal_ && !last ? "" : "\n") << std::flush;
@@ -115,7 +119,7 @@ CLI::App* add_render_command(CLI::App& app, RenderOptions& options)
     CLI::App* render =
         app.add_subcommand("render", "Render frames of a document to PNG files or a video, without a screen");
     render->add_option("document", options.document, "Document to render")->required();
-    CLI::Option* out = render->add_option("--out", options.out, "Folder for frame_NNNNNN.png");
+    CLI::Option* out = render->add_option("-o,--out", options.out, "Folder for frame_NNNNNN.png");
     CLI::Option* video = render->add_option(
         "--video", options.video, "Video file instead: .mp4, .m4v, .mov or .mkv (H.264 and AAC), .webm (VP9 and Opus)");
     out->excludes(video);
@@ -132,16 +136,19 @@ CLI::App* add_render_command(CLI::App& app, RenderOptions& options)
         ->excludes(video)
         ->excludes(benchmark);
     render->add_option("--music", options.music,
-                       "MP3 soundtrack for the video's sound and the audio spectrum (default: "
-                       "t-101_obr09_democompo.mp3 beside the document or the executable, when there is one)");
+                       "MP3 soundtrack for the video's sound and the audio spectrum (default: the document's name "
+                       "with .mp3, else t-101_obr09_democompo.mp3 beside the document, when there is one)");
     render->add_option("--crf", options.crf, "Video quality, 0 best (default 18 for H.264, 31 for VP9)")
-        ->check(CLI::Range(0, 63));
+        ->check(CLI::Range(0, 63))
+        ->needs(video);
     render->add_option("--size", options.size, "Frame size WxH (default: the composition's picture size)");
     render->add_option("--fps", options.fps, "Frames per second of demo time (default 30)")
         ->check(CLI::Range(0.001, 1000.0));
-    render->add_option("--from", options.from, "First time: ticks, or seconds with an s suffix (default 0)");
+    render->add_option("--from", options.from,
+                       "First time: ticks, seconds with an s suffix, or a marker's name (default 0)");
     render->add_option("--to", options.to, "End time, not rendered (default: the composition's length)");
-    render->add_option("--at", options.at, "Render exactly these times instead (repeatable)")
+    render->add_option("--at", options.at,
+                       "Render exactly these times instead: ticks, seconds such as 1.5s, or a marker's name (repeatable)")
         ->excludes(video)
         ->excludes(benchmark);
     render->callback([&options] {
@@ -163,39 +170,39 @@ int run_render(const RenderOptions& options, std::ostream& out, std::ostream& er
     // where they are.
     const InterruptSignals signals;
     const auto stop_requested = [&signals] { return signals.received() != 0; };
+    const Diagnostics diagnostics(err, "render");
     PlayerOptions player;
     player.document = options.document;
+    player.diagnostics = diagnostics;
     player.stop_requested = stop_requested;
     player.display.kind = DisplayOptions::kHeadless;
     if (!options.size.empty() && !parse_size_argument(options.size, player.display.width, player.display.height)) {
-        err << "lumivera render: --size wants a size such as 800x480, not \"" << options.size << "\"\n";
-        return 1;
+        diagnostics.say("--size wants a size such as 800x480, not \"" + options.size + "\"");
+        return kExitUsage;
+    }
+    if (const std::string problem = input_file_problem(options.document); !problem.empty()) {
+        diagnostics.say(problem);
+        return kExitUnusable;
     }
     const bool to_video = !options.video.empty();
     if (to_video) {
         // Refused before the document is loaded; the writer checks again when it finishes.
         std::string problem;
         if (writable_target(options.video, problem).empty()) {
-            err << "lumivera render: " << problem << '\n';
-            return 1;
+            diagnostics.say(problem);
+            return kExitUnusable;
         }
     }
-    if (!to_video && !options.benchmark) {
+    const bool to_folder = !to_video && !options.benchmark;
+    if (to_folder) {
         std::error_code error;
         if (fs::exists(options.out, error) && !fs::is_directory(options.out, error)) {
-            err << "lumivera render: --out " << options.out << " is not a folder\n";
-            return 1;
-        }
-        fs::create_directories(options.out, error);
-        if (error || !fs::is_directory(options.out)) {
-            err << "lumivera render: cannot make the folder " << options.out << ": " << error.message() << '\n';
-            return 1;
+            diagnostics.say("--out " + options.out + " is not a folder");
+            return kExitUnusable;
         }
     }
-    // One soundtrack for the video's sound and the spectrum's levels; the place it would be when
-    // there is none, for the message.
-    fs::path music = find_soundtrack(options.document, options.music);
-    if (music.empty()) music = fs::path(options.document).parent_path() / kMusicFileName;
+    // One soundtrack for the video's sound and the spectrum's levels.
+    const SoundtrackChoice soundtrack(options.document, options.music);
 
     std::unique_ptr<FileFrameSink> files;
     std::optional<ScheduleClock> clock;
@@ -204,11 +211,12 @@ int run_render(const RenderOptions& options, std::ostream& out, std::ostream& er
     bool nothing_to_render = false;
     size_t total_frames = 0;
     player.configure = [&](ApplicationC& application) {
-        const CompositionC& composition = application.get_document()->get_composition();
-        auto parse = [&](const std::string& text, const char* what, int32_t& ticks) {
-            if (parse_time_argument(text, composition, ticks)) return true;
-            err << "lumivera render: " << what << " wants ticks or seconds such as 1.5s, not \"" << text << "\"\n";
-            return false;
+        const Document& document = *application.get_document();
+        const CompositionC& composition = document.get_composition();
+        auto parse = [&](const std::string& text, const char* option, bool end_allowed, int32_t& ticks) {
+            const std::string problem = resolve_time_argument(option, text, composition, end_allowed, ticks);
+            if (!problem.empty()) diagnostics.say(problem);
+            return problem.empty();
         };
 
         std::vector<int32_t> times;
@@ -216,39 +224,39 @@ int run_render(const RenderOptions& options, std::ostream& out, std::ostream& er
         if (!options.at.empty()) {
             for (const std::string& text : options.at) {
                 int32_t ticks = 0;
-                if (!parse(text, "--at", ticks)) return false;
+                if (!parse(text, "--at", false, ticks)) return int(kExitUsage);
                 times.push_back(ticks);
             }
         } else {
             int32_t to = composition.get_length();
-            if (!options.from.empty() && !parse(options.from, "--from", from)) return false;
-            if (!options.to.empty() && !parse(options.to, "--to", to)) return false;
+            if (!options.from.empty() && !parse(options.from, "--from", false, from)) return int(kExitUsage);
+            if (!options.to.empty() && !parse(options.to, "--to", true, to)) return int(kExitUsage);
             times = frame_times(from, to, command_ticks_per_second(composition), options.fps);
             if (times.size() == kMaxFrames) {
-                err << "lumivera render: more than " << kMaxFrames << " frames; render a shorter range\n";
-                return false;
+                diagnostics.say("more than " + std::to_string(kMaxFrames) + " frames; render a shorter range");
+                return int(kExitUsage);
             }
         }
         if (times.empty()) {
             const bool range_given = !options.from.empty() || !options.to.empty();
             if (range_given) {
-                err << "lumivera render: no frame between --from and --to (the composition is "
-                    << composition.get_length() << " ticks long)\n";
-                return false;
+                diagnostics.say("no frame between --from and --to (the composition is " +
+                                std::to_string(composition.get_length()) + " ticks long)");
+                return int(kExitUsage);
             }
-            err << "lumivera render: no frame to render: the composition is " << composition.get_length()
-                << " ticks long\n";
+            diagnostics.say("no frame to render: the composition is " + std::to_string(composition.get_length()) +
+                            " ticks long");
             nothing_to_render = true;
-            return false;
+            return int(kExitUnusable);
         }
         total_frames = times.size();
         if (player.display.width == 0) {
             int width = composition.get_width();
             int height = composition.get_height();
             if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide) {
-                err << "lumivera render: the document's picture size is " << width << "x" << height
-                    << "; give a frame size with --size\n";
-                return false;
+                diagnostics.say("the document's picture size is " + std::to_string(width) + "x" +
+                                std::to_string(height) + "; give a frame size with --size");
+                return int(kExitUnusable);
             }
             player.display.width = width;
             player.display.height = height;
@@ -256,92 +264,121 @@ int run_render(const RenderOptions& options, std::ostream& out, std::ostream& er
         }
 
         // The spectrum follows the soundtrack in a benchmark too: its frames cost what they do in play.
-        std::error_code absent;
-        const bool soundtrack = !options.music.empty() || fs::exists(music, absent);
-        application.set_spectrum_soundtrack(soundtrack ? music : fs::path(), true);
+        // A --music that is not there leaves the pictures still; the video refuses it below.
+        const bool has_spectrum =
+            find_device<AudioSpectrumC>(&document.get_device_context(), class_ids::kAudioSpectrum) != nullptr;
+        // Which soundtrack the frames or the video use, said once the render is set to go (a
+        // refusal is the one line); nothing when neither has a use for one.
+        const auto say_soundtrack = [&] {
+            if (!to_video && !has_spectrum) return;
+            std::string line = soundtrack.describe();
+            if (soundtrack.path().empty()) {
+                line += "; ";
+                if (to_video) line += has_spectrum ? "the video has no sound and the pictures do not pulse with the music"
+                                                   : "the video has no sound";
+                else line += "the pictures do not pulse with the music";
+            }
+            diagnostics.say(line);
+        };
+        application.set_spectrum_soundtrack(soundtrack.path(), true);
         if (options.benchmark) {
             benchmark.emplace(std::move(times), signals);
             application.set_clock(&*benchmark);
             application.set_frame_sink(&*benchmark);
-            return true;
+            say_soundtrack();
+            return int(kExitDone);
         }
         if (to_video) {
             VideoSettings settings{player.display.width, player.display.height, options.fps, options.crf};
             const double duration = double(times.size()) / options.fps;
             std::unique_ptr<AudioClip> audio;
-            std::error_code missing;
-            if (!options.music.empty() || fs::exists(music, missing)) {
+            // A video without the music asked for would be a surprise.
+            if (soundtrack.given_is_missing()) {
+                diagnostics.say(soundtrack.describe());
+                return int(kExitUnusable);
+            }
+            if (!soundtrack.path().empty()) {
                 std::string error;
-                audio = soundtrack_clip(music.string(), double(from) / command_ticks_per_second(composition), duration,
-                                        error, stop_requested);
+                audio = soundtrack_clip(soundtrack.path().string(),
+                                        double(from) / command_ticks_per_second(composition), duration, error,
+                                        stop_requested);
                 if (!audio) {
-                    if (!stop_requested()) err << "lumivera render: " << error << '\n';
-                    return false;
+                    if (!stop_requested()) diagnostics.say(error);
+                    return int(kExitUnusable);
                 }
-            } else {
-                err << "lumivera render: no soundtrack at " << music.string() << "; the video has no sound\n";
             }
             auto video = std::make_unique<VideoFileSink>();
             std::string error;
             if (!video->open(options.video, settings, std::move(audio), error)) {
-                err << "lumivera render: " << error << '\n';
-                return false;
+                diagnostics.say(error);
+                return int(kExitUnusable);
             }
             files = std::move(video);
         } else {
+            // Made only now, so that a refused render leaves nothing behind.
+            std::error_code error;
+            fs::create_directories(options.out, error);
+            if (error || !fs::is_directory(options.out)) {
+                diagnostics.say("cannot make the folder " + options.out + ": " + error.message());
+                return int(kExitUnusable);
+            }
             files = std::make_unique<PngFolderSink>(options.out, png_workers(), options.png_level);
         }
         sink.emplace(*files, times.size(), err);
         clock.emplace(std::move(times));
         application.set_clock(&*clock);
         application.set_frame_sink(&*sink);
-        return true;
+        say_soundtrack();
+        return int(kExitDone);
     };
 
     const int result = run_player(player);
-    if (nothing_to_render) return 0;
+    if (nothing_to_render) return kExitDone;
+    // The exit code of a render that did not finish, which has said why: what the set-up refused
+    // with, or an unusable document or device.
+    const int failed = result > 0 ? result : int(kExitUnusable);
     const size_t drawn = benchmark ? benchmark->get_frames_timed() : sink ? sink->get_taken() : 0;
     const bool interrupted = signals.received() != 0 && (total_frames == 0 || drawn < total_frames);
     if (interrupted && drawn == 0) {
         // Stopped while loading or decoding the soundtrack: whatever was begun is dropped.
         files.reset();
-        err << "lumivera render: interrupted before the first frame; nothing written\n";
+        diagnostics.say("interrupted before the first frame; nothing written");
         return signals.exit_code();
     }
     if (benchmark) {
-        if (result != 0 || benchmark->get_frames_timed() == 0) return 1;
+        if (result != 0 || benchmark->get_frames_timed() == 0) return failed;
         benchmark->print(out, player.display.width, player.display.height, options.fps);
         if (!interrupted) return 0;
-        err << "lumivera render: interrupted after " << benchmark->get_frames_timed() << " frames\n";
+        diagnostics.say("interrupted after " + std::to_string(benchmark->get_frames_timed()) + " frames");
         return signals.exit_code();
     }
-    if (!files) return 1;
+    if (!files) return failed;
     if (result == 0 && interrupted) {
         sink->end_line();
         if (to_video) {
             // An unfinished video is removed; its sound would not fit the frames anyway.
             files.reset();
-            err << "lumivera render: interrupted: no video written to " << options.video << '\n';
+            diagnostics.say("interrupted: no video written to " + options.video);
             return signals.exit_code();
         }
         if (!files->finish()) {
-            err << "lumivera render: " << files->get_failure() << '\n';
-            return 1;
+            diagnostics.say(files->get_failure());
+            return kExitUnusable;
         }
-        err << "lumivera render: interrupted: " << files->get_frames_written() << " frames written to " << options.out
-            << '\n';
+        diagnostics.say("interrupted: " + std::to_string(files->get_frames_written()) + " frames written to " +
+                        options.out);
         return signals.exit_code();
     }
     // A failed run leaves no half-written video: the sink removes it.
     const bool finished = result == 0 && files->finish();
     if (!finished) {
         sink->end_line();
-        if (result == 0) err << "lumivera render: " << files->get_failure() << '\n';
-        return 1;
+        if (result == 0) diagnostics.say(files->get_failure());
+        return failed;
     }
-    err << "lumivera render: " << files->get_frames_written() << " frames in "
-        << (to_video ? options.video : options.out) << '\n';
-    return 0;
+    diagnostics.say(std::to_string(files->get_frames_written()) + " frames in " +
+                    (to_video ? options.video : options.out));
+    return kExitDone;
 }
 
 }  // namespace lumivera

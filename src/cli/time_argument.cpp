@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace lumivera {
 
@@ -37,6 +38,37 @@ bool parse_time_argument(std::string_view text, const CompositionC& composition,
     }
     const auto [end, error] = std::from_chars(first, last, ticks);
     return error == std::errc() && end == last;
+}
+
+std::string resolve_time_argument(std::string_view option, std::string_view text, const CompositionC& composition,
+                                  bool end_allowed, int32_t& ticks)
+{
+    bool found = parse_time_argument(text, composition, ticks);
+    for (int i = 0; !found && i < composition.get_marker_count(); ++i) {
+        const CompositionMarker* marker = composition.get_marker(i);
+        if (marker && marker->name == text) {
+            ticks = marker->key;
+            found = true;
+        }
+    }
+    if (!found) {
+        std::string line = std::string(option) + " wants ticks, seconds such as 1.5s or a marker's name, not \"" +
+                           std::string(text) + "\"";
+        for (int i = 0, named = 0; i < composition.get_marker_count(); ++i) {
+            if (const CompositionMarker* marker = composition.get_marker(i))
+                line += (named++ == 0 ? "; markers: " : ", ") + marker->name;
+        }
+        return line;
+    }
+    const int32_t length = composition.get_length();
+    if (ticks > length || (ticks == length && !end_allowed)) {
+        char seconds[32];
+        const auto written = std::to_chars(seconds, seconds + sizeof seconds,
+                                           std::round(length / command_ticks_per_second(composition) * 1000.0) / 1000.0);
+        return std::string(option) + " " + std::string(text) + " is past the end: the demo is " +
+               std::string(seconds, written.ptr) + " s (" + std::to_string(length) + " ticks) long";
+    }
+    return {};
 }
 
 }  // namespace lumivera

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace lumivera {
@@ -16,5 +17,13 @@ double command_ticks_per_second(const CompositionC& composition);
 // ("1.5s"), converted at command_ticks_per_second and rounded to the nearest tick. False for
 // text that is neither, or a time outside the signed 32-bit tick range.
 bool parse_time_argument(std::string_view text, const CompositionC& composition, int32_t& ticks);
+
+// A time of the demo taken by an option (`option` is its name, "--at"): a time argument or the
+// name of one of the composition's markers, and not past the demo's end. The end itself is a
+// time only for `end_allowed` (--to: rendering stops there); every other time shows a moment of
+// the demo, which ends when its length is reached. Empty on success; otherwise the line that
+// says what is wrong: what the option takes (and the markers there are), or the demo's length.
+std::string resolve_time_argument(std::string_view option, std::string_view text, const CompositionC& composition,
+                                  bool end_allowed, int32_t& ticks);
 
 }  // namespace lumivera

@@ -48,6 +48,7 @@ void Document::show_message_box(std::string_view caption, std::string_view text)
 int Document::load(const std::string& path)
 {
     failure_report_.clear();
+    load_errors_.clear();
     ChunkReaderC reader(&registry_);
     if (int r = reader.open(path.c_str(), kDocumentMagic); r != kOk) {
         show_message_box(kLoadErrorCaption,
@@ -64,6 +65,7 @@ int Document::load(const std::string& path)
         for (int i = 0; i < reader.get_error_message_count(); ++i) {
             failure_report_ += reader.get_error_message(i);
             failure_report_ += '\n';
+            load_errors_.emplace_back(reader.get_error_message(i));
         }
     }
     return r;

@@ -69,6 +69,8 @@ public:
     // "Loading file failed." and the reader's messages after a failed load, "Saving file failed."
     // and the writer's after a failed save; empty otherwise.
     const std::string& get_failure_report() const { return failure_report_; }
+    // The reader's messages of the last failed load, one per problem, for a report of one line.
+    const std::vector<std::string>& get_load_errors() const { return load_errors_; }
     // Why the last save failed, in one line that names the file; empty after a save that worked.
     const std::string& get_save_problem() const { return save_problem_; }
 
@@ -101,6 +103,7 @@ private:
     ClassId default_device_class_id_{};
     std::string default_device_name_;
     std::string failure_report_;
+    std::vector<std::string> load_errors_;
     std::string save_problem_;
     // The file the document was loaded from, still open: loaders may read from it again.
     std::shared_ptr<const SourceFile> source_;

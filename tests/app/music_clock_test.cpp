@@ -321,7 +321,7 @@ TEST(MusicClock, RemovedAudioDeviceLeavesTheDemoOnTheSteadyClock)
         for (std::string line; std::getline(captured, line);)
             if (line.rfind("CRITICAL: ", 0) != 0) err += line + '\n';
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        const std::string said = kTone.string() + ": the audio device went away at ";
+        const std::string said = "lumivera: " + kTone.string() + ": the audio device went away at ";
         ASSERT_EQ(err.rfind(said, 0), 0u) << err;
         // Where the music was when it went: not before the time last shown.
         EXPECT_GE(std::stod(err.substr(said.size())) + 0.05, before_removal / 2048.0) << err;

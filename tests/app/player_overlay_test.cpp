@@ -53,7 +53,7 @@ protected:
 // The time in seconds with two decimals, the last marker at or before it, and "paused".
 TEST_F(PlayerOverlayTest, SaysTheTimeTheMarkerAndWhetherPaused)
 {
-    PlayerOverlay overlay(composition_, clock_, err_);
+    PlayerOverlay overlay(composition_, clock_, Diagnostics(err_));
     struct Case {
         int32_t time;
         bool paused;
@@ -91,7 +91,7 @@ TEST_F(PlayerOverlayTest, SaysTheTimeTheMarkerAndWhetherPaused)
 // were: the frame after it, with the overlay hidden, is the very frame drawn before it.
 TEST_F(PlayerOverlayTest, DrawsInTheCornerAndLeavesTheStateAsItFoundIt)
 {
-    PlayerOverlay overlay(composition_, clock_, err_);
+    PlayerOverlay overlay(composition_, clock_, Diagnostics(err_));
     const test::Pixels plain = frame();
     overlay.toggle();
     ASSERT_TRUE(overlay.is_visible()) << err_.str();
@@ -154,7 +154,7 @@ TEST_F(PlayerOverlayTest, DrawsInTheCornerAndLeavesTheStateAsItFoundIt)
 // Without its font the overlay says so in one line, once, stays hidden and draws nothing.
 TEST_F(PlayerOverlayTest, WithoutItsFontSaysSoOnceAndStaysHidden)
 {
-    PlayerOverlay overlay(composition_, clock_, err_, "/nonexistent/font.ttf");
+    PlayerOverlay overlay(composition_, clock_, Diagnostics(err_), "/nonexistent/font.ttf");
     const test::Pixels plain = frame();
     overlay.toggle();
     overlay.toggle();
@@ -169,7 +169,7 @@ TEST_F(PlayerOverlayTest, WithoutItsFontSaysSoOnceAndStaysHidden)
 // `o` belongs to the overlay; every other key reaches the clock.
 TEST_F(PlayerOverlayTest, OToggleItAndOtherKeysGoToTheClock)
 {
-    PlayerOverlay overlay(composition_, clock_, err_);
+    PlayerOverlay overlay(composition_, clock_, Diagnostics(err_));
     PlatformWindow& window = *device_->get_window();
     overlay.key_pressed(window, key::kO);
     EXPECT_TRUE(overlay.is_visible());

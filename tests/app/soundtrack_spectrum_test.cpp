@@ -30,7 +30,7 @@ TEST(SoundtrackSpectrum, LowBandFollowsTheBeatsAndRestsInTheSilence)
         AudioSpectrumC spectrum;
         std::ostringstream err;
         SoundtrackSpectrum feed;
-        feed.start(spectrum, kBeats, wait, err);
+        feed.start(spectrum, kBeats, wait, Diagnostics(err));
         if (!wait) {
             // Frames before the worker finishes see no bands.
             while (spectrum.get_band_count() == 0) feed.deliver();
@@ -56,7 +56,7 @@ TEST(SoundtrackSpectrum, MissingOrDamagedSoundtrackLeavesTheSpectrumEmpty)
         AudioSpectrumC spectrum;
         std::ostringstream err;
         SoundtrackSpectrum feed;
-        feed.start(spectrum, music, true, err);
+        feed.start(spectrum, music, true, Diagnostics(err));
         EXPECT_EQ(spectrum.get_band_count(), 0);
         const std::string text = err.str();
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;

@@ -240,8 +240,10 @@ TEST_F(SampleDocument, InspectEvaluatesParametersAtTimes)
 
     options.at = {"1.5x"};
     std::ostringstream bad_out, bad_err;
-    EXPECT_EQ(run_inspect(options, registry, bad_out, bad_err), 1);
-    EXPECT_NE(bad_err.str().find("--at 1.5x"), std::string::npos);
+    EXPECT_EQ(run_inspect(options, registry, bad_out, bad_err), 2);
+    EXPECT_NE(bad_err.str().find("--at wants ticks, seconds such as 1.5s or a marker's name, not \"1.5x\""),
+              std::string::npos)
+        << bad_err.str();
 }
 
 TEST_F(SampleDocument, BuildOfInspectOutputInspectsTheSame)

@@ -18,6 +18,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -136,7 +137,8 @@ TEST(Inspect, FailedLoadPrintsItsReportAndNothingElse)
     const Outcome run = inspect(path, true);
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.out.empty());
-    EXPECT_NE(run.err.find("Loading file failed."), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.rfind("lumivera inspect: " + path + ": loading failed", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
 TEST(Inspect, ChunkTreeShowsNesting)
@@ -184,11 +186,11 @@ TEST(Inspect, ProgramReportsFailuresOnStderr)
     test::write_bytes(wrong, std::vector<uint8_t>(20, 'x'));
     struct Case {
         std::string arguments;
-        const char* stderr_text;
+        std::string stderr_text;
     };
     const Case cases[] = {
-        {"inspect --json " + dir.file("missing.dmo"), "Load Error: Cannot open file for input."},
-        {"inspect --json " + wrong, "Load Error: File is in wrong format."},
+        {"inspect --json " + dir.file("missing.dmo"), "lumivera inspect: " + dir.file("missing.dmo") + ": no such file"},
+        {"inspect --json " + wrong, "lumivera inspect: " + wrong + ": File is in wrong format."},
         {"inspect --chunks " + wrong, "wrong magic"},
     };
     for (const Case& c : cases) {

@@ -202,7 +202,7 @@ TEST(RenderSurfaceBudget, AHugeRenderedPictureIsLeftEmptyWithOneLine)
     ASSERT_EQ(run_program("build " + description + " -o " + document, dir).code, 0);
     const auto run = run_program("render " + document + " --size 64x48 --out " + dir.file("frames"), dir);
     EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.err.find("lumivera: 1 off-screen picture(s) left empty: they would take more than 64 MB of buffers\n"),
+    EXPECT_NE(run.err.find("lumivera render: 1 off-screen picture(s) left empty: they would take more than 64 MB of buffers\n"),
               std::string::npos)
         << run.err;
 }

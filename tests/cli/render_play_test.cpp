@@ -93,22 +93,19 @@ TEST(RenderCommand, SizeTimesAndRefusals)
     };
     const Refusal refusals[] = {
         {"--size 64by48", "--size wants a size such as 800x480"},
-        {"--at soon", "--at wants ticks or seconds"},
+        {"--at soon", "--at wants ticks, seconds such as 1.5s or a marker's name"},
         {"--size 0x10", "--size wants a size"},
-        {"--from 2s --to 1s", "no frame between --from and --to"},
+        {"--from 0.8s --to 0.5s", "no frame between --from and --to"},
+        {"--from 2s", "--from 2s is past the end: the demo is 1 s (2048 ticks) long"},
         {"--fps 0", "--fps"},
         {"", "--out is required"},
     };
     for (const Refusal& refusal : refusals) {
         const std::string out = refusal.arguments.empty() ? "" : " --out " + dir.file("bad") + " ";
         const auto run = run_program("render " + document + out + refusal.arguments, dir);
-        EXPECT_EQ(run.code, 1) << refusal.arguments;
+        EXPECT_EQ(run.code, 2) << refusal.arguments;
         EXPECT_NE(run.err.find(refusal.message), std::string::npos) << run.err;
     }
-
-    const auto missing = run_program("render " + dir.file("missing.dmo") + " --out " + dir.file("m"), dir);
-    EXPECT_EQ(missing.code, 1);
-    EXPECT_NE(missing.err.find("Load Error: Cannot open file for input."), std::string::npos) << missing.err;
 }
 
 TEST(RenderCommand, FrameTimesFollowTheSchedule)
@@ -135,10 +132,10 @@ TEST(PlayCommand, WithoutADisplayPointsToRender)
 {
     TempDir dir;
     const std::string document = write_blue_document(dir);
-    // The tests run under a display: the player is started without one.
     const auto run = run_program("play " + document + " --no-audio", dir, "env -u DISPLAY -u WAYLAND_DISPLAY");
-    EXPECT_EQ(run.code, 255);
-    EXPECT_NE(run.err.find("lumivera render"), std::string::npos) << run.err;
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "lumivera play: there is no display to play on (DISPLAY is not set); to make frames without a "
+                       "screen: lumivera render " + document + " --out DIR\n");
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ TEST(RenderSpectrum, SquarePulsesWithTheSoundtrackAndFramesRepeat)
     for (const char* folder : {"a", "b"}) {
         const auto rendered = run_program("render " + document + " --out " + dir.file(folder) + " --music " + music + times, dir);
         ASSERT_EQ(rendered.code, 0) << rendered.err;
-        EXPECT_EQ(rendered.err.find("Audio spectrum"), std::string::npos) << rendered.err;
+        EXPECT_EQ(rendered.err, "lumivera render: soundtrack " + music + "\nlumivera render: 3 frames in " +
+                                    dir.file(folder) + "\n");
     }
     const std::vector<int> levels = centre_levels(dir, "a", 3);
     EXPECT_EQ(levels, centre_levels(dir, "b", 3));
@@ -67,12 +68,13 @@ TEST(RenderSpectrum, SquarePulsesWithTheSoundtrackAndFramesRepeat)
     EXPECT_GT(levels[1], levels[2]);    // brighter on the kick than after it
     EXPECT_GT(levels[1], levels[0] + 40);
 
-    // Without a playable soundtrack there are no bands, the pulse rests (full opacity) and one
+    // Without the soundtrack asked for there are no bands, the pulse rests (full opacity) and one
     // line says why.
     const auto silent =
         run_program("render " + document + " --out " + dir.file("c") + " --at 3.05s --music " + dir.file("none.mp3"), dir);
     ASSERT_EQ(silent.code, 0) << silent.err;
-    EXPECT_NE(silent.err.find("Audio spectrum: " + dir.file("none.mp3")), std::string::npos) << silent.err;
+    EXPECT_EQ(silent.err.substr(0, silent.err.find('\n') + 1),
+              "lumivera render: " + dir.file("none.mp3") + ": no such file; the pictures do not pulse with the music\n");
     EXPECT_EQ(centre_levels(dir, "c", 1)[0], 255);
 }
 
@@ -100,7 +102,7 @@ TEST(InspectBands, PrintsAndDrawsTheSoundtrackLevels)
 
     const auto missing = run_program("inspect " + document + " --bands --music " + dir.file("none.mp3"), dir);
     EXPECT_EQ(missing.code, 1);
-    EXPECT_NE(missing.err.find("Audio spectrum: " + dir.file("none.mp3")), std::string::npos);
+    EXPECT_EQ(missing.err, "lumivera inspect: " + dir.file("none.mp3") + ": no such file\n");
 }
 
 }  // namespace

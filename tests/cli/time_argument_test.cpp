@@ -52,5 +52,51 @@ TEST(TimeArgument, SecondsFollowTheTempoAndABrokenFieldCountsAsItsDefault)
     }
 }
 
+// Every option that takes a time takes a marker's name too, and refuses a moment past the end of
+// the demo with its length; only --to may name the end itself, where rendering stops.
+TEST(TimeArgument, MarkersAndTheEndOfTheDemo)
+{
+    CompositionC composition;
+    composition.set_length(24 * 2048);
+    composition.add_marker(4096, "drop", 0);
+    composition.add_marker(6144, "3072", 0);  // a time wins over a marker that looks like one
+    composition.add_marker(60000, "after the end", 0);
+    struct Case {
+        const char* text;
+        bool end_allowed;
+        int32_t ticks;        // when taken
+        const char* refusal;  // empty: taken
+    };
+    const Case cases[] = {
+        {"drop", false, 4096, ""},
+        {"3072", false, 3072, ""},
+        {"23.9s", false, 48947, ""},
+        {"24s", true, 49152, ""},
+        {"-1s", false, -2048, ""},
+        {"24s", false, 0, "--x 24s is past the end: the demo is 24 s (49152 ticks) long"},
+        {"30s", true, 0, "--x 30s is past the end: the demo is 24 s (49152 ticks) long"},
+        {"after the end", false, 0, "--x after the end is past the end: the demo is 24 s (49152 ticks) long"},
+        {"Drop", false, 0,
+         "--x wants ticks, seconds such as 1.5s or a marker's name, not \"Drop\"; markers: drop, 3072, after the end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int32_t ticks = 0;
+        EXPECT_EQ(resolve_time_argument("--x", c.text, composition, c.end_allowed, ticks), c.refusal);
+        if (*c.refusal == 0) {
+            EXPECT_EQ(ticks, c.ticks);
+        }
+    }
+
+    // Without markers the refusal lists none; an empty demo has no moment to show.
+    CompositionC empty;
+    empty.set_length(0);
+    int32_t ticks = 0;
+    EXPECT_EQ(resolve_time_argument("--at", "soon", empty, false, ticks),
+              "--at wants ticks, seconds such as 1.5s or a marker's name, not \"soon\"");
+    EXPECT_EQ(resolve_time_argument("--at", "0", empty, false, ticks),
+              "--at 0 is past the end: the demo is 0 s (0 ticks) long");
+}
+
 }  // namespace
 }  // namespace lumivera

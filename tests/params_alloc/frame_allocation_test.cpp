@@ -105,7 +105,7 @@ TEST(FrameAllocation, TheShownOverlayAllocatesNothingInASteadyFrame)
     clock.start(composition);
     clock.toggle_pause();
     std::ostringstream err;
-    PlayerOverlay overlay(composition, clock, err);
+    PlayerOverlay overlay(composition, clock, Diagnostics(err));
     overlay.toggle();
     ASSERT_TRUE(overlay.is_visible()) << err.str();
     for (int i = 0; i < 3; ++i) overlay.draw_over(*device, 4096);
