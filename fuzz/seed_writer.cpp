@@ -5,9 +5,9 @@
 
 #include "cli/build.h"
 #include "core/class_registry.h"
-#include "timeline/document.h"
-#include "support/fuzz_classes.h"
 #include "support/cycle_document.h"
+#include "support/fuzz_classes.h"
+#include "timeline/document.h"
 
 #include <CLI/CLI.hpp>
 
