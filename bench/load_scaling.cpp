@@ -6,13 +6,13 @@
 // choice labels and markers stored in falling key order, and a layer whose settings chunk (with
 // one time segment key, falling) is stored n times; their "ns_per_item" should stay flat too.
 #include "app/builtin_classes.h"
-#include "core/class_ids.h"
 #include "cli/build.h"
+#include "core/class_ids.h"
 #include "core/class_registry.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
-#include "timeline/document.h"
 #include "params/int_parameter.h"
+#include "timeline/document.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

@@ -5,14 +5,9 @@
 #include "app/frame_sink.h"
 #include "app/load_messages.h"
 #include "app/music_demo_clock.h"
-#include "timeline/demo_interface.h"
 #include "core/device_context.h"
-#include "timeline/device_lookup.h"
-#include "timeline/effect.h"
-#include "timeline/importable.h"
 #include "core/result.h"
 #include "core/viewport.h"
-#include "timeline/document.h"
 #include "gldevice/gl_device_driver.h"
 #include "math/bbox2.h"
 #include "math/color.h"
@@ -21,8 +16,13 @@
 #include "platform/system_settings.h"
 #include "plugins/spectrum/audio_spectrum.h"
 #include "timeline/composition.h"
+#include "timeline/demo_interface.h"
+#include "timeline/device_lookup.h"
+#include "timeline/document.h"
+#include "timeline/effect.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
+#include "timeline/importable.h"
 #include "timeline/layer.h"
 #include "timeline/layer_traversal.h"
 #include "timeline/time_context.h"
@@ -142,8 +142,7 @@ int ApplicationC::run()
     initialise_plugins(1);
     feed_spectrum();
 
-    auto* device = dynamic_cast<DeviceDriverC*>(
-        document_->get_device_context().find_by_super_class_id(super_class::kGraphicsDevice));
+    DeviceDriverC* device = graphics_device(&document_->get_device_context());
     if (!device) return -1;
     report_refused_surfaces(*device, diagnostics_);
 

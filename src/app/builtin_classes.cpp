@@ -2,38 +2,27 @@
 
 #include "core/class_registry.h"
 #include "gldevice/gl_device_driver.h"
-#include "plugins/image/image_effect.h"
-#include "plugins/image/png_image.h"
-#include "plugins/scene/scene.h"
-#include "plugins/scene/scene_effect.h"
-#include "plugins/scene/scene_to_image.h"
-#include "plugins/scene/shared_buffer.h"
-#include "plugins/scene3d/ase_importer.h"
-#include "plugins/scene3d/simple_engine_effect.h"
-#include "plugins/spectrum/audio_spectrum.h"
-#include "plugins/spline/spline_effect.h"
-#include "plugins/spline/spline_importer.h"
+#include "plugins/image/image_plugin.h"
+#include "plugins/scene/scene_plugin.h"
+#include "plugins/scene3d/scene3d_plugin.h"
+#include "plugins/spectrum/spectrum_plugin.h"
+#include "plugins/spline/spline_plugin.h"
 
 namespace lumivera {
 
+// A plug-in is one line here, in the player's order of classes.
 void register_builtin_classes(ClassRegistryC& registry)
 {
     registry.register_class(GlDeviceDriver::descriptor());
-    registry.register_class(&ImageEffectC::descriptor());
-    registry.register_class(&PngImageC::descriptor());
-    registry.register_class(&SimpleEngineEffectC::descriptor());
-    registry.register_class(&AseImporterC::descriptor());
-    registry.register_class(&SplineEffectC::descriptor());
-    registry.register_class(&SplineImporterC::descriptor());
+    register_image_plugin(registry);
+    register_scene3d_plugin(registry);
+    register_spline_plugin(registry);
 }
 
 void register_application_classes(ClassRegistryC& registry)
 {
-    registry.register_class(&SceneEffectC::descriptor());
-    registry.register_class(&SceneC::descriptor());
-    registry.register_class(&SceneToImageC::descriptor());
-    registry.register_class(&SharedBufferC::descriptor());
-    registry.register_class(&AudioSpectrumC::descriptor());
+    register_scene_plugin(registry);
+    register_spectrum_plugin(registry);
 }
 
 void register_all_classes(ClassRegistryC& registry)

@@ -5,11 +5,11 @@
 #include "cli/scene3d_assets.h"
 #include "cli/scene_assets.h"
 #include "cli/spline_assets.h"
-#include "timeline/importable.h"
 #include "docfile/chunk_writer.h"
 #include "timeline/document.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
+#include "timeline/importable.h"
 
 #include <ostream>
 #include <system_error>

@@ -9,10 +9,7 @@
 #include "core/class_registry.h"
 #include "core/device_context.h"
 #include "core/device_interface.h"
-#include "timeline/effect.h"
-#include "timeline/importable.h"
 #include "docfile/chunk_writer.h"
-#include "timeline/document.h"
 #include "import3d/scene_import.h"
 #include "params/file_parameter.h"
 #include "params/float_parameter.h"
@@ -22,10 +19,12 @@
 #include "platform/asset_file.h"
 #include "plugins/scene3d/ase_importer.h"
 #include "plugins/scene3d/simple_engine_effect.h"
-#include "plugins/spline/spline_importer.h"
 #include "timeline/composition.h"
+#include "timeline/document.h"
+#include "timeline/effect.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
+#include "timeline/importable.h"
 #include "timeline/layer.h"
 #include "timeline/time_key.h"
 #include "timeline/time_segment_list.h"
@@ -51,19 +50,11 @@ ClassId find_class(const JsonPath& j, const ClassRegistryC& registry)
     }
     const JsonPath name = j["class_name"];
     const std::string text = name.as_text(kMaxTextLength);
+    // The descriptor's own name, or the name its objects answer (the class_name inspect prints).
     for (int i = 0; i < registry.get_class_count(); ++i)
-        if (const ClassDescriptorC* descriptor = registry.get_class(i); descriptor && text == descriptor->get_name())
+        if (const ClassDescriptorC* descriptor = registry.get_class(i);
+            descriptor && (text == descriptor->get_name() || text == descriptor->get_class_name()))
             return descriptor->get_class_id();
-    // Classes whose descriptors carry no name, or another one, go by the names their objects
-    // answer (the class_name inspect prints) too.
-    struct Alias {
-        std::string_view name;
-        ClassId id;
-    };
-    for (const Alias& alias : {Alias{AseImporterC::kClassName, AseImporterC::kClassId},
-                               Alias{SimpleEngineEffectC::kClassName, SimpleEngineEffectC::kClassId},
-                               Alias{SplineImporterC::kClassName, SplineImporterC::kClassId}})
-        if (text == alias.name && registry.find(alias.id)) return alias.id;
     name.fail("no registered class of this name");
 }
 
@@ -179,13 +170,11 @@ void take_fov_from_camera(const JsonPath& j, EffectC& effect, const CompositionC
     const auto* importer = dynamic_cast<const AseImporterC*>(file ? file->get_importable() : nullptr);
     const Scene3DC* scene = importer ? importer->get_scene() : nullptr;
     if (!scene) j.fail("the effect's \"Model\" is no 3D scene");
-    // The camera the engine picks: its index in the list, or else the first one in the tree.
+    // The camera the engine picks, as its position in the camera list.
     const auto cameras = scene->get_camera_nodes();
-    int camera = engine_parameter<IntParameterC>(effect, 1, SimpleEngineEffectC::kCamera).get_constant();
-    if (camera < 0 || size_t(camera) >= cameras.size()) {
-        const SceneNodeC* first = scene->find_first_camera(&scene->get_root());
-        camera = int(std::find(cameras.begin(), cameras.end(), first) - cameras.begin());
-    }
+    const SceneNodeC* chosen =
+        scene->choose_camera(engine_parameter<IntParameterC>(effect, 1, SimpleEngineEffectC::kCamera).get_constant());
+    const int camera = int(std::find(cameras.begin(), cameras.end(), chosen) - cameras.begin());
     const float vertical = imported_camera_fov(*scene, camera);
     if (vertical <= 0.0f) j.fail("the model's camera has no known field of view");
     const Vector2C scale = engine_parameter<Vector2ParameterC>(effect, 0, SimpleEngineEffectC::kScale).get_constant();

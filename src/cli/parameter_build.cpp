@@ -2,7 +2,6 @@
 
 #include "cli/json_path.h"
 #include "cli/parameter_json.h"
-#include "timeline/effect.h"
 #include "docfile/chunk_writer.h"
 #include "params/color_parameter.h"
 #include "params/controller.h"
@@ -15,6 +14,7 @@
 #include "params/parameter_group.h"
 #include "params/text_parameter.h"
 #include "params/vector_parameter.h"
+#include "timeline/effect.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
 #include "timeline/layer.h"

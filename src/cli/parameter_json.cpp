@@ -1,7 +1,6 @@
 #include "cli/parameter_json.h"
 
 #include "cli/document_json.h"
-#include "timeline/effect.h"
 #include "params/color_parameter.h"
 #include "params/controller.h"
 #include "params/file_key.h"
@@ -13,6 +12,7 @@
 #include "params/parameter_group.h"
 #include "params/text_parameter.h"
 #include "params/vector_parameter.h"
+#include "timeline/effect.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
 #include "timeline/layer.h"

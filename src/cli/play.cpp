@@ -9,8 +9,8 @@
 #include "cli/size_argument.h"
 #include "cli/soundtrack_choice.h"
 #include "cli/time_argument.h"
-#include "timeline/document.h"
 #include "timeline/composition.h"
+#include "timeline/document.h"
 
 #include <cstdlib>
 #include <filesystem>

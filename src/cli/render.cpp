@@ -12,12 +12,12 @@
 #include "cli/size_argument.h"
 #include "cli/soundtrack_choice.h"
 #include "cli/time_argument.h"
-#include "timeline/device_lookup.h"
-#include "timeline/document.h"
 #include "platform/atomic_file.h"
 #include "platform/png_file.h"
 #include "plugins/spectrum/audio_spectrum.h"
 #include "timeline/composition.h"
+#include "timeline/device_lookup.h"
+#include "timeline/document.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,19 +1,19 @@
 #include "cli/scene3d_assets.h"
 
 #include "cli/json_path.h"
-#include "timeline/picture_importable.h"
-#include "timeline/document.h"
-#include "timeline/file_handle.h"
-#include "timeline/file_list.h"
+#include "docfile/chunk_reader.h"
+#include "docfile/chunk_writer.h"
 #include "import3d/scene_import.h"
 #include "platform/asset_file.h"
 #include "platform/atomic_file.h"
 #include "platform/png_file.h"
-#include "docfile/chunk_reader.h"
-#include "docfile/chunk_writer.h"
-#include "plugins/scene3d/ase_importer.h"
 #include "plugins/image/png_image.h"
+#include "plugins/scene3d/ase_importer.h"
 #include "plugins/scene3d/scene_format.h"
+#include "timeline/document.h"
+#include "timeline/file_handle.h"
+#include "timeline/file_list.h"
+#include "timeline/picture_importable.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,15 +4,15 @@
 #include "cli/document_json.h"
 #include "cli/inspect.h"
 #include "cli/json_path.h"
-#include "timeline/importable.h"
 #include "docfile/chunk_writer.h"
-#include "timeline/document.h"
 #include "plugins/scene/scene.h"
 #include "plugins/scene/scene_to_image.h"
 #include "plugins/scene/shared_buffer.h"
 #include "timeline/composition.h"
+#include "timeline/document.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
+#include "timeline/importable.h"
 
 #include <sstream>
 

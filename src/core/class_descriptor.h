@@ -20,6 +20,9 @@ public:
     virtual ClassId get_class_id() const = 0;
     virtual ClassId get_super_class_id() const = 0;
     virtual const char* get_name() const = 0;
+    // The name the class's objects answer, which descriptions and listings use; a descriptor may
+    // carry another name, or none.
+    virtual const char* get_class_name() const { return get_name(); }
     virtual const char* get_description() const = 0;
     virtual const char* get_author() const { return ""; }
     virtual const char* get_rights_notice() const { return ""; }
@@ -56,6 +59,11 @@ public:
     ClassId get_class_id() const override { return info_.class_id; }
     ClassId get_super_class_id() const override { return info_.super_class_id; }
     const char* get_name() const override { return info_.name; }
+    const char* get_class_name() const override
+    {
+        if constexpr (requires { T::kClassName; }) return T::kClassName;
+        else return info_.name;
+    }
     const char* get_description() const override { return info_.description; }
     const char* get_author() const override { return info_.author; }
     const char* get_rights_notice() const override { return info_.rights_notice; }

@@ -2,10 +2,10 @@
 #include "core/class_ids.h"
 
 #include "core/device_driver.h"
-#include "timeline/picture_importable.h"
 #include "gldevice/gl_framebuffer.h"
 #include "gldevice/gl_viewport.h"
 #include "gldevice/surface_budget.h"
+#include "timeline/picture_importable.h"
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>

@@ -1,14 +1,14 @@
 #include "params/file_parameter.h"
 
-#include "timeline/importable.h"
 #include "core/undo.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 #include "params/controller.h"
 #include "params/file_key.h"
-#include "params/truncate.h"
 #include "params/parameter_group.h"
+#include "params/truncate.h"
 #include "timeline/file_handle.h"
+#include "timeline/importable.h"
 
 namespace lumivera {
 

@@ -4,7 +4,9 @@
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 #include "params/file_parameter.h"
+#include "params/float_parameter.h"
 #include "params/parameter_group.h"
+#include "params/vector_parameter.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -139,6 +141,18 @@ void LayoutEffectC::place(const Matrix2C& transform, float half_width, float hal
         bounds_.max.x = std::max(bounds_.max.x, corner.x);
         bounds_.max.y = std::max(bounds_.max.y, corner.y);
     }
+}
+
+void LayoutEffectC::add_transform_parameters(const TransformParameters& which)
+{
+    constexpr Vector2C kZero{0.0f, 0.0f};
+    constexpr Vector2C kOne{1.0f, 1.0f};
+    ParameterGroupC* t = transform_group_;
+    int32_t id = 0;
+    t->add_parameter(new Vector2ParameterC(t, "Position", kZero, id++, 0x81, true, kZero, kZero, 0.1f));
+    if (which.pivot) t->add_parameter(new Vector2ParameterC(t, "Pivot", kZero, id++, 0x301, true, kZero, kZero, 0.1f));
+    if (which.rotation) t->add_parameter(new FloatParameterC(t, "Rotation", 0.0f, id++, 0x41, true, 0.0f, 0.0f, 1.0f));
+    t->add_parameter(new Vector2ParameterC(t, "Scale", kOne, id++, 0x21, true, kZero, kZero, 0.01f));
 }
 
 }  // namespace lumivera

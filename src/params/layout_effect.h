@@ -1,10 +1,10 @@
 #pragma once
 
-#include "timeline/effect.h"
 #include "math/bbox2.h"
 #include "math/matrix2.h"
 #include "math/vector2.h"
 #include "params/parameter_group.h"
+#include "timeline/effect.h"
 
 #include <array>
 #include <cstdint>
@@ -65,6 +65,14 @@ protected:
     void set_file_attribute(int index, FileHandleC* file, int32_t time);
     // The layout point x lands at (x + pivot) x scale + position.
     static Matrix2C placement(const Vector2C& pivot, const Vector2C& scale, const Vector2C& position);
+
+    // The transform parameters a layout effect shows: Position, then Pivot and Rotation where the
+    // effect has them, then Scale, numbered from 0 in that order.
+    struct TransformParameters {
+        bool pivot = false;
+        bool rotation = false;
+    };
+    void add_transform_parameters(const TransformParameters& which);
 
     ParameterGroupC* transform_group() const { return transform_group_; }
     ParameterGroupC* attributes_group() const { return attributes_group_; }

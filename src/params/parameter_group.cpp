@@ -1,9 +1,9 @@
 #include "params/parameter_group.h"
 
-#include "timeline/effect.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 #include "params/parameter.h"
+#include "timeline/effect.h"
 
 namespace lumivera {
 

@@ -1,9 +1,9 @@
 #include "timeline/composition.h"
 
-#include "timeline/effect.h"
 #include "core/sort_keeping_last.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
+#include "timeline/effect.h"
 #include "timeline/layer.h"
 #include "timeline/parameter_references.h"
 

@@ -1,9 +1,9 @@
 #include "timeline/demo_interface.h"
 
 #include "core/device_interface.h"
-#include "timeline/importable.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
+#include "timeline/importable.h"
 
 #include <cctype>
 #include <cstdio>

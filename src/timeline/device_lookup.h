@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/class_ids.h"
-#include "timeline/demo_interface.h"
 #include "core/device_context.h"
 #include "core/device_driver.h"
 #include "core/device_interface.h"
 #include "core/viewport.h"
+#include "timeline/demo_interface.h"
 
 namespace lumivera {
 
@@ -23,12 +23,28 @@ T* find_device(const DemoInterfaceC* demo, ClassId id)
     return find_device<T>(demo ? demo->get_device_context() : nullptr, id);
 }
 
-// The first component of category `super_id`, as a T.
-template <typename T>
-T* find_device_by_category(const DemoInterfaceC* demo, ClassId super_id)
+// The document's graphics component: its device of the graphics category, which every class
+// finds the same way.
+inline DeviceInterfaceC* graphics_component(const DeviceContextC* devices)
 {
-    const DeviceContextC* devices = demo ? demo->get_device_context() : nullptr;
-    return devices ? dynamic_cast<T*>(devices->find_by_super_class_id(super_id)) : nullptr;
+    return devices ? devices->find_by_super_class_id(super_class::kGraphicsDevice) : nullptr;
+}
+
+inline DeviceInterfaceC* graphics_component(const DemoInterfaceC* demo)
+{
+    return graphics_component(demo ? demo->get_device_context() : nullptr);
+}
+
+// The graphics device the document draws with; null when there is none, or its graphics
+// component is no device driver.
+inline DeviceDriverC* graphics_device(const DeviceContextC* devices)
+{
+    return dynamic_cast<DeviceDriverC*>(graphics_component(devices));
+}
+
+inline DeviceDriverC* graphics_device(const DemoInterfaceC* demo)
+{
+    return dynamic_cast<DeviceDriverC*>(graphics_component(demo));
 }
 
 // The viewport a device driver hands out (its render target's while one is set).

@@ -4,7 +4,6 @@
 #include "core/class_registry.h"
 #include "core/device_context.h"
 #include "core/device_interface.h"
-#include "timeline/importable.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 #include "docfile/source_file.h"
@@ -13,6 +12,7 @@
 #include "timeline/composition.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
+#include "timeline/importable.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/editable_object.h"
 #include "core/class_ids.h"
+#include "core/editable_object.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #include "timeline/file_list.h"
 
-#include "timeline/importable.h"
 #include "core/undo.h"
 #include "timeline/file_handle.h"
+#include "timeline/importable.h"
 #include "timeline/parameter_references.h"
 
 #include <string>

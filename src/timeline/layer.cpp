@@ -1,11 +1,11 @@
 #include "timeline/layer.h"
 
 #include "core/class_registry.h"
-#include "timeline/effect.h"
 #include "core/undo.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 #include "timeline/composition.h"
+#include "timeline/effect.h"
 #include "timeline/time_segment_list.h"
 
 #include <algorithm>

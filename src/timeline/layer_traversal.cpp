@@ -1,7 +1,7 @@
 #include "timeline/layer_traversal.h"
 
-#include "timeline/effect.h"
 #include "timeline/composition.h"
+#include "timeline/effect.h"
 #include "timeline/layer.h"
 #include "timeline/ticks.h"
 #include "timeline/time_segment_list.h"

@@ -1,9 +1,9 @@
 #include "timeline/parameter_references.h"
 
-#include "timeline/effect.h"
 #include "params/file_parameter.h"
 #include "params/link_parameter.h"
 #include "params/parameter_group.h"
+#include "timeline/effect.h"
 #include "timeline/file_handle.h"
 
 namespace lumivera {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "timeline/importable.h"
 #include "core/class_ids.h"
+#include "timeline/importable.h"
 
 #include <cstdint>
 

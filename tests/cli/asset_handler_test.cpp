@@ -4,9 +4,9 @@
 #include "cli/inspect.h"
 #include "cli/json_path.h"
 #include "core/class_registry.h"
-#include "timeline/document.h"
 #include "support/temp_files.h"
 #include "support/test_classes.h"
+#include "timeline/document.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
 

@@ -1,11 +1,11 @@
 // What `render` leaves behind when it is stopped or cannot write, and `render --benchmark`.
 #include "core/class_registry.h"
 #include "core/device_context.h"
-#include "timeline/document.h"
 #include "gldevice/gl_device_driver.h"
 #include "platform/png_file.h"
 #include "support/program.h"
 #include "timeline/composition.h"
+#include "timeline/document.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "timeline/demo_interface.h"
 #include "core/class_ids.h"
 #include "core/device_context.h"
 #include "support/test_classes.h"
+#include "timeline/demo_interface.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
 

@@ -1,7 +1,7 @@
-#include "timeline/demo_interface.h"
 #include "support/chunk_files.h"
 #include "support/temp_files.h"
 #include "support/test_classes.h"
+#include "timeline/demo_interface.h"
 #include "timeline/time_segment_list.h"
 
 #include <gtest/gtest.h>
@@ -121,8 +121,8 @@ TEST(Importable, BaseOperations)
 }  // namespace
 }  // namespace lumivera
 
-#include "timeline/picture_importable.h"
 #include "math/bbox2.h"
+#include "timeline/picture_importable.h"
 
 namespace lumivera {
 namespace {

@@ -1,9 +1,9 @@
 // Where Document::save writes: whole files, only over a regular file or under a new name.
 #include "core/class_registry.h"
 #include "core/device_context.h"
-#include "timeline/document.h"
 #include "support/temp_files.h"
 #include "support/test_classes.h"
+#include "timeline/document.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 
 #include "app/builtin_classes.h"
 #include "core/class_registry.h"
-#include "timeline/document.h"
 #include "plugins/image/png_image.h"
 #include "plugins/scene3d/ase_importer.h"
 #include "plugins/spline/spline_importer.h"
 #include "support/chunk_files.h"
 #include "support/temp_files.h"
+#include "timeline/document.h"
 
 #include <gtest/gtest.h>
 

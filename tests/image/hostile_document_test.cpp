@@ -1,9 +1,9 @@
 #include "app/builtin_classes.h"
 #include "cli/build.h"
 #include "core/class_registry.h"
-#include "timeline/document.h"
 #include "platform/png_file.h"
 #include "support/temp_files.h"
+#include "timeline/document.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

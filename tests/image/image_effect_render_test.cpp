@@ -1,6 +1,5 @@
 #include "plugins/image/image_effect.h"
 
-#include "timeline/demo_interface.h"
 #include "core/device_context.h"
 #include "params/color_parameter.h"
 #include "params/file_parameter.h"
@@ -11,6 +10,7 @@
 #include "plugins/image/png_image.h"
 #include "plugins/spectrum/audio_spectrum.h"
 #include "support/headless_gl.h"
+#include "timeline/demo_interface.h"
 #include "timeline/file_handle.h"
 #include "timeline/time_context.h"
 

@@ -1,7 +1,6 @@
 #include "plugins/image/image_effect.h"
 
 #include "core/class_registry.h"
-#include "timeline/demo_interface.h"
 #include "core/device_context.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
@@ -15,6 +14,7 @@
 #include "params/vector_parameter.h"
 #include "plugins/image/png_image.h"
 #include "support/temp_files.h"
+#include "timeline/demo_interface.h"
 #include "timeline/file_handle.h"
 
 #include <gtest/gtest.h>

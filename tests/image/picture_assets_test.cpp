@@ -3,10 +3,10 @@
 
 #include "app/builtin_classes.h"
 #include "core/class_registry.h"
-#include "timeline/document.h"
 #include "platform/png_file.h"
 #include "plugins/image/png_image.h"
 #include "support/temp_files.h"
+#include "timeline/document.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
 

@@ -3,15 +3,15 @@
 
 #include "app/builtin_classes.h"
 #include "core/class_registry.h"
-#include "timeline/demo_interface.h"
 #include "core/device_context.h"
-#include "timeline/document.h"
 #include "gldevice/gl_device_driver.h"
 #include "plugins/image/lzo_block.h"
 #include "plugins/image/png_image.h"
 #include "support/headless_gl.h"
 #include "support/temp_files.h"
 #include "support/test_classes.h"
+#include "timeline/demo_interface.h"
+#include "timeline/document.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
 

@@ -1,7 +1,6 @@
 #include "plugins/image/png_image.h"
 
 #include "core/class_registry.h"
-#include "timeline/demo_interface.h"
 #include "core/device_context.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
@@ -9,6 +8,7 @@
 #include "support/headless_gl.h"
 #include "support/temp_files.h"
 #include "support/test_classes.h"
+#include "timeline/demo_interface.h"
 
 #include <gtest/gtest.h>
 

@@ -3,15 +3,15 @@
 #include "cli/render.h"
 #include "core/class_ids.h"
 #include "core/class_registry.h"
-#include "timeline/effect.h"
-#include "timeline/importable.h"
-#include "timeline/document.h"
 #include "platform/png_file.h"
 #include "support/headless_gl.h"
 #include "support/temp_files.h"
 #include "timeline/composition.h"
+#include "timeline/document.h"
+#include "timeline/effect.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
+#include "timeline/importable.h"
 #include "timeline/layer.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,6 @@
 // A headless 400 x 240 device (one layout unit a pixel) with the objects nested compositions
 // need, and builders for compositions of flat image-effect squares.
 
-#include "timeline/demo_interface.h"
 #include "core/device_context.h"
 #include "params/color_parameter.h"
 #include "params/file_parameter.h"
@@ -14,6 +13,7 @@
 #include "plugins/scene/scene_effect.h"
 #include "support/headless_gl.h"
 #include "timeline/composition.h"
+#include "timeline/demo_interface.h"
 #include "timeline/file_handle.h"
 #include "timeline/layer.h"
 #include "timeline/time_context.h"

@@ -1,7 +1,6 @@
 #include "app/builtin_classes.h"
 #include "core/class_registry.h"
 #include "core/device_context.h"
-#include "timeline/document.h"
 #include "params/controller.h"
 #include "params/file_key.h"
 #include "plugins/scene/scene_to_image.h"
@@ -9,6 +8,7 @@
 #include "scene/nested_stage.h"
 #include "support/chunk_files.h"
 #include "support/temp_files.h"
+#include "timeline/document.h"
 #include "timeline/file_list.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,3 @@
-#include "timeline/demo_interface.h"
 #include "core/device_context.h"
 #include "docfile/chunk_reader.h"
 #include "params/file_parameter.h"
@@ -12,6 +11,7 @@
 #include "support/chunk_files.h"
 #include "support/headless_gl.h"
 #include "support/temp_files.h"
+#include "timeline/demo_interface.h"
 #include "timeline/file_handle.h"
 #include "timeline/time_context.h"
 

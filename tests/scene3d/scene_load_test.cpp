@@ -1,4 +1,3 @@
-#include "timeline/demo_interface.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 #include "plugins/scene3d/ase_importer.h"
@@ -6,6 +5,7 @@
 #include "scene3d/scene_bytes.h"
 #include "support/chunk_files.h"
 #include "support/temp_files.h"
+#include "timeline/demo_interface.h"
 #include "timeline/time_context.h"
 
 #include <gtest/gtest.h>

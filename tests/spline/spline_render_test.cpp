@@ -1,7 +1,6 @@
 // The spline effect drawn on a real headless device: where the ribbon lies, how wide its
 // stripes are, what colour or texture it takes, which camera looks at it, and the tunnel.
 
-#include "timeline/demo_interface.h"
 #include "core/device_context.h"
 #include "params/file_parameter.h"
 #include "params/float_parameter.h"
@@ -14,6 +13,7 @@
 #include "plugins/spline/spline_importer.h"
 #include "scene3d/scene_bytes.h"
 #include "support/headless_gl.h"
+#include "timeline/demo_interface.h"
 #include "timeline/file_handle.h"
 #include "timeline/time_context.h"
 

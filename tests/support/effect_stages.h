@@ -4,9 +4,7 @@
 // path worth reaching. Tests that go through every effect share them.
 
 #include "core/class_registry.h"
-#include "timeline/demo_interface.h"
 #include "core/device_context.h"
-#include "timeline/effect.h"
 #include "params/color_parameter.h"
 #include "params/file_parameter.h"
 #include "params/float_parameter.h"
@@ -22,13 +20,15 @@
 #include "plugins/scene3d/simple_engine_effect.h"
 #include "plugins/spline/spline_effect.h"
 #include "plugins/spline/spline_importer.h"
-#include "timeline/composition.h"
-#include "timeline/layer.h"
-#include "timeline/time_segment_list.h"
 #include "scene3d/scene_bytes.h"
 #include "support/headless_gl.h"
+#include "timeline/composition.h"
+#include "timeline/demo_interface.h"
+#include "timeline/effect.h"
 #include "timeline/file_handle.h"
+#include "timeline/layer.h"
 #include "timeline/time_context.h"
+#include "timeline/time_segment_list.h"
 
 #include <gtest/gtest.h>
 

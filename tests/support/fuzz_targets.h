@@ -12,7 +12,6 @@
 #include "cli/document_json.h"
 #include "core/class_registry.h"
 #include "docfile/chunk_writer.h"
-#include "timeline/document.h"
 #include "plugins/image/picture_record.h"
 #include "plugins/image/picture_resample.h"
 #include "plugins/scene3d/scene_format.h"
@@ -25,6 +24,7 @@
 #include "support/gl_state.h"
 #include "support/headless_gl.h"
 #include "timeline/composition.h"
+#include "timeline/document.h"
 #include "timeline/time_context.h"
 #include "timeline/time_key.h"
 

@@ -8,10 +8,10 @@
 #include "core/class_ids.h"
 #include "core/class_registry.h"
 #include "core/device_interface.h"
-#include "timeline/effect.h"
-#include "timeline/importable.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
+#include "timeline/effect.h"
+#include "timeline/importable.h"
 
 #include <string>
 #include <vector>

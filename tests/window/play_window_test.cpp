@@ -2,11 +2,11 @@
 // way a person would: a click, or the window's close request.
 #include "core/class_registry.h"
 #include "core/device_context.h"
-#include "timeline/document.h"
 #include "gldevice/gl_device_driver.h"
 #include "support/program.h"
 #include "support/temp_files.h"
 #include "timeline/composition.h"
+#include "timeline/document.h"
 
 #include <gtest/gtest.h>
 

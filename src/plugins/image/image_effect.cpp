@@ -1,10 +1,7 @@
 #include "plugins/image/image_effect.h"
 
-#include "timeline/demo_interface.h"
 #include "core/device_context.h"
 #include "core/device_driver.h"
-#include "timeline/device_lookup.h"
-#include "timeline/picture_importable.h"
 #include "core/result.h"
 #include "core/viewport.h"
 #include "docfile/chunk_reader.h"
@@ -19,8 +16,11 @@
 #include "params/vector_parameter.h"
 #include "plugins/image/png_image.h"
 #include "plugins/spectrum/audio_spectrum.h"
+#include "timeline/demo_interface.h"
+#include "timeline/device_lookup.h"
 #include "timeline/file_handle.h"
 #include "timeline/layer.h"
+#include "timeline/picture_importable.h"
 #include "timeline/time_segment_list.h"
 
 #include <GLES/gl.h>
@@ -79,11 +79,7 @@ const ClassDescriptorC& ImageEffectC::descriptor()
 
 ImageEffectC::ImageEffectC()
 {
-    ParameterGroupC* t = transform_group();
-    t->add_parameter(new Vector2ParameterC(t, "Position", kZero2, kPosition, 129, true, kZero2, kZero2, 0.1f));
-    t->add_parameter(new Vector2ParameterC(t, "Pivot", kZero2, kPivot, 769, true, kZero2, kZero2, 0.1f));
-    t->add_parameter(new FloatParameterC(t, "Rotation", 0.0f, kRotation, 65, true, 0.0f, 0.0f, 1.0f));
-    t->add_parameter(new Vector2ParameterC(t, "Scale", kOne2, kScale, 33, true, kZero2, kZero2, 0.01f));
+    add_transform_parameters({.pivot = true, .rotation = true});
 
     ParameterGroupC* a = attributes_group();
     a->add_parameter(new FileParameterC(a, "Image", super_class::kPictureImportable, ClassId{}, kImage, 8, true));
@@ -269,7 +265,7 @@ void ImageEffectC::render(int32_t t)
     const int32_t blend = value_at<IntParameterC>(ag, kBlend, t, int32_t{0});
 
     // 8. Device and viewport.
-    auto* device = find_device<DeviceDriverC>(devices, class_ids::kGlDeviceDriver);
+    auto* device = graphics_device(devices);
     ViewportC* viewport = viewport_of(device);
     if (!device || !viewport) return;
 

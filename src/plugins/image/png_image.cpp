@@ -1,13 +1,14 @@
 #include "plugins/image/png_image.h"
 #include "core/class_ids.h"
 
-#include "timeline/demo_interface.h"
 #include "core/device_context.h"
 #include "core/device_interface.h"
 #include "core/result.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 #include "plugins/image/lzo_block.h"
+#include "timeline/demo_interface.h"
+#include "timeline/device_lookup.h"
 
 #include <GLES/gl.h>
 
@@ -156,9 +157,7 @@ bool PngImageC::import_file(const char* source)
 
 bool PngImageC::has_gl_device() const
 {
-    DemoInterfaceC* demo = get_demo_interface();
-    DeviceContextC* devices = demo ? demo->get_device_context() : nullptr;
-    return devices && devices->find_by_class_id(class_ids::kGlDeviceDriver);
+    return graphics_component(get_demo_interface()) != nullptr;
 }
 
 void PngImageC::initialise(int reason, DemoInterfaceC* demo)
@@ -166,8 +165,7 @@ void PngImageC::initialise(int reason, DemoInterfaceC* demo)
     ImportableC::initialise(reason, demo);
     DemoInterfaceC* stored = get_demo_interface();
     if (!stored) return;
-    DeviceContextC* devices = stored->get_device_context();
-    DeviceInterfaceC* driver = devices ? devices->find_by_class_id(class_ids::kGlDeviceDriver) : nullptr;
+    DeviceInterfaceC* driver = graphics_component(stored);
     if (reason == 2) {
         // The device lost its context: the texture names are gone with it.
         if (driver && driver->get_state() == 2)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/class_descriptor.h"
-#include "timeline/picture_importable.h"
 #include "math/bbox2.h"
 #include "plugins/image/picture_record.h"
+#include "timeline/picture_importable.h"
 
 #include <array>
 #include <span>

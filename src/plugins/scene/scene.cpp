@@ -1,6 +1,5 @@
 #include "plugins/scene/scene.h"
 
-#include "timeline/effect.h"
 #include "core/result.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
@@ -9,6 +8,7 @@
 #include "params/file_parameter.h"
 #include "params/parameter_group.h"
 #include "timeline/composition.h"
+#include "timeline/effect.h"
 #include "timeline/file_handle.h"
 #include "timeline/layer.h"
 

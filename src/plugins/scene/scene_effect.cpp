@@ -1,7 +1,5 @@
 #include "plugins/scene/scene_effect.h"
 
-#include "timeline/demo_interface.h"
-#include "timeline/device_lookup.h"
 #include "core/result.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
@@ -11,6 +9,8 @@
 #include "plugins/scene/nested_render.h"
 #include "plugins/scene/scene.h"
 #include "timeline/composition.h"
+#include "timeline/demo_interface.h"
+#include "timeline/device_lookup.h"
 #include "timeline/file_handle.h"
 
 #include <cmath>
@@ -45,9 +45,7 @@ const ClassDescriptorC& SceneEffectC::descriptor()
 
 SceneEffectC::SceneEffectC()
 {
-    ParameterGroupC* t = transform_group();
-    t->add_parameter(new Vector2ParameterC(t, "Position", kZero2, kPosition, 0x81, true, kZero2, kZero2, 0.1f));
-    t->add_parameter(new Vector2ParameterC(t, "Scale", kOne2, kScale, 0x21, true, kZero2, kZero2, 0.01f));
+    add_transform_parameters({});
 
     ParameterGroupC* a = attributes_group();
     a->add_parameter(new FileParameterC(a, "Scene", ClassId{}, class_ids::kScene, kScene, 8, true));
@@ -111,7 +109,7 @@ void SceneEffectC::render(int32_t t)
     place(transform, half_width, half_height);
     if (!nested) return;
 
-    auto* device = find_device_by_category<DeviceDriverC>(demo, super_class::kGraphicsDevice);
+    auto* device = graphics_device(demo);
     ViewportC* viewport = viewport_of(device);
     if (!viewport) return;
 

@@ -1,6 +1,5 @@
 #include "plugins/scene/scene_to_image.h"
 
-#include "timeline/device_lookup.h"
 #include "core/render_buffer.h"
 #include "core/result.h"
 #include "docfile/chunk_reader.h"
@@ -10,6 +9,7 @@
 #include "plugins/scene/scene.h"
 #include "plugins/scene/shared_buffer.h"
 #include "timeline/composition.h"
+#include "timeline/device_lookup.h"
 #include "timeline/file_handle.h"
 #include "timeline/layer_traversal.h"
 
@@ -229,7 +229,7 @@ void SceneToImageC::prepare_buffer()
         if (!viewport) return;
         if (viewport->get_width() == width && viewport->get_height() == height) return;
     } else {
-        auto* device = find_device_by_category<DeviceDriverC>(get_demo_interface(), super_class::kGraphicsDevice);
+        auto* device = graphics_device(get_demo_interface());
         if (!device) return;
         buffer_ = device->create_render_buffer();
         if (!buffer_) return;
@@ -265,7 +265,7 @@ void SceneToImageC::render(int32_t time)
         buffer = shared->get_render_buffer();
     }
     if (!buffer) return;
-    auto* device = find_device_by_category<DeviceDriverC>(get_demo_interface(), super_class::kGraphicsDevice);
+    auto* device = graphics_device(get_demo_interface());
     if (!device) return;
     // An empty picture or a length of 0 or less gives nothing to draw; nesting is bounded.
     const float width = float(nested->get_width());

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/class_descriptor.h"
-#include "timeline/picture_importable.h"
 #include "math/bbox2.h"
+#include "timeline/picture_importable.h"
 
 #include <cstdint>
 #include <limits>

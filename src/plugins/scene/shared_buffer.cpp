@@ -1,10 +1,10 @@
 #include "plugins/scene/shared_buffer.h"
 
-#include "timeline/device_lookup.h"
 #include "core/render_buffer.h"
 #include "core/result.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
+#include "timeline/device_lookup.h"
 #include "timeline/file_handle.h"
 
 #include <cstdio>
@@ -128,7 +128,7 @@ void SharedBufferC::bind_texture(DeviceDriverC* device, int32_t time, uint32_t f
 void SharedBufferC::create_buffer()
 {
     if (get_owner() || !get_demo_interface()) return;
-    auto* device = find_device_by_category<DeviceDriverC>(get_demo_interface(), super_class::kGraphicsDevice);
+    auto* device = graphics_device(get_demo_interface());
     if (!device) return;
     if (!buffer_) buffer_ = device->create_render_buffer();
     if (!buffer_) return;

@@ -1,13 +1,13 @@
 #include "plugins/scene3d/ase_importer.h"
 
-#include "timeline/demo_interface.h"
-#include "timeline/device_lookup.h"
-#include "timeline/picture_importable.h"
 #include "core/result.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 #include "plugins/scene3d/scene_format.h"
+#include "timeline/demo_interface.h"
+#include "timeline/device_lookup.h"
 #include "timeline/file_handle.h"
+#include "timeline/picture_importable.h"
 #include "timeline/time_context.h"
 
 namespace lumivera {
@@ -130,8 +130,8 @@ float AseImporterC::get_end_time() const
 
 void AseImporterC::device_changed(int reason)
 {
+    // Scenes keep nothing on the device: its changes leave them as they are.
     (void)reason;
-    (void)find_device<DeviceInterfaceC>(get_demo_interface(), class_ids::kGlDeviceDriver);
 }
 
 }  // namespace lumivera

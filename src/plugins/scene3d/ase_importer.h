@@ -3,8 +3,8 @@
 // The public face of the 3D scene plug-in: the importable that holds a scene, and the scene model
 // that effects draw or take camera views from.
 #include "core/class_descriptor.h"
-#include "timeline/importable.h"
 #include "plugins/scene3d/scene_model.h"
+#include "timeline/importable.h"
 
 #include <memory>
 #include <string>

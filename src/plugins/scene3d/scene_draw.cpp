@@ -1,8 +1,8 @@
 // Evaluation and drawing of a 3D scene: fixed-function GL with client-side arrays taken straight
 // from the loaded vertex data.
-#include "timeline/picture_importable.h"
 #include "plugins/scene3d/scene_model.h"
 #include "timeline/file_handle.h"
+#include "timeline/picture_importable.h"
 
 #include <GLES/gl.h>
 

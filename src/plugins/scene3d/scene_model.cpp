@@ -152,6 +152,22 @@ SceneNodeC* Scene3DC::find_first_camera(SceneNodeC* node) const
     return nullptr;
 }
 
+SceneNodeC* Scene3DC::choose_camera(int32_t index) const
+{
+    if (index >= 0 && size_t(index) < camera_nodes_.size()) return camera_nodes_[size_t(index)];
+    return find_first_camera(root_.get());
+}
+
+std::optional<std::array<float, 16>> targeted_camera_view(SceneNodeC* camera_node)
+{
+    auto* camera = camera_node ? dynamic_cast<CameraObjectC*>(camera_node->object) : nullptr;
+    SceneNodeC* target = camera ? camera->get_target() : nullptr;
+    if (!target) return std::nullopt;
+    const std::array<float, 16>& w = camera_node->world_matrix;
+    const std::array<float, 16>& tw = target->world_matrix;
+    return look_at_view({w[12], w[13], w[14]}, {tw[12], tw[13], tw[14]}, {0.0f, 1.0f, 0.0f});
+}
+
 std::array<float, 16> look_at_view(const Vector3C& eye, const Vector3C& target, const Vector3C& up)
 {
     const Vector3C f = normalised({eye.x - target.x, eye.y - target.y, eye.z - target.z});

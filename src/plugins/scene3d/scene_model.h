@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -159,6 +160,9 @@ public:
     void draw(int pass);
     // The node itself when it carries a camera, else the first camera below it, depth first.
     SceneNodeC* find_first_camera(SceneNodeC* node) const;
+    // The camera a view of the scene uses: node `index` of the camera list, or else the first
+    // camera depth-first; null when there is none.
+    SceneNodeC* choose_camera(int32_t index) const;
     // Empties the scene down to a fresh root.
     void clear();
 
@@ -202,6 +206,10 @@ private:
 
 // The classic look-at view matrix (column-major): rows side, up and backward.
 std::array<float, 16> look_at_view(const Vector3C& eye, const Vector3C& target, const Vector3C& up);
+
+// The view from a camera node towards its target (y up); nothing for no node, a node listed as a
+// camera that carries another object, or a camera without target.
+std::optional<std::array<float, 16>> targeted_camera_view(SceneNodeC* camera_node);
 
 // Loads `view` as the modelview matrix and culls the faces that its handedness turns away:
 // front faces for a right-handed view (as look_at_view gives), back faces otherwise.

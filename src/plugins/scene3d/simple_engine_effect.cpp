@@ -1,7 +1,5 @@
 #include "plugins/scene3d/simple_engine_effect.h"
 
-#include "timeline/demo_interface.h"
-#include "timeline/device_lookup.h"
 #include "core/result.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
@@ -11,6 +9,8 @@
 #include "params/int_parameter.h"
 #include "params/vector_parameter.h"
 #include "plugins/scene3d/ase_importer.h"
+#include "timeline/demo_interface.h"
+#include "timeline/device_lookup.h"
 #include "timeline/file_handle.h"
 
 #include <GLES/gl.h>
@@ -48,30 +48,13 @@ std::array<float, 16> axis_view(const std::array<float, 16>& w)
     return m;
 }
 
-// The camera node `index` of the scene's list, or else the first camera depth-first.
-SceneNodeC* choose_camera(const Scene3DC& scene, int32_t index)
-{
-    const auto cameras = scene.get_camera_nodes();
-    if (index >= 0 && size_t(index) < cameras.size()) return cameras[size_t(index)];
-    return scene.find_first_camera(&scene.get_root());
-}
-
 void load_camera_view(SceneNodeC* camera_node)
 {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     if (!camera_node) return;
-    const std::array<float, 16>& w = camera_node->world_matrix;
-    // A node listed as a camera may carry another object; it then has no target.
-    auto* camera = dynamic_cast<CameraObjectC*>(camera_node->object);
-    if (SceneNodeC* target = camera ? camera->get_target() : nullptr) {
-        const std::array<float, 16>& tw = target->world_matrix;
-        const std::array<float, 16> view =
-            look_at_view({w[12], w[13], w[14]}, {tw[12], tw[13], tw[14]}, {0.0f, 1.0f, 0.0f});
-        glLoadMatrixf(view.data());
-    } else {
-        glLoadMatrixf(axis_view(w).data());
-    }
+    if (const auto view = targeted_camera_view(camera_node)) glLoadMatrixf(view->data());
+    else glLoadMatrixf(axis_view(camera_node->world_matrix).data());
 }
 
 }  // namespace
@@ -92,10 +75,7 @@ const ClassDescriptorC& SimpleEngineEffectC::descriptor()
 
 SimpleEngineEffectC::SimpleEngineEffectC()
 {
-    ParameterGroupC* t = transform_group();
-    t->add_parameter(new Vector2ParameterC(t, "Position", kZero2, kPosition, 0x81, true, kZero2, kZero2, 0.1f));
-    t->add_parameter(new Vector2ParameterC(t, "Pivot", kZero2, kPivot, 0x301, true, kZero2, kZero2, 0.1f));
-    t->add_parameter(new Vector2ParameterC(t, "Scale", kOne2, kScale, 0x21, true, kZero2, kZero2, 0.01f));
+    add_transform_parameters({.pivot = true});
 
     ParameterGroupC* a = attributes_group();
     a->add_parameter(new FloatParameterC(a, "Aspect", 1.0f, kAspect, 1, true, 0.01f, 10.0f, 0.01f));
@@ -148,7 +128,7 @@ void SimpleEngineEffectC::render(int32_t t)
                                          value_at<Vector2ParameterC>(tg, kScale, t, kOne2),
                                          value_at<Vector2ParameterC>(tg, kPosition, t, kZero2));
 
-    auto* device = find_device<DeviceDriverC>(demo, class_ids::kGlDeviceDriver);
+    auto* device = graphics_device(demo);
     ViewportC* viewport = viewport_of(device);
     if (!viewport) return;
 
@@ -178,7 +158,7 @@ void SimpleEngineEffectC::render(int32_t t)
     importer->update(file_time);
 
     const SavedDrawState saved;
-    load_camera_view(choose_camera(*scene, value_at<IntParameterC>(ag, kCamera, t, int32_t{0})));
+    load_camera_view(scene->choose_camera(value_at<IntParameterC>(ag, kCamera, t, int32_t{0})));
 
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glDepthFunc(GL_LEQUAL);

@@ -1,8 +1,5 @@
 #include "plugins/spline/spline_effect.h"
 
-#include "timeline/demo_interface.h"
-#include "timeline/device_lookup.h"
-#include "timeline/picture_importable.h"
 #include "core/result.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
@@ -13,7 +10,10 @@
 #include "params/vector_parameter.h"
 #include "plugins/scene3d/ase_importer.h"
 #include "plugins/spline/spline_importer.h"
+#include "timeline/demo_interface.h"
+#include "timeline/device_lookup.h"
 #include "timeline/file_handle.h"
+#include "timeline/picture_importable.h"
 
 #include <GLES/gl.h>
 
@@ -45,27 +45,6 @@ private:
     GLint mode_ = GL_BACK;
 };
 
-// The camera node `index` of the scene's list, or else the first camera depth-first.
-SceneNodeC* choose_camera(const Scene3DC& scene, int32_t index)
-{
-    const auto cameras = scene.get_camera_nodes();
-    if (index >= 0 && size_t(index) < cameras.size()) return cameras[size_t(index)];
-    return scene.find_first_camera(&scene.get_root());
-}
-
-// The view through a scene camera that looks at its target; the identity for a camera without
-// one (or no camera).
-std::array<float, 16> scene_camera_view(SceneNodeC* camera_node)
-{
-    // A node listed as a camera may carry another object; it then has no target.
-    auto* camera = camera_node ? dynamic_cast<CameraObjectC*>(camera_node->object) : nullptr;
-    SceneNodeC* target = camera ? camera->get_target() : nullptr;
-    if (!target) return kIdentity;
-    const std::array<float, 16>& w = camera_node->world_matrix;
-    const std::array<float, 16>& tw = target->world_matrix;
-    return look_at_view({w[12], w[13], w[14]}, {tw[12], tw[13], tw[14]}, {0.0f, 1.0f, 0.0f});
-}
-
 void disable_client_arrays()
 {
     glDisableClientState(GL_VERTEX_ARRAY);
@@ -96,10 +75,7 @@ const ClassDescriptorC& SplineEffectC::descriptor()
 
 SplineEffectC::SplineEffectC()
 {
-    ParameterGroupC* t = transform_group();
-    t->add_parameter(new Vector2ParameterC(t, "Position", kZero2, kPosition, 129, true, kZero2, kZero2, 0.1f));
-    t->add_parameter(new Vector2ParameterC(t, "Pivot", kZero2, kPivot, 769, true, kZero2, kZero2, 0.1f));
-    t->add_parameter(new Vector2ParameterC(t, "Scale", kOne2, kScale, 33, true, kZero2, kZero2, 0.01f));
+    add_transform_parameters({.pivot = true});
 
     ParameterGroupC* a = attributes_group();
     a->add_parameter(new FloatParameterC(a, "Aspect", 1.0f, kAspect, 1, true, 0.01f, 10.0f, 0.01f));
@@ -158,7 +134,7 @@ void SplineEffectC::render(int32_t t)
                     value_at<Vector2ParameterC>(tg, kPosition, t, kZero2)),
           kHalfWidth, kHalfHeight);
 
-    auto* device = find_device<DeviceDriverC>(demo, class_ids::kGlDeviceDriver);
+    auto* device = graphics_device(demo);
     ViewportC* viewport = viewport_of(device);
     if (!viewport) return;
     const BBox2C& box = bounds();
@@ -222,7 +198,9 @@ void SplineEffectC::render(int32_t t)
         Scene3DC* scene = scene_importer ? scene_importer->get_scene() : nullptr;
         if (!scene) return;
         scene_importer->update(scene_time);
-        last_view_ = scene_camera_view(choose_camera(*scene, value_at<IntParameterC>(ag, kCamera, t, int32_t{0})));
+        // The identity for a camera without target (or no camera).
+        last_view_ = targeted_camera_view(scene->choose_camera(value_at<IntParameterC>(ag, kCamera, t, int32_t{0})))
+                         .value_or(kIdentity);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         if (last_view_ != kIdentity) {
