@@ -3,14 +3,9 @@
 #include "core/device_driver.h"
 #include "platform/atomic_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <span>
 
 namespace lumivera {
@@ -23,47 +18,6 @@ constexpr size_t kDigits = 6;
 constexpr size_t kMaxDigits = 20;
 // Frames waiting per worker: enough to keep every worker busy while one file is written.
 constexpr size_t kSlotsPerWorker = 2;
-
-// Writes `bytes` to `temporary`, then renames it to `path` when that is a regular file or free;
-// on failure the temporary file is removed and `problem` says why (strerror: "No space left on
-// device", "File too large", ...). Plain system calls: no stream buffer to allocate per frame,
-// and errno is the write's own.
-bool write_file(const std::string& path, const std::string& temporary, std::span<const uint8_t> bytes,
-                std::string& problem)
-{
-    // A leftover of a killed render, or whatever else took the name, makes way for a new file.
-    ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        problem = std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written > 0)
-            done += size_t(written);
-        else if (written < 0 && errno != EINTR)
-            ok = false;
-    }
-    if (!ok) problem = std::strerror(errno);
-    if (::close(fd) != 0 && ok) {
-        problem = std::strerror(errno);
-        ok = false;
-    }
-    if (ok) {
-        if (std::string refusal = refusal_to_replace(path); !refusal.empty()) {
-            problem = std::move(refusal);
-            ok = false;
-        } else if (::rename(temporary.c_str(), path.c_str()) != 0) {
-            problem = std::strerror(errno);
-            ok = false;
-        }
-    }
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
-}
 }  // namespace
 
 PngFolderSink::PngFolderSink(const std::filesystem::path& folder, int workers, int png_level)
@@ -123,7 +77,7 @@ bool PngFolderSink::take_frame(DeviceDriverC& device, size_t index, int32_t)
             return false;
         }
         if (!encoder_.encode(width, height, 32, rgba_, RowOrder::kBottomFirst, png_, problem_) ||
-            !write_file(path_, temporary_, png_, problem_))
+            !write_bytes_atomically(path_, temporary_, png_, problem_))
             return false;
         ++written_;
         return true;
@@ -184,7 +138,7 @@ void PngFolderSink::write_in_order()
     while (!failed_) {
         Slot& slot = slots_[next_write_ % slots_.size()];
         if (slot.state != Slot::kCompressed || slot.sequence != next_write_) return;
-        if (!write_file(slot.path, slot.temporary, slot.png, slot.problem)) {
+        if (!write_bytes_atomically(slot.path, slot.temporary, slot.png, slot.problem)) {
             fail(slot.path, slot.problem);
             return;
         }

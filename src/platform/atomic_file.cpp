@@ -60,6 +60,15 @@ bool flush_to_disk(const std::string& path)
     return ::close(fd) == 0 && synced;
 }
 
+// The permissions of the regular file `target` that a finished file replaces; -1 when there is
+// none, and the new file gets those of any new file.
+mode_t replaced_mode(const char* target)
+{
+    struct stat replaced {};
+    if (::stat(target, &replaced) == 0 && S_ISREG(replaced.st_mode)) return replaced.st_mode & 07777;
+    return mode_t(-1);
+}
+
 }  // namespace
 
 std::string refusal_to_replace(const std::filesystem::path& path)
@@ -101,11 +110,8 @@ std::string create_temporary_beside(const std::filesystem::path& target, std::st
     }
     // mkstemp makes the file private; the finished file keeps the permissions of the one it
     // replaces, or gets those of any new file.
-    struct stat replaced {};
-    mode_t mode = 0;
-    if (::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
-        mode = replaced.st_mode & 07777;
-    } else {
+    mode_t mode = replaced_mode(target.c_str());
+    if (mode == mode_t(-1)) {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
@@ -142,6 +148,47 @@ bool write_atomically(const std::filesystem::path& path, const std::function<boo
         ok = false;
     }
     if (ok) ok = replace_with_temporary(temporary, target, problem);
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
+}
+
+bool write_bytes_atomically(const std::string& path, const std::string& temporary, std::span<const uint8_t> bytes,
+                            std::string& problem)
+{
+    // A leftover of a killed run, or whatever else took the name, makes way for a new file.
+    ::unlink(temporary.c_str());
+    // Opened with the permissions of any new file (the umask applies), then given those of the
+    // file it replaces, as write_atomically does; no umask juggling, which threads would race on.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    bool ok = true;
+    if (const mode_t mode = replaced_mode(path.c_str()); mode != mode_t(-1)) ok = ::fchmod(fd, mode) == 0;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written > 0)
+            done += size_t(written);
+        else if (written < 0 && errno != EINTR)
+            ok = false;
+    }
+    if (ok) ok = ::fsync(fd) == 0;
+    if (!ok) problem = std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        problem = std::strerror(errno);
+        ok = false;
+    }
+    if (ok) {
+        if (std::string refusal = refusal_to_replace(path); !refusal.empty()) {
+            problem = std::move(refusal);
+            ok = false;
+        } else if (::rename(temporary.c_str(), path.c_str()) != 0) {
+            problem = std::strerror(errno);
+            ok = false;
+        }
+    }
     if (!ok) ::unlink(temporary.c_str());
     return ok;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 namespace lumivera {
@@ -34,5 +36,12 @@ bool replace_with_temporary(const std::string& temporary, const std::filesystem:
 // and names the file (empty when `write` failed: it reports its own failures).
 bool write_atomically(const std::filesystem::path& path, const std::function<bool(const std::string&)>& write,
                       std::string& problem);
+
+// The same for `bytes` already in memory, with the temporary name given, for a writer called
+// once per frame: plain system calls, no allocation. A leftover file of that name makes way; on
+// failure the temporary file is removed and `problem` is the system's reason ("No space left on
+// device") or why `path` may not be replaced. Signals are the caller's to handle.
+bool write_bytes_atomically(const std::string& path, const std::string& temporary, std::span<const uint8_t> bytes,
+                            std::string& problem);
 
 }  // namespace lumivera
