@@ -186,11 +186,13 @@ bool ApplicationC::set_up_devices()
                 fullscreen_width_ = width;
                 fullscreen_height_ = height;
             }
+            driver->set_renderer(display_.renderer);
             opened = driver->init(instance_, nullptr, kDeviceIdentifier, DeviceDriverC::kModeFullscreen, fullscreen_width_,
                                   fullscreen_height_, bits_per_pixel, &change_handler_);
             if (!opened) diagnostics_.message_box("Error", "Could not initialise graphics device (init fullscreen).");
         } else {
             driver->set_headless(display_.kind == DisplayOptions::kHeadless);
+            driver->set_renderer(display_.renderer);
             const int window_width = display_.width > 0 ? display_.width : width;
             const int window_height = display_.height > 0 ? display_.height : height;
             opened = driver->init(instance_, nullptr, kDeviceIdentifier, DeviceDriverC::kModeWindowed, window_width,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/renderer_kind.h"
+
 #include "app/diagnostics.h"
 #include "app/soundtrack_spectrum.h"
 #include "core/class_registry.h"
@@ -42,6 +44,7 @@ struct DisplayOptions {
     // 0 x 0: the composition's picture size.
     int width = 0;
     int height = 0;
+    RendererChoice renderer = RendererChoice::kAuto;
 };
 
 // Owns everything of one run: the class registry, the document (files, composition, devices),

@@ -8,7 +8,7 @@
 #include "platform/platform_window.h"
 #include "timeline/composition.h"
 
-#include <GLES/gl.h>
+#include "render/fixed_function.h"
 
 #include <algorithm>
 #include <array>
@@ -109,7 +109,10 @@ bool PlayerOverlay::compose(int32_t time)
 {
     std::array<char, 64> line{};
     const double seconds = ticks_per_second_ > 0.0 ? double(time) / ticks_per_second_ : 0.0;
-    std::snprintf(line.data(), line.size(), "%.2f s  %.1f fps\n", seconds, frames_per_second_);
+    // The renderer in use, as `--renderer auto` may pick either.
+    const std::string_view renderer = renderer_name(FixedFunction::current().kind());
+    std::snprintf(line.data(), line.size(), "%.2f s  %.1f fps  %.*s\n", seconds, frames_per_second_,
+                  int(renderer.size()), renderer.data());
     next_.assign(line.data());
     const CompositionMarker* current = nullptr;
     for (int i = 0; i < composition_.get_marker_count(); ++i) {
@@ -172,30 +175,29 @@ void PlayerOverlay::draw_over(DeviceDriverC& device, int32_t time)
     if (width <= 0 || height <= 0) return;
 
     SavedOverlayState state(device, width, height);
+    FixedFunction& gl = FixedFunction::current();
     if (texture_ == 0) {
-        GLuint name = 0;
-        glGenTextures(1, &name);
+        const uint32_t name = gl.gen_texture();
         texture_ = name;
-        glBindTexture(GL_TEXTURE_2D, name);
+        gl.bind_texture(name);
         // Texels land on pixels one to one: no filtering blurs the text.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture_width_, texture_height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl.tex_parameter(gl::kTextureMinFilter, gl::kNearest);
+        gl.tex_parameter(gl::kTextureMagFilter, gl::kNearest);
+        gl.tex_parameter(gl::kTextureWrapS, gl::kClampToEdge);
+        gl.tex_parameter(gl::kTextureWrapT, gl::kClampToEdge);
+        gl.tex_image_2d(gl::kRgba, texture_width_, texture_height_, nullptr);
         texture_stale_ = true;
     } else {
-        glBindTexture(GL_TEXTURE_2D, GLuint(texture_));
+        gl.bind_texture(uint32_t(texture_));
     }
     if (texture_stale_) {
         paint();
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture_width_, texture_height_, GL_RGBA, GL_UNSIGNED_BYTE,
-                        pixels_.data());
+        gl.tex_sub_image_2d(0, 0, texture_width_, texture_height_, gl::kRgba, pixels_.data());
         texture_stale_ = false;
     }
 
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl.color(1.0f, 1.0f, 1.0f, 1.0f);
+    gl.blend_func(gl::kOne, gl::kOneMinusSrcAlpha);
     const auto left = float(kMargin);
     const auto top = float(height - kMargin);
     const auto right = left + float(box_width_);
@@ -203,18 +205,17 @@ void PlayerOverlay::draw_over(DeviceDriverC& device, int32_t time)
     const float u = float(box_width_) / float(texture_width_);
     const float v = float(box_height_) / float(texture_height_);
     // The texture's first row is the text's top.
-    const std::array<GLfloat, 8> corners{left, bottom, right, bottom, left, top, right, top};
-    const std::array<GLfloat, 8> texels{0.0f, v, u, v, 0.0f, 0.0f, u, 0.0f};
-    glVertexPointer(2, GL_FLOAT, 0, corners.data());
-    glTexCoordPointer(2, GL_FLOAT, 0, texels.data());
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    const std::array<float, 8> corners{left, bottom, right, bottom, left, top, right, top};
+    const std::array<float, 8> texels{0.0f, v, u, v, 0.0f, 0.0f, u, 0.0f};
+    gl.vertex_pointer(2, gl::kFloat, 0, corners.data());
+    gl.tex_coord_pointer(2, gl::kFloat, 0, texels.data());
+    gl.draw_arrays(gl::kTriangleStrip, 0, 4);
 }
 
 void PlayerOverlay::release_gl()
 {
     if (texture_ == 0) return;
-    const auto name = GLuint(texture_);
-    glDeleteTextures(1, &name);
+    FixedFunction::current().delete_texture(uint32_t(texture_));
     texture_ = 0;
     texture_stale_ = true;
 }

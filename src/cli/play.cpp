@@ -9,6 +9,7 @@
 #include "cli/size_argument.h"
 #include "cli/soundtrack_choice.h"
 #include "cli/time_argument.h"
+#include "cli/renderer_option.h"
 #include "timeline/composition.h"
 #include "timeline/document.h"
 
@@ -41,6 +42,7 @@ CLI::App* add_play_command(CLI::App& app, PlayOptions& options)
     music->excludes(play->add_flag("--no-audio", options.no_audio, "Play silently, timed by the system clock"));
     play->add_option("--start", options.start, "Start at this time: ticks, seconds such as 1.5s, or a marker's name");
     play->add_flag("--loop", options.loop, "Start again at the end instead of ending");
+    add_renderer_option(*play, options.renderer);
     play->add_option("--audio-offset", options.audio_offset_ms,
                      "Milliseconds the sound reaches you late (display or sound system latency); pictures wait for it")
         ->check(CLI::Range(-10000.0, 10000.0));
@@ -56,6 +58,7 @@ int run_play(const PlayOptions& options, std::ostream& err, bool bare)
     PlayerOptions player;
     player.document = document;
     player.diagnostics = diagnostics;
+    player.display.renderer = parse_renderer_choice(options.renderer).value_or(RendererChoice::kAuto);
 
     // The bare player says what it always has about its document, in its boxes.
     if (!bare) {

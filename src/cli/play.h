@@ -14,6 +14,7 @@ struct PlayOptions {
     bool no_audio = false;
     std::string start;     // ticks, seconds with an `s` suffix, or a marker's name; empty: 0
     bool loop = false;     // start again at the end
+    std::string renderer = "auto";  // es1, es2 or auto
     double audio_offset_ms = 0.0;  // the sound's latency: pictures are held back by it
 };
 

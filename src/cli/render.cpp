@@ -9,6 +9,7 @@
 #include "cli/input_file.h"
 #include "cli/interrupt_signals.h"
 #include "cli/render_benchmark.h"
+#include "cli/renderer_option.h"
 #include "cli/size_argument.h"
 #include "cli/soundtrack_choice.h"
 #include "cli/time_argument.h"
@@ -141,6 +142,7 @@ CLI::App* add_render_command(CLI::App& app, RenderOptions& options)
     render->add_option("--crf", options.crf, "Video quality, 0 best (default 18 for H.264, 31 for VP9)")
         ->check(CLI::Range(0, 63))
         ->needs(video);
+    add_renderer_option(*render, options.renderer);
     render->add_option("--size", options.size, "Frame size WxH (default: the composition's picture size)");
     render->add_option("--fps", options.fps, "Frames per second of demo time (default 30)")
         ->check(CLI::Range(0.001, 1000.0));
@@ -176,6 +178,7 @@ int run_render(const RenderOptions& options, std::ostream& out, std::ostream& er
     player.diagnostics = diagnostics;
     player.stop_requested = stop_requested;
     player.display.kind = DisplayOptions::kHeadless;
+    player.display.renderer = *parse_renderer_choice(options.renderer);
     if (!options.size.empty() && !parse_size_argument(options.size, player.display.width, player.display.height)) {
         diagnostics.say("--size wants a size such as 800x480, not \"" + options.size + "\"");
         return kExitUsage;
@@ -260,7 +263,7 @@ int run_render(const RenderOptions& options, std::ostream& out, std::ostream& er
             }
             player.display.width = width;
             player.display.height = height;
-            application.set_display({DisplayOptions::kHeadless, width, height});
+            application.set_display({DisplayOptions::kHeadless, width, height, player.display.renderer});
         }
 
         // The spectrum follows the soundtrack in a benchmark too: its frames cost what they do in play.

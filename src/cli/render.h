@@ -20,6 +20,7 @@ struct RenderOptions {
     int png_level = PngEncoder::kDefaultLevel;  // 0 (stored) to 12 (smallest)
     bool benchmark = false;  // draw and time the frames, write nothing
     std::string size;      // "WxH"; empty: the composition's picture size
+    std::string renderer = "auto";  // es1, es2 or auto
     double fps = 30.0;
     std::string from;      // ticks, or seconds with an `s` suffix; empty: 0
     std::string to;        // empty: the composition's length

@@ -4,6 +4,7 @@
 #include "core/class_ids.h"
 #include "math/bbox2.h"
 #include "math/color.h"
+#include "render/renderer_kind.h"
 
 #include <cstdint>
 #include <vector>
@@ -68,6 +69,10 @@ public:
     // Before init: open without a screen, drawing into an off-screen surface of the size given
     // to init. A device that always needs a screen ignores it.
     virtual void set_headless(bool /*headless*/) {}
+    // Before init: the renderer to draw with (GL ES 1.1, 2.0, or the first the driver offers).
+    virtual void set_renderer(RendererChoice /*choice*/) {}
+    // The renderer drawing now.
+    virtual RendererKind get_renderer() const { return RendererKind::kNone; }
     // Reads the finished frame back as RGBA bytes, width x 4 per row, top row first unless
     // `bottom_row_first`; `rgba` is resized, so a buffer kept across frames allocates once. Call
     // after end_draw and before present: presenting leaves the buffer undefined. False when the

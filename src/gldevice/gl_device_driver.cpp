@@ -2,7 +2,6 @@
 #include "core/class_ids.h"
 
 #include "core/class_descriptor.h"
-#include "gldevice/gl_framebuffer.h"
 #include "gldevice/gl_render_buffer.h"
 #include "gldevice/gl_viewport.h"
 #include "platform/message_box.h"
@@ -11,7 +10,7 @@
 #define EGL_NO_X11
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <GLES/gl.h>
+#include "render/gles_backend.h"
 
 
 #include <algorithm>
@@ -27,15 +26,15 @@ namespace {
 int cache_index(uint32_t capability)
 {
     switch (capability) {
-    case GL_BLEND: return 0;
-    case GL_SCISSOR_TEST: return 1;
-    case GL_TEXTURE_2D: return 2;
-    case GL_DEPTH_TEST: return 3;
+    case gl::kBlend: return 0;
+    case gl::kScissorTest: return 1;
+    case gl::kTexture2D: return 2;
+    case gl::kDepthTest: return 3;
     default: return -1;
     }
 }
 
-constexpr GLenum kCachedCapabilities[4] = {GL_BLEND, GL_SCISSOR_TEST, GL_TEXTURE_2D, GL_DEPTH_TEST};
+constexpr uint32_t kCachedCapabilities[4] = {gl::kBlend, gl::kScissorTest, gl::kTexture2D, gl::kDepthTest};
 
 EGLDisplay as_display(void* display) { return static_cast<EGLDisplay>(display); }
 
@@ -159,9 +158,11 @@ void GlDeviceDriver::activate()
         eglMakeCurrent(display, static_cast<EGLSurface>(egl_surface_), static_cast<EGLSurface>(egl_surface_),
                        static_cast<EGLContext>(egl_context_));
     }
+    if (backend_) FixedFunction::make_current(backend_.get());
+    FixedFunction& gl = FixedFunction::current();
     // The window again, should an off-screen target have been drawn into.
-    if (const GlFramebufferFunctions* gl = loaded_framebuffer_functions()) gl->bind_framebuffer(GL_FRAMEBUFFER_OES, 0);
-    glViewport(0, 0, viewport_->get_width(), viewport_->get_height());
+    if (gl.get_bound_framebuffer() != 0) gl.bind_framebuffer(0);
+    gl.viewport(0, 0, viewport_->get_width(), viewport_->get_height());
     viewport_->apply();
 }
 
@@ -210,31 +211,32 @@ bool GlDeviceDriver::set_windowed()
 
 void GlDeviceDriver::clear(uint32_t flags, const ColorC& color, float depth, int stencil)
 {
-    GLbitfield mask = 0;
+    FixedFunction& gl = FixedFunction::current();
+    uint32_t mask = 0;
     if (flags & kClearColor) {
-        glClearColor(color.r, color.g, color.b, color.a);
-        mask |= GL_COLOR_BUFFER_BIT;
+        gl.clear_color(color.r, color.g, color.b, color.a);
+        mask |= gl::kColorBufferBit;
     }
     if (flags & kClearDepth) {
-        glClearDepthf(depth);
-        glDepthMask(GL_TRUE);
-        mask |= GL_DEPTH_BUFFER_BIT;
+        gl.clear_depth(depth);
+        gl.depth_mask(true);
+        mask |= gl::kDepthBufferBit;
     }
     if (flags & kClearStencil) {
-        glClearStencil(stencil);
-        mask |= GL_STENCIL_BUFFER_BIT;
+        gl.clear_stencil(stencil);
+        mask |= gl::kStencilBufferBit;
     }
-    if (is_cached_enabled(GL_SCISSOR_TEST)) {
-        disable(GL_SCISSOR_TEST);
-        glClear(mask);
-        enable(GL_SCISSOR_TEST);
-    } else if (glIsEnabled(GL_SCISSOR_TEST)) {
+    if (is_cached_enabled(gl::kScissorTest)) {
+        disable(gl::kScissorTest);
+        gl.clear(mask);
+        enable(gl::kScissorTest);
+    } else if (gl.is_enabled(gl::kScissorTest)) {
         // Turned on behind the cache's back: clearing must still cover the whole surface.
-        glDisable(GL_SCISSOR_TEST);
-        glClear(mask);
-        glEnable(GL_SCISSOR_TEST);
+        gl.disable(gl::kScissorTest);
+        gl.clear(mask);
+        gl.enable(gl::kScissorTest);
     } else {
-        glClear(mask);
+        gl.clear(mask);
     }
 }
 
@@ -251,22 +253,24 @@ void GlDeviceDriver::end_draw()
 
 void GlDeviceDriver::push_state()
 {
-    glDepthMask(GL_TRUE);
+    FixedFunction& gl = FixedFunction::current();
+    gl.depth_mask(true);
     push_enable_state();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
+    gl.matrix_mode(gl::kProjection);
+    gl.push_matrix();
+    gl.matrix_mode(gl::kModelview);
+    gl.push_matrix();
 }
 
 void GlDeviceDriver::pop_state()
 {
+    FixedFunction& gl = FixedFunction::current();
     pop_enable_state();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glDepthMask(GL_FALSE);
+    gl.matrix_mode(gl::kProjection);
+    gl.pop_matrix();
+    gl.matrix_mode(gl::kModelview);
+    gl.pop_matrix();
+    gl.depth_mask(false);
 }
 
 void GlDeviceDriver::set_viewport(int x, int y, int width, int height)
@@ -294,7 +298,7 @@ void GlDeviceDriver::set_viewport(int x, int y, int width, int height)
         }
         if (viewport_listener_) viewport_listener_->notify_resize(2, 256, 128);
     }
-    glViewport(x, y, width, height);
+    FixedFunction::current().viewport(x, y, width, height);
     viewport_->set_viewport(x, y, width, height);
 }
 
@@ -334,14 +338,14 @@ void GlDeviceDriver::enable(uint32_t capability)
 {
     int index = cache_index(capability);
     if (index >= 0) current_entry()[static_cast<size_t>(index)] = 1;
-    glEnable(capability);
+    FixedFunction::current().enable(capability);
 }
 
 void GlDeviceDriver::disable(uint32_t capability)
 {
     int index = cache_index(capability);
     if (index >= 0) current_entry()[static_cast<size_t>(index)] = 0;
-    glDisable(capability);
+    FixedFunction::current().disable(capability);
 }
 
 void GlDeviceDriver::pop_enable_state()
@@ -351,12 +355,13 @@ void GlDeviceDriver::pop_enable_state()
     EnableEntry left = current_entry();
     --enable_depth_;
     const EnableEntry& now = current_entry();
+    FixedFunction& gl = FixedFunction::current();
     for (size_t i = 0; i < 4; ++i) {
         if (left[i] == now[i]) continue;
         if (now[i])
-            glEnable(kCachedCapabilities[i]);
+            gl.enable(kCachedCapabilities[i]);
         else
-            glDisable(kCachedCapabilities[i]);
+            gl.disable(kCachedCapabilities[i]);
     }
 }
 
@@ -378,10 +383,10 @@ int64_t GlDeviceDriver::window_procedure(PlatformWindow& window, const Message& 
     case message::kCreate:
         if (!create_egl(window)) return -1;
         reset_enable_state();
-        disable(GL_BLEND);
-        disable(GL_TEXTURE_2D);
-        disable(GL_SCISSOR_TEST);
-        disable(GL_DEPTH_TEST);
+        disable(gl::kBlend);
+        disable(gl::kTexture2D);
+        disable(gl::kScissorTest);
+        disable(gl::kDepthTest);
         return 0;
     case message::kDestroy:
         tear_down_egl();
@@ -441,14 +446,22 @@ bool GlDeviceDriver::create_egl(PlatformWindow& window)
 
 bool GlDeviceDriver::set_up_context(PlatformWindow& window)
 {
+    // GL ES 1.1 where it is asked for or offered; GL ES 2.0 where it is asked for or 1.1 is not.
+    if (renderer_choice_ != RendererChoice::kEs2 && set_up_context(window, RendererKind::kEs1)) return true;
+    return renderer_choice_ != RendererChoice::kEs1 && set_up_context(window, RendererKind::kEs2);
+}
+
+bool GlDeviceDriver::set_up_context(PlatformWindow& window, RendererKind kind)
+{
     EGLDisplay display = as_display(egl_display_);
     if (!eglBindAPI(EGL_OPENGL_ES_API)) return false;
     const bool headless = window.is_headless();
+    const bool es2 = kind == RendererKind::kEs2;
     // Eight bits per colour: left open, EGL would rank 16-bit configurations first, and frames
     // must come out the same on every machine.
     const EGLint attributes[] = {EGL_DEPTH_SIZE, 16,
                                  EGL_SURFACE_TYPE, headless ? EGL_PBUFFER_BIT : EGL_WINDOW_BIT,
-                                 EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
+                                 EGL_RENDERABLE_TYPE, es2 ? EGL_OPENGL_ES2_BIT : EGL_OPENGL_ES_BIT,
                                  EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
                                  EGL_NONE};
     // Several candidates: an X11 window accepts only configurations matching its visual.
@@ -460,7 +473,7 @@ bool GlDeviceDriver::set_up_context(PlatformWindow& window)
     int height = 0;
     window.get_client_size(width, height);
     NativeSurface native = window.get_native_surface();
-    const EGLint context_attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    const EGLint context_attributes[] = {EGL_CONTEXT_CLIENT_VERSION, es2 ? 2 : 1, EGL_NONE};
     for (EGLint i = 0; i < count; ++i) {
         EGLSurface surface = EGL_NO_SURFACE;
         if (headless) {
@@ -482,31 +495,47 @@ bool GlDeviceDriver::set_up_context(PlatformWindow& window)
         break;
     }
     if (!egl_context_) return false;
-    if (!eglMakeCurrent(display, static_cast<EGLSurface>(egl_surface_), static_cast<EGLSurface>(egl_surface_),
-                        static_cast<EGLContext>(egl_context_)))
+    if (eglMakeCurrent(display, static_cast<EGLSurface>(egl_surface_), static_cast<EGLSurface>(egl_surface_),
+                       static_cast<EGLContext>(egl_context_)))
+        backend_ = GlesBackend::create(kind, width, height);
+    if (!backend_) {
+        release_context();
         return false;
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
-    glHint(GL_GENERATE_MIPMAP_HINT, GL_FASTEST);
-    glHint(GL_POINT_SMOOTH_HINT, GL_FASTEST);
-    glHint(GL_LINE_SMOOTH_HINT, GL_FASTEST);
-    glHint(GL_FOG_HINT, GL_FASTEST);
-    glShadeModel(GL_FLAT);
+    }
+    FixedFunction::make_current(backend_.get());
     return true;
+}
+
+void GlDeviceDriver::release_context()
+{
+    EGLDisplay display = as_display(egl_display_);
+    if (backend_) {
+        // The backend's programs and buffers go with the context that holds them.
+        eglMakeCurrent(display, static_cast<EGLSurface>(egl_surface_), static_cast<EGLSurface>(egl_surface_),
+                       static_cast<EGLContext>(egl_context_));
+        if (&FixedFunction::current() == backend_.get()) FixedFunction::make_current(nullptr);
+        backend_.reset();
+    }
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (egl_context_) eglDestroyContext(display, static_cast<EGLContext>(egl_context_));
+    if (egl_surface_) eglDestroySurface(display, static_cast<EGLSurface>(egl_surface_));
+    egl_config_ = nullptr;
+    egl_context_ = nullptr;
+    egl_surface_ = nullptr;
 }
 
 void GlDeviceDriver::tear_down_egl()
 {
     if (!egl_display_) return;
-    EGLDisplay display = as_display(egl_display_);
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (egl_context_) eglDestroyContext(display, static_cast<EGLContext>(egl_context_));
-    if (egl_surface_) eglDestroySurface(display, static_cast<EGLSurface>(egl_surface_));
-    eglTerminate(display);
+    release_context();
+    eglTerminate(as_display(egl_display_));
     eglReleaseThread();
     egl_display_ = nullptr;
-    egl_config_ = nullptr;
-    egl_context_ = nullptr;
-    egl_surface_ = nullptr;
+}
+
+RendererKind GlDeviceDriver::get_renderer() const
+{
+    return backend_ ? backend_->kind() : RendererKind::kNone;
 }
 
 void GlDeviceDriver::get_surface_size(int& width, int& height) const
@@ -530,11 +559,10 @@ bool GlDeviceDriver::read_pixels(std::vector<uint8_t>& rgba, int& width, int& he
         eglMakeCurrent(as_display(egl_display_), static_cast<EGLSurface>(egl_surface_),
                        static_cast<EGLSurface>(egl_surface_), static_cast<EGLContext>(egl_context_));
     }
+    if (backend_) FixedFunction::make_current(backend_.get());
     const size_t row_bytes = static_cast<size_t>(width) * 4;
     rgba.resize(row_bytes * static_cast<size_t>(height));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    if (glGetError() != GL_NO_ERROR) return false;
+    if (!backend_ || !backend_->read_pixels(0, 0, width, height, rgba.data())) return false;
     if (!bottom_row_first) {
         for (size_t top = 0, bottom = static_cast<size_t>(height) - 1; top < bottom; ++top, --bottom)
             std::swap_ranges(rgba.begin() + static_cast<std::ptrdiff_t>(top * row_bytes),
@@ -546,7 +574,8 @@ bool GlDeviceDriver::read_pixels(std::vector<uint8_t>& rgba, int& width, int& he
 
 void GlDeviceDriver::finish_drawing()
 {
-    if (egl_context_ && eglGetCurrentContext() == static_cast<EGLContext>(egl_context_)) glFinish();
+    if (backend_ && egl_context_ && eglGetCurrentContext() == static_cast<EGLContext>(egl_context_))
+        backend_->finish();
 }
 
 }  // namespace lumivera

@@ -4,6 +4,7 @@
 #include "core/class_ids.h"
 #include "gldevice/surface_budget.h"
 #include "platform/message.h"
+#include "render/renderer_kind.h"
 
 #include <array>
 #include <cstdint>
@@ -13,10 +14,11 @@
 namespace lumivera {
 
 class ClassDescriptorC;
+class FixedFunction;
 class GlViewport;
 class PlatformWindow;
 
-// The OpenGL ES 1.x device: its window (or, headless, a pixel buffer), the EGL display,
+// The OpenGL ES device (1.1, or 2.0 through its backend): its window (or, headless, a pixel buffer), the EGL display,
 // surface and context, the viewport, an optional render target and the capability cache.
 class GlDeviceDriver final : public DeviceDriverC, public WindowProcedureC {
 public:
@@ -63,6 +65,10 @@ public:
     // Headless: EGL's surfaceless platform with a pixel buffer; full screen and windowed
     // requests then make no difference.
     void set_headless(bool headless) override { headless_ = headless; }
+    // Before init: which renderer the context is made for.
+    void set_renderer(RendererChoice choice) override { renderer_choice_ = choice; }
+    // The renderer of the context (none before init or after closing).
+    RendererKind get_renderer() const override;
     bool is_headless() const { return headless_; }
     bool is_fullscreen() const { return fullscreen_; }
     int get_mode() const { return mode_; }
@@ -93,6 +99,8 @@ private:
 
     bool create_egl(PlatformWindow& window);
     bool set_up_context(PlatformWindow& window);
+    bool set_up_context(PlatformWindow& window, RendererKind kind);
+    void release_context();
     void tear_down_egl();
     void reset_enable_state();
     EnableEntry& current_entry() { return enable_stack_[static_cast<size_t>(enable_depth_)]; }
@@ -107,6 +115,9 @@ private:
     int mode_ = kModeWindowed;
     bool fullscreen_ = false;
     bool headless_ = false;
+    RendererChoice renderer_choice_ = RendererChoice::kAuto;
+    // Drawing through the seam, made with the context and gone before it.
+    std::unique_ptr<FixedFunction> backend_;
     std::unique_ptr<GlViewport, ReleaseObject> viewport_;
     DeviceChangeHandlerC* device_change_handler_ = nullptr;
     RenderBufferC* render_target_ = nullptr;

@@ -2,7 +2,7 @@
 
 #include "core/device_driver.h"
 
-#include <GLES/gl.h>
+#include "render/fixed_function.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,15 +30,15 @@ bool usable_extent(float left, float right, float bottom, float top, float z_nea
     return left != right && bottom != top && z_near != z_far;
 }
 
-void ortho(float left, float right, float bottom, float top, float z_near, float z_far)
+void ortho(FixedFunction& gl, float left, float right, float bottom, float top, float z_near, float z_far)
 {
-    if (usable_extent(left, right, bottom, top, z_near, z_far)) glOrthof(left, right, bottom, top, z_near, z_far);
+    if (usable_extent(left, right, bottom, top, z_near, z_far)) gl.ortho(left, right, bottom, top, z_near, z_far);
 }
 
-void frustum(float left, float right, float bottom, float top, float z_near, float z_far)
+void frustum(FixedFunction& gl, float left, float right, float bottom, float top, float z_near, float z_far)
 {
     if (usable_extent(left, right, bottom, top, z_near, z_far) && z_near > 0.0f && z_far > 0.0f)
-        glFrustumf(left, right, bottom, top, z_near, z_far);
+        gl.frustum(left, right, bottom, top, z_near, z_far);
 }
 }  // namespace
 
@@ -103,13 +103,14 @@ void GlViewport::update_scales()
 void GlViewport::enable_scissor_test()
 {
     if (device_)
-        device_->enable(GL_SCISSOR_TEST);
+        device_->enable(gl::kScissorTest);
     else
-        glEnable(GL_SCISSOR_TEST);
+        FixedFunction::current().enable(gl::kScissorTest);
 }
 
 void GlViewport::set_scissor(const BBox2C& rect)
 {
+    FixedFunction& gl = FixedFunction::current();
     BBox2C clipped = rect.clipped(visible_);
     Vector2C min = layout_to_pixel(clipped.min);
     Vector2C size = layout_delta_to_pixel({clipped.max.x - clipped.min.x, clipped.max.y - clipped.min.y});
@@ -119,12 +120,13 @@ void GlViewport::set_scissor(const BBox2C& rect)
     // then keep the previous scissor): draw nothing instead.
     scissor_[2] = std::max(0, truncate_to_int(size.x + 0.5f));
     scissor_[3] = std::max(0, truncate_to_int(size.y + 0.5f));
-    glScissor(scissor_[0], scissor_[1], scissor_[2], scissor_[3]);
+    gl.scissor(scissor_[0], scissor_[1], scissor_[2], scissor_[3]);
     enable_scissor_test();
 }
 
 void GlViewport::set_ortho(const BBox2C& r, float a, float b, float c, float d, float z_near, float z_far)
 {
+    FixedFunction& gl = FixedFunction::current();
     float fx = (b - a) / std::fabs(r.max.x - r.min.x);
     float fy = (c - d) / std::fabs(r.max.y - r.min.y);
     projection_[0] = (layout_.min.x - r.min.x) * fx + a;
@@ -133,30 +135,32 @@ void GlViewport::set_ortho(const BBox2C& r, float a, float b, float c, float d, 
     projection_[3] = (layout_.max.y - r.max.y) * fy + c;
     projection_[4] = z_near;
     projection_[5] = z_far;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    ortho(projection_[0], projection_[1], projection_[2], projection_[3], projection_[4], projection_[5]);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    gl.matrix_mode(gl::kProjection);
+    gl.load_identity();
+    ortho(gl, projection_[0], projection_[1], projection_[2], projection_[3], projection_[4], projection_[5]);
+    gl.matrix_mode(gl::kModelview);
+    gl.load_identity();
     set_scissor(r);
     projection_kind_ = kOrtho;
 }
 
 void GlViewport::set_pixel_ortho(const BBox2C& r, float z_near, float z_far)
 {
+    FixedFunction& gl = FixedFunction::current();
     projection_[4] = z_near;
     projection_[5] = z_far;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    ortho(0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_), z_near, z_far);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    gl.matrix_mode(gl::kProjection);
+    gl.load_identity();
+    ortho(gl, 0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_), z_near, z_far);
+    gl.matrix_mode(gl::kModelview);
+    gl.load_identity();
     set_scissor(r);
     projection_kind_ = kPixelOrtho;
 }
 
 void GlViewport::set_perspective(const BBox2C& r, float fov, float aspect, float z_near, float z_far)
 {
+    FixedFunction& gl = FixedFunction::current();
     Vector2C c = layout_to_pixel({(r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f});
     Vector2C s = layout_delta_to_pixel({r.max.x - r.min.x, r.max.y - r.min.y});
     float w = static_cast<float>(width_);
@@ -173,35 +177,36 @@ void GlViewport::set_perspective(const BBox2C& r, float fov, float aspect, float
     projection_[3] = kk + n;
     projection_[4] = z_near;
     projection_[5] = z_far;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    frustum(projection_[0], projection_[1], projection_[2], projection_[3], projection_[4], projection_[5]);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    gl.matrix_mode(gl::kProjection);
+    gl.load_identity();
+    frustum(gl, projection_[0], projection_[1], projection_[2], projection_[3], projection_[4], projection_[5]);
+    gl.matrix_mode(gl::kModelview);
+    gl.load_identity();
     set_scissor(r);
     projection_kind_ = kPerspective;
 }
 
 void GlViewport::apply()
 {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
+    FixedFunction& gl = FixedFunction::current();
+    gl.matrix_mode(gl::kProjection);
+    gl.load_identity();
     switch (projection_kind_) {
     case kPerspective:
-        frustum(projection_[0], projection_[1], projection_[2], projection_[3], projection_[4], projection_[5]);
+        frustum(gl, projection_[0], projection_[1], projection_[2], projection_[3], projection_[4], projection_[5]);
         break;
     case kPixelOrtho:
-        ortho(0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_), projection_[4],
+        ortho(gl, 0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_), projection_[4],
                  projection_[5]);
         break;
     default:
-        ortho(projection_[0], projection_[1], projection_[2], projection_[3], projection_[4], projection_[5]);
+        ortho(gl, projection_[0], projection_[1], projection_[2], projection_[3], projection_[4], projection_[5]);
         break;
     }
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glScissor(scissor_[0], scissor_[1], scissor_[2], scissor_[3]);
-    enable_scissor_test();
+    gl.matrix_mode(gl::kModelview);
+    gl.load_identity();
+    // The box only: whether the scissor test is on stays with whoever switched it.
+    gl.scissor(scissor_[0], scissor_[1], scissor_[2], scissor_[3]);
 }
 
 }  // namespace lumivera

@@ -3,8 +3,7 @@
 #include "core/device_driver.h"
 #include "core/render_buffer.h"
 #include "gldevice/saved_draw_state.h"
-
-#include <GLES/gl.h>
+#include "render/fixed_function.h"
 
 #include <array>
 
@@ -12,20 +11,24 @@ namespace lumivera {
 
 // Draws into `buffer` for as long as it lives, in the middle of someone else's frame. Afterwards
 // the device has its previous target again, and the frame finds what it left: the capability
-// cache, the matrices and matrix mode, the GL viewport and scissor box, depth writes, clear colour
-// and the draw state of SavedDrawState (switching targets re-applies the device's viewport,
-// which would otherwise reset the model-view matrix).
+// cache and the capabilities themselves (a nested effect may switch one behind the cache), the
+// matrices and matrix mode, the GL viewport and scissor box, depth writes, clear colour and the
+// draw state of SavedDrawState (switching targets re-applies the device's viewport, which would
+// otherwise reset the model-view matrix).
 class OffscreenPass {
 public:
-    OffscreenPass(DeviceDriverC& device, RenderBufferC& buffer) : device_(device)
+    OffscreenPass(DeviceDriverC& device, RenderBufferC& buffer)
+        : device_(device),
+          gl_(FixedFunction::current()),
+          matrix_mode_(gl_.get_matrix_mode()),
+          projection_(gl_.get_matrix(gl::kProjection)),
+          modelview_(gl_.get_matrix(gl::kModelview)),
+          viewport_(gl_.get_viewport()),
+          scissor_(gl_.get_scissor_box()),
+          depth_writes_(gl_.get_depth_mask()),
+          clear_colour_(gl_.get_clear_color())
     {
-        glGetIntegerv(GL_MATRIX_MODE, &matrix_mode_);
-        glGetFloatv(GL_PROJECTION_MATRIX, projection_.data());
-        glGetFloatv(GL_MODELVIEW_MATRIX, modelview_.data());
-        glGetIntegerv(GL_VIEWPORT, viewport_.data());
-        glGetIntegerv(GL_SCISSOR_BOX, scissor_.data());
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_writes_);
-        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear_colour_.data());
+        for (size_t i = 0; i < kCapabilities.size(); ++i) enabled_[i] = gl_.is_enabled(kCapabilities[i]);
         device_.push_enable_state();
         previous_ = device_.set_render_target(&buffer);
     }
@@ -35,31 +38,43 @@ public:
     {
         device_.set_render_target(previous_);
         device_.pop_enable_state();
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(projection_.data());
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(modelview_.data());
-        glMatrixMode(GLenum(matrix_mode_));
-        glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
-        glScissor(scissor_[0], scissor_[1], scissor_[2], scissor_[3]);
-        glDepthMask(depth_writes_);
-        glClearColor(clear_colour_[0], clear_colour_[1], clear_colour_[2], clear_colour_[3]);
+        // The cache only puts back what it recorded as changed; a capability switched behind
+        // its back (an engine's depth test) must come back too.
+        for (size_t i = 0; i < kCapabilities.size(); ++i) {
+            if (gl_.is_enabled(kCapabilities[i]) == enabled_[i]) continue;
+            if (enabled_[i]) gl_.enable(kCapabilities[i]);
+            else gl_.disable(kCapabilities[i]);
+        }
+        gl_.matrix_mode(gl::kProjection);
+        gl_.load_matrix(projection_);
+        gl_.matrix_mode(gl::kModelview);
+        gl_.load_matrix(modelview_);
+        gl_.matrix_mode(matrix_mode_);
+        gl_.viewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+        gl_.scissor(scissor_[0], scissor_[1], scissor_[2], scissor_[3]);
+        gl_.depth_mask(depth_writes_);
+        gl_.clear_color(clear_colour_[0], clear_colour_[1], clear_colour_[2], clear_colour_[3]);
     }
 
     // The target before this pass.
     RenderBufferC* previous() const { return previous_; }
 
 private:
+    static constexpr std::array<uint32_t, 5> kCapabilities{gl::kBlend, gl::kScissorTest, gl::kTexture2D,
+                                                           gl::kDepthTest, gl::kCullFace};
+
     DeviceDriverC& device_;
+    FixedFunction& gl_;
     const SavedDrawState draw_state_;
     RenderBufferC* previous_ = nullptr;
-    GLint matrix_mode_ = GL_MODELVIEW;
-    std::array<GLfloat, 16> projection_{};
-    std::array<GLfloat, 16> modelview_{};
-    std::array<GLint, 4> viewport_{};
-    std::array<GLint, 4> scissor_{};
-    GLboolean depth_writes_ = GL_TRUE;
-    std::array<GLfloat, 4> clear_colour_{};
+    uint32_t matrix_mode_;
+    GlMatrix projection_;
+    GlMatrix modelview_;
+    std::array<int, 4> viewport_;
+    std::array<int, 4> scissor_;
+    bool depth_writes_;
+    std::array<float, 4> clear_colour_;
+    std::array<bool, kCapabilities.size()> enabled_{};
 };
 
 }  // namespace lumivera

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <GLES/gl.h>
+#include "render/fixed_function.h"
 
 #include <array>
 
@@ -12,29 +12,31 @@ namespace lumivera {
 class SavedDrawState {
 public:
     SavedDrawState()
+        : gl_(FixedFunction::current()),
+          blend_source_(gl_.get_blend_source()),
+          blend_destination_(gl_.get_blend_destination()),
+          colour_(gl_.get_color()),
+          texture_(gl_.get_bound_texture()),
+          depth_function_(gl_.get_depth_func())
     {
-        glGetIntegerv(GL_BLEND_SRC, &blend_source_);
-        glGetIntegerv(GL_BLEND_DST, &blend_destination_);
-        glGetFloatv(GL_CURRENT_COLOR, colour_.data());
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture_);
-        glGetIntegerv(GL_DEPTH_FUNC, &depth_function_);
     }
     SavedDrawState(const SavedDrawState&) = delete;
     SavedDrawState& operator=(const SavedDrawState&) = delete;
     ~SavedDrawState()
     {
-        glBlendFunc(GLenum(blend_source_), GLenum(blend_destination_));
-        glColor4f(colour_[0], colour_[1], colour_[2], colour_[3]);
-        glBindTexture(GL_TEXTURE_2D, GLuint(texture_));
-        glDepthFunc(GLenum(depth_function_));
+        gl_.blend_func(blend_source_, blend_destination_);
+        gl_.color(colour_[0], colour_[1], colour_[2], colour_[3]);
+        gl_.bind_texture(texture_);
+        gl_.depth_func(depth_function_);
     }
 
 private:
-    GLint blend_source_ = GL_ONE;
-    GLint blend_destination_ = GL_ZERO;
-    std::array<GLfloat, 4> colour_{1.0f, 1.0f, 1.0f, 1.0f};
-    GLint texture_ = 0;
-    GLint depth_function_ = GL_LESS;
+    FixedFunction& gl_;
+    uint32_t blend_source_;
+    uint32_t blend_destination_;
+    std::array<float, 4> colour_;
+    uint32_t texture_;
+    uint32_t depth_function_;
 };
 
 }  // namespace lumivera

@@ -80,7 +80,7 @@ TEST_F(PlayerOverlayTest, SaysTheTimeTheMarkerAndWhetherPaused)
         const size_t end = text.find('\n');
         ASSERT_NE(end, std::string::npos) << text;
         EXPECT_EQ(text.substr(0, std::string(c.first).size()), c.first) << text;
-        EXPECT_EQ(text.substr(end - 4, 4), " fps") << text;
+        EXPECT_EQ(text.substr(end - 9, 9), " fps  es1") << text;
         EXPECT_EQ(text.substr(end + 1), c.rest) << text;
     }
     EXPECT_EQ(err_.str(), "");
@@ -99,14 +99,15 @@ TEST_F(PlayerOverlayTest, DrawsInTheCornerAndLeavesTheStateAsItFoundIt)
     frame();
     device_->enable(GL_SCISSOR_TEST);
     device_->enable(GL_DEPTH_TEST);
-    glEnable(GL_FOG);
-    glEnable(GL_CULL_FACE);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
-    glMatrixMode(GL_TEXTURE);
-    glScalef(2.0f, 2.0f, 1.0f);
-    glMatrixMode(GL_PROJECTION);
+    FixedFunction& gl = FixedFunction::current();
+    gl.enable(GL_FOG);
+    gl.enable(GL_CULL_FACE);
+    gl.enable_client_state(GL_COLOR_ARRAY);
+    gl.blend_func(GL_SRC_ALPHA, GL_ONE);
+    gl.color(0.25f, 0.5f, 0.75f, 1.0f);
+    gl.matrix_mode(GL_TEXTURE);
+    gl.scale(2.0f, 2.0f, 1.0f);
+    gl.matrix_mode(GL_PROJECTION);
     const test::GlState before = test::capture_gl_state();
     const int depth = device_->get_enable_state_depth();
     overlay.draw_over(*device_, 8192);
@@ -134,15 +135,15 @@ TEST_F(PlayerOverlayTest, DrawsInTheCornerAndLeavesTheStateAsItFoundIt)
     EXPECT_LT(shown.at(7, kHeight - 7)[1], plain.at(7, kHeight - 7)[1]);
     EXPECT_EQ(shown.rgb(5, kHeight - 5), plain.rgb(5, kHeight - 5));
 
-    glDisable(GL_FOG);
-    glDisable(GL_CULL_FACE);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
+    gl.disable(GL_FOG);
+    gl.disable(GL_CULL_FACE);
+    gl.disable_client_state(GL_COLOR_ARRAY);
+    gl.matrix_mode(GL_TEXTURE);
+    gl.load_identity();
+    gl.matrix_mode(GL_MODELVIEW);
     device_->disable(GL_SCISSOR_TEST);
     device_->disable(GL_DEPTH_TEST);
-    glBlendFunc(GL_ONE, GL_ZERO);
+    gl.blend_func(GL_ONE, GL_ZERO);
     overlay.toggle();
     const test::Pixels next = frame();
     overlay.draw_over(*device_, 8192);

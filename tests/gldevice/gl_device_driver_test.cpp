@@ -90,14 +90,14 @@ TEST(GlDeviceDriver, ClearFillsWholeSurface)
         SCOPED_TRACE(static_cast<int>(scissor));
         auto device = open_headless_device(64, 48, 64.0f, 48.0f);
         ASSERT_TRUE(device);
-        device->activate();  // applies the viewport, which turns the scissor test on
+        device->activate();
         device->disable(GL_SCISSOR_TEST);
         if (scissor == Scissor::kThroughCache) {
             device->query_viewport()->set_ortho(BBox2C({10, 10}, {20, 20}), 0, 64, 48, 0, -1, 1);
             ASSERT_TRUE(device->is_cached_enabled(GL_SCISSOR_TEST));
         } else if (scissor == Scissor::kBehindCache) {
-            glScissor(5, 5, 3, 3);
-            glEnable(GL_SCISSOR_TEST);
+            FixedFunction::current().scissor(5, 5, 3, 3);
+            FixedFunction::current().enable(GL_SCISSOR_TEST);
         }
         device->clear(15, ColorC(0.2f, 0.4f, 0.6f), 1.0f, 0);
         auto pixels = read_back(*device);
@@ -109,6 +109,7 @@ TEST(GlDeviceDriver, ClearFillsWholeSurface)
         EXPECT_EQ(wrong, 0);
         // The scissor test is as it was before the clear.
         EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) != 0, scissor != Scissor::kOff);
+        EXPECT_EQ(FixedFunction::current().is_enabled(GL_SCISSOR_TEST), scissor != Scissor::kOff);
         EXPECT_EQ(device->is_cached_enabled(GL_SCISSOR_TEST), scissor == Scissor::kThroughCache);
     }
 }

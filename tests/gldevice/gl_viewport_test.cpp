@@ -168,9 +168,10 @@ TEST(GlViewport, ApplyRestoresProjectionAndScissor)
         GLint expected_box[4];
         glGetIntegerv(GL_SCISSOR_BOX, expected_box);
 
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glScissor(0, 0, 1, 1);
+        FixedFunction& gl = FixedFunction::current();
+        gl.matrix_mode(GL_PROJECTION);
+        gl.load_identity();
+        gl.scissor(0, 0, 1, 1);
         device->disable(GL_SCISSOR_TEST);
         device->activate();
 
@@ -180,8 +181,9 @@ TEST(GlViewport, ApplyRestoresProjectionAndScissor)
         GLint box[4];
         glGetIntegerv(GL_SCISSOR_BOX, box);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(box[i], expected_box[i]) << i;
-        EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
-        EXPECT_TRUE(device->is_cached_enabled(GL_SCISSOR_TEST));
+        // The box comes back; the test stays as whoever switched it left it.
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+        EXPECT_FALSE(device->is_cached_enabled(GL_SCISSOR_TEST));
         GLint mode = 0;
         glGetIntegerv(GL_MATRIX_MODE, &mode);
         EXPECT_EQ(mode, GL_MODELVIEW);

@@ -123,5 +123,29 @@ TEST(LayerTable, IncludesBetweenRoomsFollowTheTable)
     EXPECT_GT(checked, 100);  // the walk found the sources
 }
 
+// Only the renderers' room talks to GL itself: everything else draws through the fixed-function
+// seam, so a second renderer never has to be copied into a plug-in.
+TEST(LayerTable, OnlyTheRenderersIncludeGlHeaders)
+{
+    const std::regex gl_header(R"(^\s*#\s*include\s*<(GLES[0-9]*/[^>]+)>)");
+    int checked = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(kSource)) {
+        const std::string extension = entry.path().extension().string();
+        if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
+        const std::string path = fs::relative(entry.path(), kSource).generic_string();
+        ++checked;
+        if (room_of(path) == "render") continue;
+        std::ifstream in(entry.path());
+        int line_number = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++line_number;
+            std::smatch match;
+            EXPECT_FALSE(std::regex_search(line, match, gl_header))
+                << path << ":" << line_number << " includes <" << match[1] << ">: draw through render/fixed_function.h";
+        }
+    }
+    EXPECT_GT(checked, 100);
+}
+
 }  // namespace
 }  // namespace lumivera

@@ -179,8 +179,8 @@ TEST_F(SceneToImageRenderTest, RenderingInsideAFrameLeavesTheFrameAsItWas)
     frame([&] {
         // An effect's own set-up in progress: a model-view transform and a depth-write choice.
         device_->get_gl_viewport()->set_ortho(BBox2C({0, 0}, {400, 240}), 0, 400, 240, 0, -1, 1);
-        glTranslatef(3.0f, 4.0f, 0.0f);
-        glDepthMask(GL_FALSE);
+        FixedFunction::current().translate(3.0f, 4.0f, 0.0f);
+        FixedFunction::current().depth_mask(false);
         const GlState before = capture_gl_state();
         const int depth = device_->get_enable_state_depth();
         picture.update(7);
@@ -189,7 +189,7 @@ TEST_F(SceneToImageRenderTest, RenderingInsideAFrameLeavesTheFrameAsItWas)
         EXPECT_EQ(device_->get_enable_state_depth(), depth);
         EXPECT_EQ(device_->get_render_target(), nullptr);
         EXPECT_EQ(device_->query_viewport(), device_->get_gl_viewport());
-        glLoadIdentity();
+        FixedFunction::current().load_identity();
     });
 }
 

@@ -3,6 +3,7 @@
 #include "core/object.h"
 #include "gldevice/gl_device_driver.h"
 #include "gldevice/gl_viewport.h"
+#include "render/fixed_function.h"
 
 #include <GLES/gl.h>
 

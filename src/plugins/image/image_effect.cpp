@@ -23,7 +23,7 @@
 #include "timeline/picture_importable.h"
 #include "timeline/time_segment_list.h"
 
-#include <GLES/gl.h>
+#include "render/fixed_function.h"
 
 #include <algorithm>
 #include <array>
@@ -317,35 +317,36 @@ void ImageEffectC::render(int32_t t)
     }
 
     // 16 to 18.
-    device->disable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
+    FixedFunction& gl = FixedFunction::current();
+    device->disable(gl::kDepthTest);
+    gl.depth_mask(false);
     if (blend == kBlendNormal) {
         const SavedDrawState saved;
         if (picture) {
             if (auto* sequence = dynamic_cast<PngImageC*>(picture); sequence && sequence->get_picture_count() > 0)
                 sequence->set_current_picture(int(period % uint32_t(sequence->get_picture_count())));
             picture->bind_texture(device, 0, flags);
-            device->enable(GL_TEXTURE_2D);
+            device->enable(gl::kTexture2D);
         }
-        device->disable(GL_SCISSOR_TEST);
-        device->enable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glColor4f(color.r, color.g, color.b, color.a);
-        glVertexPointer(2, GL_FLOAT, 0, get_corners().data());
-        glEnableClientState(GL_VERTEX_ARRAY);
+        device->disable(gl::kScissorTest);
+        device->enable(gl::kBlend);
+        gl.blend_func(gl::kSrcAlpha, gl::kOneMinusSrcAlpha);
+        gl.color(color.r, color.g, color.b, color.a);
+        gl.vertex_pointer(2, gl::kFloat, 0, get_corners().data());
+        gl.enable_client_state(gl::kVertexArray);
         if (picture) {
-            glTexCoordPointer(2, GL_FLOAT, 0, texture_coordinates_.data());
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            gl.tex_coord_pointer(2, gl::kFloat, 0, texture_coordinates_.data());
+            gl.enable_client_state(gl::kTextureCoordArray);
         } else {
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            gl.disable_client_state(gl::kTextureCoordArray);
         }
-        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        if (picture) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        device->disable(GL_BLEND);
+        gl.draw_arrays(gl::kTriangleFan, 0, 4);
+        gl.disable_client_state(gl::kVertexArray);
+        if (picture) gl.disable_client_state(gl::kTextureCoordArray);
+        device->disable(gl::kBlend);
     }
-    device->disable(GL_TEXTURE_2D);
-    glDepthMask(GL_TRUE);
+    device->disable(gl::kTexture2D);
+    gl.depth_mask(true);
 }
 
 }  // namespace lumivera

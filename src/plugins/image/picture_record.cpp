@@ -8,7 +8,7 @@
 #include "platform/message_box.h"
 
 #include <algorithm>
-#include <GLES/gl.h>
+#include "render/fixed_function.h"
 
 #include <limits>
 #include <string>
@@ -35,12 +35,12 @@ bool sizes_in_range(int32_t width, int32_t height, int32_t bits)
            height <= kMaxStoredPictureSide && bits >= 0 && bits <= kMaxStoredBitsPerPixel;
 }
 
-GLenum texture_format(int32_t bits)
+uint32_t texture_format(int32_t bits)
 {
     switch (bits) {
-    case 8: return GL_ALPHA;
-    case 24: return GL_RGB;
-    case 32: return GL_RGBA;
+    case 8: return gl::kAlpha;
+    case 24: return gl::kRgb;
+    case 32: return gl::kRgba;
     default: return 0;  // 16-bit and other pictures get a texture name without an image
     }
 }
@@ -187,11 +187,11 @@ std::shared_ptr<ByteBuffer> decode_picture_block(const PictureRecord& record, st
 
 void upload_picture(PictureRecord& record)
 {
-    GLuint name = 0;
-    glGenTextures(1, &name);
+    FixedFunction& gl = FixedFunction::current();
+    const uint32_t name = gl.gen_texture();
     record.texture = name;
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    gl.bind_texture(name);
+    gl.tex_env_mode(gl::kModulate);
 
     std::shared_ptr<ByteBuffer> pixels = std::move(record.pixels);
     const uint64_t bytes = record.pixel_bytes();
@@ -205,10 +205,8 @@ void upload_picture(PictureRecord& record)
                                               " cannot be shown again: " + problem + ".");
     }
 
-    GLint max_size = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
-    const TextureSize target = texture_size(record.width, record.height, max_size);
-    const GLenum format = texture_format(record.bits_per_pixel);
+    const TextureSize target = texture_size(record.width, record.height, gl.max_texture_size());
+    const uint32_t format = texture_format(record.bits_per_pixel);
     if (format == 0 || !pixels || pixels->size() < bytes || bytes == 0) return;
 
     const int bytes_per_pixel = record.bits_per_pixel / 8;
@@ -223,29 +221,27 @@ void upload_picture(PictureRecord& record)
     // Rows are packed without padding; GL would otherwise expect 4-byte aligned rows and read
     // past the end of narrow RGB and alpha pictures. Uploads happen while effects draw, so the
     // alignment goes back to what the caller had.
-    GLint alignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), target.width, target.height, 0, format,
-                 GL_UNSIGNED_BYTE, data);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    const int alignment = gl.get_unpack_alignment();
+    gl.unpack_alignment(1);
+    gl.tex_image_2d(format, target.width, target.height, data);
+    gl.unpack_alignment(alignment);
 }
 
 void delete_picture_texture(PictureRecord& record)
 {
     if (record.texture == 0) return;
-    const GLuint name = record.texture;
-    glDeleteTextures(1, &name);
+    FixedFunction::current().delete_texture(record.texture);
     record.texture = 0;
 }
 
 void apply_texture_flags(uint32_t flags)
 {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    const GLint wrap = (flags & 0x10) ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    FixedFunction& gl = FixedFunction::current();
+    gl.tex_parameter(gl::kTextureMinFilter, gl::kNearest);
+    gl.tex_parameter(gl::kTextureMagFilter, gl::kNearest);
+    const int wrap = int((flags & 0x10) ? gl::kClampToEdge : gl::kRepeat);
+    gl.tex_parameter(gl::kTextureWrapS, wrap);
+    gl.tex_parameter(gl::kTextureWrapT, wrap);
 }
 
 }  // namespace lumivera

@@ -10,7 +10,7 @@
 #include "timeline/demo_interface.h"
 #include "timeline/device_lookup.h"
 
-#include <GLES/gl.h>
+#include "render/fixed_function.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -232,7 +232,7 @@ void PngImageC::bind_texture(DeviceDriverC* device, int32_t time, uint32_t flags
     if (current_ < 0 || size_t(current_) >= pictures_.size()) return;
     PictureRecord& picture = pictures_[size_t(current_)];
     if (picture.texture != 0)
-        glBindTexture(GL_TEXTURE_2D, picture.texture);
+        FixedFunction::current().bind_texture(picture.texture);
     else
         upload_picture(picture);
     apply_texture_flags(flags);

@@ -1,10 +1,10 @@
-// Evaluation and drawing of a 3D scene: fixed-function GL with client-side arrays taken straight
-// from the loaded vertex data.
+// Evaluation and drawing of a 3D scene: the fixed-function seam with client-side arrays taken
+// straight from the loaded vertex data.
 #include "plugins/scene3d/scene_model.h"
 #include "timeline/file_handle.h"
 #include "timeline/picture_importable.h"
 
-#include <GLES/gl.h>
+#include "render/fixed_function.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,42 +30,41 @@ bool is_one(const Vector3C& v)
     return v.x == 1.0f && v.y == 1.0f && v.z == 1.0f;
 }
 
-void multiply_rotation(const QuatC& rotation)
+void multiply_rotation(GlMatrix& m, const QuatC& rotation)
 {
-    std::array<float, 16> matrix{};
+    GlMatrix matrix{};
     rotation.to_gl_matrix(matrix);
-    glMultMatrixf(matrix.data());
+    multiply_matrix(m, matrix);
 }
 
-// Parents pass on position, rotation and scale; the offset transform is the node's own.
-void evaluate_node(SceneNodeC& node, float t)
+// Parents pass on position, rotation and scale; the offset transform is the node's own. The
+// matrices are built on the CPU with GL's own operations, so a chain of nodes may be deeper
+// than any GL matrix stack.
+void evaluate_node(SceneNodeC& node, const GlMatrix& parent, float t)
 {
     node.sample(t);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    if (!is_zero(node.position)) glTranslatef(node.position.x, node.position.y, node.position.z);
-    multiply_rotation(node.rotation);
-    if (!is_one(node.scale)) glScalef(node.scale.x, node.scale.y, node.scale.z);
-    glPushMatrix();
+    GlMatrix inherited = parent;
+    if (!is_zero(node.position)) translate_matrix(inherited, node.position.x, node.position.y, node.position.z);
+    multiply_rotation(inherited, node.rotation);
+    if (!is_one(node.scale)) scale_matrix(inherited, node.scale.x, node.scale.y, node.scale.z);
+    GlMatrix& world = node.world_matrix;
+    world = inherited;
     if (!is_zero(node.offset_position))
-        glTranslatef(node.offset_position.x, node.offset_position.y, node.offset_position.z);
-    multiply_rotation(node.offset_rotation);
-    if (!is_one(node.offset_scale)) glScalef(node.offset_scale.x, node.offset_scale.y, node.offset_scale.z);
-    glGetFloatv(GL_MODELVIEW_MATRIX, node.world_matrix.data());
-    glPopMatrix();
-    for (const auto& child : node.children) evaluate_node(*child, t);
-    glPopMatrix();
+        translate_matrix(world, node.offset_position.x, node.offset_position.y, node.offset_position.z);
+    multiply_rotation(world, node.offset_rotation);
+    if (!is_one(node.offset_scale)) scale_matrix(world, node.offset_scale.x, node.offset_scale.y, node.offset_scale.z);
+    for (const auto& child : node.children) evaluate_node(*child, inherited, t);
 }
 
 // World matrices are absolute, so children are drawn after their parent, not inside its push.
-void draw_node(const SceneNodeC& node)
+void draw_node(FixedFunction& gl, const SceneNodeC& node)
 {
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glMultMatrixf(node.world_matrix.data());
+    gl.matrix_mode(gl::kModelview);
+    gl.push_matrix();
+    gl.mult_matrix(node.world_matrix);
     if (node.object) node.object->draw();
-    glPopMatrix();
-    for (const auto& child : node.children) draw_node(*child);
+    gl.pop_matrix();
+    for (const auto& child : node.children) draw_node(gl, *child);
 }
 
 float read_float(const uint8_t* at)
@@ -96,15 +95,15 @@ void write_environment_coordinates(MeshBatchC& batch, int32_t first, int32_t end
     }
 }
 
-void bind_batch_texture(MeshBatchC& batch, Scene3DC& scene)
+void bind_batch_texture(FixedFunction& gl, MeshBatchC& batch, Scene3DC& scene)
 {
     if (!batch.texture && batch.texture_index >= 0) batch.texture = scene.get_texture(batch.texture_index);
     FileHandleC* handle = batch.texture ? batch.texture->file_handle : nullptr;
     if (!handle) {
-        glDisable(GL_TEXTURE_2D);
+        gl.disable(gl::kTexture2D);
         return;
     }
-    glEnable(GL_TEXTURE_2D);
+    gl.enable(gl::kTexture2D);
     // Only pictures can be bound; any other importable in the slot binds nothing.
     if (auto* picture = dynamic_cast<PictureImportableC*>(handle->get_importable()))
         picture->bind_texture(nullptr, 0, batch.second_pass ? kSecondPassBindFlags : kBindFlags);
@@ -114,65 +113,65 @@ void bind_batch_texture(MeshBatchC& batch, Scene3DC& scene)
 
 void Scene3DC::evaluate(float t)
 {
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    for (const auto& child : root_->children) evaluate_node(*child, t);
-    glPopMatrix();
+    for (const auto& child : root_->children) evaluate_node(*child, kIdentityMatrix, t);
 }
 
 void Scene3DC::draw(int pass)
 {
     pass_ = pass;
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glDisable(GL_LIGHTING);
-    for (const auto& child : root_->children) draw_node(*child);
-    glDisable(GL_CULL_FACE);
-    // Lights carry no data and are never switched on; this only tidies up after them.
+    FixedFunction& gl = FixedFunction::current();
+    gl.enable(gl::kCullFace);
+    gl.cull_face(gl::kBack);
+    gl.disable(gl::kLighting);
+    for (const auto& child : root_->children) draw_node(gl, *child);
+    gl.disable(gl::kCullFace);
+    // Lights carry no data and are never switched on; this only tidies up after them, up to the
+    // lights GL has: a light beyond them has no switch.
     if (!light_nodes_.empty()) {
-        for (size_t i = 0; i < light_nodes_.size(); ++i) glDisable(GLenum(GL_LIGHT0 + i));
-        glDisable(GL_LIGHTING);
+        const size_t lights = std::min(light_nodes_.size(), size_t(gl::kMaxLights));
+        for (size_t i = 0; i < lights; ++i) gl.disable(uint32_t(gl::kLight0 + i));
+        gl.disable(gl::kLighting);
     }
 }
 
 void MeshObjectC::draw()
 {
-    std::array<float, 16> m{};
+    FixedFunction& gl = FixedFunction::current();
+    GlMatrix m{};
     float sx = 0.0f;
     float sy = 0.0f;
     if (environment_mapped) {
-        glGetFloatv(GL_MODELVIEW_MATRIX, m.data());
+        m = gl.get_matrix(gl::kModelview);
         sx = 1.0f / float(std::sqrt(double(m[0] * m[0] + m[4] * m[4] + m[8] * m[8])));
         sy = 1.0f / float(std::sqrt(double(m[1] * m[1] + m[5] * m[5] + m[9] * m[9])));
     }
     Scene3DC& scene = get_scene();
     for (MeshBatchC& batch : batches) {
         if (batch.second_pass && scene.get_pass() == 0) continue;
-        bind_batch_texture(batch, scene);
-        glDisable(GL_BLEND);
-        glDisable(GL_ALPHA_TEST);
+        bind_batch_texture(gl, batch, scene);
+        gl.disable(gl::kBlend);
+        gl.disable(gl::kAlphaTest);
 
         const bool textured = batch.has_texture_coordinates();
-        const GLsizei stride = batch.stride();
+        const int stride = batch.stride();
         const uint8_t* data = batch.vertex_data.data();
         const uint8_t* normals = data + (textured ? 8 : 0);
         const uint8_t* positions = data + (textured ? 20 : 12);
         const bool mapped = textured && batch.environment_mapped && batch.vertex_count > 0;
 
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, stride, positions);
+        gl.enable_client_state(gl::kVertexArray);
+        gl.vertex_pointer(3, gl::kFloat, stride, positions);
         if (environment_mapped) {
-            glDisableClientState(GL_NORMAL_ARRAY);
+            gl.disable_client_state(gl::kNormalArray);
         } else {
-            glEnableClientState(GL_NORMAL_ARRAY);
-            glNormalPointer(GL_FLOAT, stride, normals);
+            gl.enable_client_state(gl::kNormalArray);
+            gl.normal_pointer(gl::kFloat, stride, normals);
         }
         if (textured) {
-            glTexCoordPointer(2, GL_FLOAT, stride, data);
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            gl.tex_coord_pointer(2, gl::kFloat, stride, data);
+            gl.enable_client_state(gl::kTextureCoordArray);
         } else {
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            gl.disable_client_state(gl::kTextureCoordArray);
         }
         if (mapped) {
             // Coordinates are written a slice at a time and the slice drawn while it is still in
@@ -180,18 +179,18 @@ void MeshObjectC::draw()
             for (int32_t first = 0; first < batch.vertex_count; first += kMappedSlice) {
                 const int32_t end = std::min(batch.vertex_count, first + kMappedSlice);
                 write_environment_coordinates(batch, first, end, m.data(), sx, sy);
-                glDrawArrays(GL_TRIANGLES, first, end - first);
+                gl.draw_arrays(gl::kTriangles, first, end - first);
             }
         } else {
-            glDrawArrays(GL_TRIANGLES, 0, batch.vertex_count);
+            gl.draw_arrays(gl::kTriangles, 0, batch.vertex_count);
         }
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        gl.disable_client_state(gl::kNormalArray);
+        gl.disable_client_state(gl::kVertexArray);
+        gl.disable_client_state(gl::kTextureCoordArray);
     }
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glDisable(GL_ALPHA_TEST);
+    gl.disable(gl::kTexture2D);
+    gl.disable(gl::kBlend);
+    gl.disable(gl::kAlphaTest);
 }
 
 void load_view_with_cull(const std::array<float, 16>& view)
@@ -201,9 +200,10 @@ void load_view_with_cull(const std::array<float, 16>& view)
     const Vector3C c{view[2], view[6], view[10]};
     const Vector3C n = a.cross(b);
     const float d = n.x * c.x + n.y * c.y + n.z * c.z;
-    glCullFace(d >= 0.0f ? GL_FRONT : GL_BACK);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(view.data());
+    FixedFunction& gl = FixedFunction::current();
+    gl.cull_face(d >= 0.0f ? gl::kFront : gl::kBack);
+    gl.matrix_mode(gl::kModelview);
+    gl.load_matrix(view);
 }
 
 }  // namespace lumivera

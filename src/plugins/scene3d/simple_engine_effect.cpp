@@ -13,7 +13,7 @@
 #include "timeline/device_lookup.h"
 #include "timeline/file_handle.h"
 
-#include <GLES/gl.h>
+#include "render/fixed_function.h"
 
 #include <bit>
 #include <cmath>
@@ -48,13 +48,13 @@ std::array<float, 16> axis_view(const std::array<float, 16>& w)
     return m;
 }
 
-void load_camera_view(SceneNodeC* camera_node)
+void load_camera_view(FixedFunction& gl, SceneNodeC* camera_node)
 {
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    gl.matrix_mode(gl::kModelview);
+    gl.load_identity();
     if (!camera_node) return;
-    if (const auto view = targeted_camera_view(camera_node)) glLoadMatrixf(view->data());
-    else glLoadMatrixf(axis_view(camera_node->world_matrix).data());
+    if (const auto view = targeted_camera_view(camera_node)) gl.load_matrix(*view);
+    else gl.load_matrix(axis_view(camera_node->world_matrix));
 }
 
 }  // namespace
@@ -158,19 +158,20 @@ void SimpleEngineEffectC::render(int32_t t)
     importer->update(file_time);
 
     const SavedDrawState saved;
-    load_camera_view(scene->choose_camera(value_at<IntParameterC>(ag, kCamera, t, int32_t{0})));
+    FixedFunction& gl = FixedFunction::current();
+    load_camera_view(gl, scene->choose_camera(value_at<IntParameterC>(ag, kCamera, t, int32_t{0})));
 
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glDepthFunc(GL_LEQUAL);
-    glDepthRangef(0.0f, 1.0f);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
+    gl.color(1.0f, 1.0f, 1.0f, 1.0f);
+    gl.depth_func(gl::kLequal);
+    gl.depth_range(0.0f, 1.0f);
+    gl.depth_mask(true);
+    gl.enable(gl::kDepthTest);
     scene->draw(0);
     if (scene->needs_second_pass) scene->draw(1);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    gl.disable(gl::kDepthTest);
+    gl.depth_mask(false);
+    gl.matrix_mode(gl::kModelview);
+    gl.load_identity();
 }
 
 }  // namespace lumivera

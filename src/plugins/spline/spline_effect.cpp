@@ -15,7 +15,7 @@
 #include "timeline/file_handle.h"
 #include "timeline/picture_importable.h"
 
-#include <GLES/gl.h>
+#include "render/fixed_function.h"
 
 #include <algorithm>
 #include <array>
@@ -36,21 +36,21 @@ constexpr float kHalfHeight = 240.0f;
 // The cull face mode, which the scene camera sets and the device does not track.
 class SavedCullFace {
 public:
-    SavedCullFace() { glGetIntegerv(GL_CULL_FACE_MODE, &mode_); }
+    SavedCullFace() : mode_(FixedFunction::current().get_cull_face()) {}
     SavedCullFace(const SavedCullFace&) = delete;
     SavedCullFace& operator=(const SavedCullFace&) = delete;
-    ~SavedCullFace() { glCullFace(GLenum(mode_)); }
+    ~SavedCullFace() { FixedFunction::current().cull_face(mode_); }
 
 private:
-    GLint mode_ = GL_BACK;
+    uint32_t mode_ = gl::kBack;
 };
 
-void disable_client_arrays()
+void disable_client_arrays(FixedFunction& gl)
 {
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
+    gl.disable_client_state(gl::kVertexArray);
+    gl.disable_client_state(gl::kColorArray);
+    gl.disable_client_state(gl::kTextureCoordArray);
+    gl.disable_client_state(gl::kNormalArray);
 }
 
 }  // namespace
@@ -149,13 +149,15 @@ void SplineEffectC::render(int32_t t)
     // the identity the viewport set up.
     const SavedDrawState saved;
     const SavedCullFace saved_cull_face;
+    FixedFunction& gl = FixedFunction::current();
     struct IdentityView {
+        FixedFunction& gl;
         ~IdentityView()
         {
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
+            gl.matrix_mode(gl::kModelview);
+            gl.load_identity();
         }
-    } const identity_view;
+    } const identity_view{gl};
 
     FileHandleC* spline_file = nullptr;
     int32_t spline_time = 0;
@@ -164,16 +166,16 @@ void SplineEffectC::render(int32_t t)
     auto* importer = spline_file ? dynamic_cast<SplineImporterC*>(spline_file->get_importable()) : nullptr;
     if (!importer) {
         draw_tunnel(t);
-        disable_client_arrays();
+        disable_client_arrays(gl);
         return;
     }
     const std::span<const SplineKnot> knots = importer->get_knots();
 
-    glDepthMask(GL_TRUE);
-    device->enable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE);
-    if (value_at<IntParameterC>(ag, kClearDepth, t, int32_t{0}) != 0) glClear(GL_DEPTH_BUFFER_BIT);
+    gl.depth_mask(true);
+    device->enable(gl::kDepthTest);
+    gl.depth_func(gl::kLequal);
+    gl.disable(gl::kCullFace);
+    if (value_at<IntParameterC>(ag, kClearDepth, t, int32_t{0}) != 0) gl.clear(gl::kDepthBufferBit);
 
     // The ribbon runs from its tail to its head, which is held at the last knot. Before the
     // start (negative time) the head compares as a huge unsigned number and sits at the end.
@@ -191,8 +193,8 @@ void SplineEffectC::render(int32_t t)
     int32_t scene_time = 0;
     if (auto* scene_parameter = dynamic_cast<FileParameterC*>(ag->get_parameter(kScene)))
         scene_parameter->get_file(t, scene_file, scene_time);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    gl.matrix_mode(gl::kModelview);
+    gl.load_identity();
     if (scene_file) {
         auto* scene_importer = dynamic_cast<AseImporterC*>(scene_file->get_importable());
         Scene3DC* scene = scene_importer ? scene_importer->get_scene() : nullptr;
@@ -201,17 +203,17 @@ void SplineEffectC::render(int32_t t)
         // The identity for a camera without target (or no camera).
         last_view_ = targeted_camera_view(scene->choose_camera(value_at<IntParameterC>(ag, kCamera, t, int32_t{0})))
                          .value_or(kIdentity);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        gl.matrix_mode(gl::kModelview);
+        gl.load_identity();
         if (last_view_ != kIdentity) {
-            glLoadMatrixf(last_view_.data());
+            gl.load_matrix(last_view_);
             load_view_with_cull(last_view_);
         }
     } else if (!knots.empty()) {
         // The eye sits behind the point a little way back from the head, looking down -z.
         const Vector3C p = spline_point(knots, std::max<int64_t>(head - kFollowLag, 0));
-        glTranslatef(-p.x, -p.y, -(p.z + kFollowDistance));
-        glGetFloatv(GL_MODELVIEW_MATRIX, last_view_.data());
+        gl.translate(-p.x, -p.y, -(p.z + kFollowDistance));
+        last_view_ = gl.get_matrix(gl::kModelview);
     } else {
         last_view_ = kIdentity;
     }
@@ -226,50 +228,51 @@ void SplineEffectC::render(int32_t t)
     if (picture) {
         picture->update(texture_time);
         picture->bind_texture(device, 0, texture_bind::kRepeat | texture_bind::kNearest);
-        device->enable(GL_TEXTURE_2D);
+        device->enable(gl::kTexture2D);
         translucent = picture->get_bits_per_pixel() == 32;
     } else {
-        device->disable(GL_TEXTURE_2D);
+        device->disable(gl::kTexture2D);
     }
     if (translucent) {
-        device->enable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_SRC_ALPHA);
+        device->enable(gl::kBlend);
+        gl.blend_func(gl::kOne, gl::kSrcAlpha);
     } else {
-        device->disable(GL_BLEND);
+        device->disable(gl::kBlend);
     }
 
     ribbon_.build(knots, tail, head, value_at<IntParameterC>(ag, kStripes, t, int32_t{5}), textured);
-    glDisableClientState(GL_NORMAL_ARRAY);
+    gl.disable_client_state(gl::kNormalArray);
     if (textured) {
-        glDisableClientState(GL_COLOR_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, 0, ribbon_.texture_coordinates().data());
-        glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+        gl.disable_client_state(gl::kColorArray);
+        gl.enable_client_state(gl::kTextureCoordArray);
+        gl.tex_coord_pointer(2, gl::kFloat, 0, ribbon_.texture_coordinates().data());
+        gl.color(0.0f, 0.0f, 0.0f, 1.0f);
     } else {
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_FLOAT, 0, ribbon_.colours().data());
+        gl.disable_client_state(gl::kTextureCoordArray);
+        gl.enable_client_state(gl::kColorArray);
+        gl.color_pointer(4, gl::kFloat, 0, ribbon_.colours().data());
     }
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, ribbon_.positions().data());
+    gl.enable_client_state(gl::kVertexArray);
+    gl.vertex_pointer(3, gl::kFloat, 0, ribbon_.positions().data());
     if (const size_t drawn = ribbon_.drawn_index_count(); drawn > 0)
-        glDrawElements(GL_TRIANGLES, GLsizei(drawn), GL_UNSIGNED_SHORT, ribbon_.indices().data());
+        gl.draw_elements(gl::kTriangles, int(drawn), ribbon_.indices().data());
 
-    glDisable(GL_CULL_FACE);
-    device->disable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    device->disable(GL_BLEND);
-    glDisable(GL_LIGHTING);
+    gl.disable(gl::kCullFace);
+    device->disable(gl::kDepthTest);
+    gl.depth_mask(false);
+    device->disable(gl::kBlend);
+    gl.disable(gl::kLighting);
     // 2D texturing stays as the texture choice left it (the device knows).
-    disable_client_arrays();
+    disable_client_arrays(gl);
 }
 
 void SplineEffectC::draw_tunnel(int32_t t)
 {
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glRotatef(float(t), 0.0f, 0.0f, 1.0f);
+    FixedFunction& gl = FixedFunction::current();
+    gl.matrix_mode(gl::kModelview);
+    gl.load_identity();
+    gl.enable_client_state(gl::kVertexArray);
+    gl.rotate(float(t), 0.0f, 0.0f, 1.0f);
     // The squares creep along z, starting over every 29 ticks, and sway sideways.
     const float phase = -float(t % 29) * 0.034482758f;
     const float sway = 0.5f * float(std::sin(double(t) * 0.002));
@@ -283,11 +286,11 @@ void SplineEffectC::draw_tunnel(int32_t t)
             square[corner * 3 + 2] = float(c) + phase;
             for (int step = 0; step < 4; ++step) angle += kStep;
         }
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        glVertexPointer(3, GL_FLOAT, 0, square.data());
-        glDrawArrays(GL_LINE_LOOP, 0, 4);
+        gl.color(1.0f, 1.0f, 1.0f, 1.0f);
+        gl.vertex_pointer(3, gl::kFloat, 0, square.data());
+        gl.draw_arrays(gl::kLineLoop, 0, 4);
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
+    gl.disable_client_state(gl::kVertexArray);
 }
 
 }  // namespace lumivera

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "render/renderer_kind.h"
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+namespace lumivera {
+
+// --renderer es1|es2|auto on a command that draws.
+void add_renderer_option(CLI::App& command, std::string& renderer);
+
+}  // namespace lumivera

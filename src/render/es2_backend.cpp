@@ -1,0 +1,288 @@
+#include "render/es2_backend.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstring>
+
+namespace lumivera {
+
+namespace {
+
+// Attribute slots, bound before linking.
+constexpr GLuint kPosition = 0;
+constexpr GLuint kColor = 1;
+constexpr GLuint kTexCoord = 2;
+
+// Floats per vertex of a spread draw: position (4), texture coordinates (4), colour (4).
+constexpr size_t kSpreadFloats = 12;
+
+constexpr const char* kVertexShader = R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+uniform mat4 u_mvp;
+varying vec4 v_color;
+#ifdef TEXTURED
+attribute vec4 a_texcoord;
+uniform mat4 u_texture_matrix;
+varying vec2 v_texcoord;
+#endif
+void main()
+{
+    gl_Position = u_mvp * a_position;
+    // The fixed function clamps the colour it interpolates.
+    v_color = clamp(a_color, 0.0, 1.0);
+#ifdef TEXTURED
+    vec4 t = u_texture_matrix * a_texcoord;
+    v_texcoord = t.xy / t.w;
+#endif
+}
+)";
+
+constexpr const char* kFragmentShader = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+varying vec4 v_color;
+#ifdef TEXTURED
+varying vec2 v_texcoord;
+uniform sampler2D u_texture;
+uniform float u_alpha_only;
+#endif
+void main()
+{
+#ifdef TEXTURED
+    vec4 texel = texture2D(u_texture, v_texcoord);
+    texel.rgb = mix(texel.rgb, vec3(1.0), u_alpha_only);
+    gl_FragColor = v_color * texel;
+#else
+    gl_FragColor = v_color;
+#endif
+}
+)";
+
+GLuint compile(GLenum kind, bool textured, const char* source)
+{
+    const GLuint shader = glCreateShader(kind);
+    if (!shader) return 0;
+    const char* parts[] = {textured ? "#define TEXTURED\n" : "\n", source};
+    glShaderSource(shader, 2, parts, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (!compiled) {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint link(bool textured)
+{
+    const GLuint vertex = compile(GL_VERTEX_SHADER, textured, kVertexShader);
+    const GLuint fragment = compile(GL_FRAGMENT_SHADER, textured, kFragmentShader);
+    GLuint program = 0;
+    if (vertex && fragment) program = glCreateProgram();
+    if (program) {
+        glAttachShader(program, vertex);
+        glAttachShader(program, fragment);
+        glBindAttribLocation(program, kPosition, "a_position");
+        glBindAttribLocation(program, kColor, "a_color");
+        if (textured) glBindAttribLocation(program, kTexCoord, "a_texcoord");
+        glLinkProgram(program);
+        GLint linked = GL_FALSE;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    // Attached shaders live on with the program.
+    if (vertex) glDeleteShader(vertex);
+    if (fragment) glDeleteShader(fragment);
+    return program;
+}
+
+float read_component(const FixedFunction::ClientArray& array, int vertex, int component, float fallback)
+{
+    if (component >= array.size) return fallback;
+    const size_t stride = array.stride ? size_t(array.stride) : size_t(array.size) * sizeof(float);
+    float value;
+    std::memcpy(&value,
+                static_cast<const uint8_t*>(array.pointer) + size_t(vertex) * stride + size_t(component) * sizeof(float),
+                sizeof value);
+    return value;
+}
+
+}  // namespace
+
+Es2Backend::Es2Backend(int width, int height) : GlesBackend(width, height, "")
+{
+    for (size_t textured = 0; textured < programs_.size(); ++textured) {
+        Program& program = programs_[textured];
+        program.name = link(textured != 0);
+        if (!program.name) continue;
+        program.mvp = glGetUniformLocation(program.name, "u_mvp");
+        program.texture_matrix = glGetUniformLocation(program.name, "u_texture_matrix");
+        program.sampler = glGetUniformLocation(program.name, "u_texture");
+        program.alpha_only = glGetUniformLocation(program.name, "u_alpha_only");
+        glUseProgram(program.name);
+        if (program.sampler >= 0) glUniform1i(program.sampler, 0);
+    }
+    glUseProgram(0);
+}
+
+Es2Backend::~Es2Backend()
+{
+    for (Program& program : programs_)
+        if (program.name) glDeleteProgram(program.name);
+}
+
+bool Es2Backend::takes_capability(uint32_t capability) const
+{
+    switch (capability) {
+    case gl::kBlend:
+    case gl::kScissorTest:
+    case gl::kDepthTest:
+    case gl::kCullFace:
+    case gl::kStencilTest:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Es2Backend::prepare()
+{
+    if (!ready() || !client_array(gl::kVertexArray).on) return false;
+    // Without a texture bound the fixed function draws untextured, as it does with an
+    // incomplete one; GL ES 2.0 would sample black.
+    const bool textured = is_enabled(gl::kTexture2D) && get_bound_texture() != 0;
+    const Program& program = programs_[textured ? 1 : 0];
+    glUseProgram(program.name);
+    const GlMatrix mvp = matrix_product(get_matrix(gl::kProjection), get_matrix(gl::kModelview));
+    glUniformMatrix4fv(program.mvp, 1, GL_FALSE, mvp.data());
+    if (textured) {
+        glUniformMatrix4fv(program.texture_matrix, 1, GL_FALSE, get_matrix(gl::kTexture).data());
+        const uint32_t texture = get_bound_texture();
+        glUniform1f(program.alpha_only, texture < alpha_only_.size() && alpha_only_[texture] ? 1.0f : 0.0f);
+    }
+    return true;
+}
+
+void Es2Backend::point_attributes()
+{
+    const ClientArray& vertices = client_array(gl::kVertexArray);
+    glEnableVertexAttribArray(kPosition);
+    glVertexAttribPointer(kPosition, vertices.size, vertices.type, GL_FALSE, vertices.stride, vertices.pointer);
+
+    const ClientArray& colours = client_array(gl::kColorArray);
+    if (colours.on) {
+        glEnableVertexAttribArray(kColor);
+        glVertexAttribPointer(kColor, colours.size, colours.type, colours.type != gl::kFloat, colours.stride,
+                              colours.pointer);
+    } else {
+        glDisableVertexAttribArray(kColor);
+        const std::array<float, 4>& c = get_color();
+        glVertexAttrib4f(kColor, c[0], c[1], c[2], c[3]);
+    }
+
+    const ClientArray& coordinates = client_array(gl::kTextureCoordArray);
+    if (coordinates.on) {
+        glEnableVertexAttribArray(kTexCoord);
+        glVertexAttribPointer(kTexCoord, coordinates.size, coordinates.type, GL_FALSE, coordinates.stride,
+                              coordinates.pointer);
+    } else {
+        glDisableVertexAttribArray(kTexCoord);
+        glVertexAttrib4f(kTexCoord, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
+}
+
+template <typename Index>
+void Es2Backend::draw_flat(uint32_t mode, int count, Index index)
+{
+    int triangles = 0;
+    if (mode == gl::kTriangles) triangles = count / 3;
+    else if (count >= 3) triangles = count - 2;
+    const size_t floats = size_t(triangles) * 3 * kSpreadFloats;
+    if (spread_.size() < floats) spread_.resize(floats);
+
+    const ClientArray& vertices = client_array(gl::kVertexArray);
+    const ClientArray& colours = client_array(gl::kColorArray);
+    const ClientArray& coordinates = client_array(gl::kTextureCoordArray);
+    float* out = spread_.data();
+    for (int t = 0; t < triangles; ++t) {
+        std::array<int, 3> corner{};
+        if (mode == gl::kTriangles) corner = {index(3 * t), index(3 * t + 1), index(3 * t + 2)};
+        else if (mode == gl::kTriangleFan) corner = {index(0), index(t + 1), index(t + 2)};
+        // Every other triangle of a strip turns the other way round; its last vertex stays last.
+        else if (t % 2 == 0) corner = {index(t), index(t + 1), index(t + 2)};
+        else corner = {index(t + 1), index(t), index(t + 2)};
+        const int provoking = corner[2];
+        for (int vertex : corner) {
+            for (int c = 0; c < 4; ++c) *out++ = read_component(vertices, vertex, c, c == 3 ? 1.0f : 0.0f);
+            for (int c = 0; c < 4; ++c)
+                *out++ = coordinates.on ? read_component(coordinates, vertex, c, c == 3 ? 1.0f : 0.0f)
+                                        : (c == 3 ? 1.0f : 0.0f);
+            for (int c = 0; c < 4; ++c) *out++ = read_component(colours, provoking, c, 1.0f);
+        }
+    }
+    constexpr GLsizei stride = GLsizei(kSpreadFloats * sizeof(float));
+    glEnableVertexAttribArray(kPosition);
+    glVertexAttribPointer(kPosition, 4, GL_FLOAT, GL_FALSE, stride, spread_.data());
+    glEnableVertexAttribArray(kTexCoord);
+    glVertexAttribPointer(kTexCoord, 4, GL_FLOAT, GL_FALSE, stride, spread_.data() + 4);
+    glEnableVertexAttribArray(kColor);
+    glVertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, stride, spread_.data() + 8);
+    glDrawArrays(GL_TRIANGLES, 0, triangles * 3);
+}
+
+namespace {
+
+bool spreads(uint32_t mode, const FixedFunction& state)
+{
+    const FixedFunction::ClientArray& colours = state.client_array(gl::kColorArray);
+    const FixedFunction::ClientArray& vertices = state.client_array(gl::kVertexArray);
+    const FixedFunction::ClientArray& coordinates = state.client_array(gl::kTextureCoordArray);
+    const bool floats = vertices.type == gl::kFloat && colours.type == gl::kFloat &&
+                        (!coordinates.on || coordinates.type == gl::kFloat);
+    return colours.on && floats &&
+           (mode == gl::kTriangles || mode == gl::kTriangleStrip || mode == gl::kTriangleFan);
+}
+
+}  // namespace
+
+void Es2Backend::tex_image_2d(uint32_t format, int width, int height, const void* pixels)
+{
+    GlesBackend::tex_image_2d(format, width, height, pixels);
+    const uint32_t texture = get_bound_texture();
+    // Names are small counters; a hostile one only costs a refusal to record it.
+    if (texture == 0 || texture > (1u << 20)) return;
+    if (alpha_only_.size() <= texture) alpha_only_.resize(size_t(texture) + 1, false);
+    alpha_only_[texture] = format == gl::kAlpha;
+}
+
+void Es2Backend::draw_arrays(uint32_t mode, int first, int count)
+{
+    if (count <= 0 || !prepare()) return;
+    if (spreads(mode, *this)) {
+        draw_flat(mode, count, [first](int i) { return first + i; });
+        return;
+    }
+    point_attributes();
+    glDrawArrays(mode, first, count);
+}
+
+void Es2Backend::draw_elements(uint32_t mode, int count, const uint16_t* indices)
+{
+    if (count <= 0 || !indices || !prepare()) return;
+    if (spreads(mode, *this)) {
+        draw_flat(mode, count, [indices](int i) { return int(indices[i]); });
+        return;
+    }
+    point_attributes();
+    glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices);
+}
+
+}  // namespace lumivera

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "render/gles_backend.h"
+
+#include <array>
+#include <vector>
+
+namespace lumivera {
+
+// GL ES 2.0 drawing the fixed-function subset with shaders: the matrix stacks live on the CPU
+// (FixedFunction's), each draw hands the shader the product of projection and model-view as
+// Mesa's fixed function forms it, and the texture unit modulates the colour. Two programs, with
+// and without a texture, are compiled once when the backend is made.
+//
+// The player shades flat, which GL ES 2.0 cannot: a draw with a colour array is spread into
+// separate triangles, each coloured by its last vertex as flat shading colours it, in a buffer
+// that is kept and only grows.
+class Es2Backend final : public GlesBackend {
+public:
+    Es2Backend(int width, int height);
+    ~Es2Backend() override;
+
+    // Both programs compiled and linked.
+    bool ready() const { return programs_[0].name != 0 && programs_[1].name != 0; }
+    RendererKind kind() const override { return RendererKind::kEs2; }
+
+    void tex_image_2d(uint32_t format, int width, int height, const void* pixels) override;
+    void draw_arrays(uint32_t mode, int first, int count) override;
+    void draw_elements(uint32_t mode, int count, const uint16_t* indices) override;
+
+protected:
+    bool takes_capability(uint32_t capability) const override;
+
+private:
+    struct Program {
+        unsigned name = 0;
+        int mvp = -1;
+        int texture_matrix = -1;
+        int sampler = -1;
+        int alpha_only = -1;
+    };
+
+    // Chooses the program for the current state and gives it the matrices; false when
+    // nothing can be drawn (no vertex array).
+    bool prepare();
+    void point_attributes();
+    // Spreads the triangles of `mode` (vertex `index(i)` for i in [0, count)) into flat-coloured
+    // triangles in spread_ and draws them.
+    template <typename Index>
+    void draw_flat(uint32_t mode, int count, Index index);
+
+    std::array<Program, 2> programs_{};
+    // By texture name: its image has alpha only, which modulation keeps the colour of (a
+    // shader's sampler would give black).
+    std::vector<bool> alpha_only_;
+    std::vector<float> spread_;
+};
+
+}  // namespace lumivera
