@@ -85,6 +85,8 @@ TEST(CommandVoice, EveryRefusalIsOneLineAndItsExitCode)
         {"play " + doc + " --window 800", 2, "lumivera play: --window wants a size such as 800x480, not \"800\""},
         {"render " + doc + " -o " + out + " --size 64", 2,
          "lumivera render: --size wants a size such as 800x480, not \"64\""},
+        {"render " + doc + " -o " + out + " --renderer es3", 2,
+         "lumivera render: --renderer: es3 not in {auto,es1,es2} (lumivera render --help tells more)"},
         {"render " + doc + " -o " + out + " --at soon", 2,
          "lumivera render: --at wants ticks, seconds such as 1.5s or a marker's name, not \"soon\"; markers: half"},
         {"inspect " + doc + " --at later", 2,

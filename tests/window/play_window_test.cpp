@@ -67,7 +67,8 @@ bool send_close_request(unsigned long window)
     return sent != 0 && !failed;
 }
 
-class PlayWindowTest : public ::testing::Test {
+// Played with each renderer: GL ES 2.0 must work in a window as well as headless.
+class PlayWindowTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
@@ -100,7 +101,7 @@ protected:
         if (pid_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that died
             execl(LUMIVERA_EXE, LUMIVERA_EXE, "play", path_.c_str(), "--window", "320x240", "--no-audio",
-                  static_cast<char*>(nullptr));
+                  "--renderer", GetParam(), static_cast<char*>(nullptr));
             _exit(127);
         }
         // By process: other tests may have Lumivera windows open at the same time.
@@ -130,7 +131,7 @@ protected:
     pid_t pid_ = 0;
 };
 
-TEST_F(PlayWindowTest, ClickEndsTheDemo)
+TEST_P(PlayWindowTest, ClickEndsTheDemo)
 {
     const unsigned long window = start_player();
     ASSERT_NE(window, 0u);
@@ -138,13 +139,16 @@ TEST_F(PlayWindowTest, ClickEndsTheDemo)
     EXPECT_EQ(wait_for_exit(), 0);
 }
 
-TEST_F(PlayWindowTest, CloseRequestEndsTheDemo)
+TEST_P(PlayWindowTest, CloseRequestEndsTheDemo)
 {
     const unsigned long window = start_player();
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(send_close_request(window));
     EXPECT_EQ(wait_for_exit(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, PlayWindowTest, ::testing::Values("es1", "es2"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace lumivera
