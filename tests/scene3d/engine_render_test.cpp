@@ -267,5 +267,66 @@ TEST_F(EngineRenderTest, LeavesDepthWritesOffAndDrawsNothingForAFlatRectangle)
     EXPECT_EQ(frame().rgb(175, 95), kBlack);
 }
 
+// A chain of 40 nodes, deeper than any GL matrix stack, places its mesh where one node with the
+// summed offset does (the offsets are exact in binary, so the sums are too).
+TEST_F(EngineRenderTest, AChainDeeperThanGlsMatrixStackDrawsAsOneNodeWould)
+{
+    constexpr int kDepth = 40;
+    StoredObject mesh;
+    mesh.batches = {test::square(1.0f, -4.0f, false)};
+    StoredNode leaf;
+    leaf.object_index = 0;
+    leaf.object_type = SceneObjectC::kMesh;
+    StoredNode chain = leaf;
+    for (int i = 0; i < kDepth; ++i) {
+        chain.position = {0.0625f, 0.0f, 0.0f};
+        StoredNode parent;
+        parent.children = {chain};
+        chain = parent;
+    }
+    StoredScene deep;
+    deep.root.children = {chain};
+    deep.objects = {mesh};
+    use_scene(deep);
+    const test::Pixels deep_frame = frame();
+    ASSERT_EQ(deep_frame.rgba.size(), size_t(400 * 240 * 4)) << "the frame could not be read back";
+    EXPECT_EQ(FixedFunction::current().take_error(), 0u);
+
+    StoredScene shallow;
+    leaf.position = {0.0625f * kDepth, 0.0f, 0.0f};
+    shallow.root.children = {leaf};
+    shallow.objects = {mesh};
+    use_scene(shallow);
+    const test::Pixels shallow_frame = frame();
+    EXPECT_EQ(deep_frame.rgba, shallow_frame.rgba);
+    EXPECT_EQ(deep_frame.rgb(200, 120), kBlack);  // moved off the centre
+    EXPECT_EQ(deep_frame.rgb(320, 120), kWhite);
+}
+
+// Light nodes beyond GL's eight lights are not switched with enums GL does not have.
+TEST_F(EngineRenderTest, MoreLightsThanGlHasDrawWithoutGlErrors)
+{
+    StoredScene scene;
+    StoredNode square;
+    square.object_index = 0;
+    square.object_type = SceneObjectC::kMesh;
+    scene.root.children = {square};
+    StoredObject mesh;
+    mesh.batches = {test::square(1.0f, -4.0f, false)};
+    StoredObject light;
+    light.type = SceneObjectC::kLight;
+    scene.objects = {mesh, light};
+    for (int i = 0; i < 12; ++i) {
+        StoredNode lamp;
+        lamp.object_index = 1;
+        lamp.object_type = SceneObjectC::kLight;
+        scene.root.children.push_back(lamp);
+    }
+    use_scene(scene);
+    (void)FixedFunction::current().take_error();
+    EXPECT_EQ(frame().rgb(200, 120), kWhite);
+    EXPECT_EQ(FixedFunction::current().take_error(), 0u);
+}
+
 }  // namespace
 }  // namespace lumivera
