@@ -90,6 +90,9 @@ bool ApplicationC::init(void* instance)
                                                    composition.get_steps_per_division());
     demo_ = std::make_unique<DemoInterfaceC>(&registry_, &document_->get_file_list(), &document_->get_device_context(),
                                              time_context_.get());
+    demo_->set_message_box([this](std::string_view caption, std::string_view text) {
+        diagnostics_.message_box(caption, text);
+    });
     change_handler_.set_targets(&composition, demo_.get());
     register_application_classes(registry_);
     return true;
@@ -180,19 +183,21 @@ bool ApplicationC::set_up_devices()
             viewport->set_visible_rect(layout);
         }
 
+        driver->set_renderer(display_.renderer);
+        driver->set_message_box([this](std::string_view caption, std::string_view text) {
+            diagnostics_.message_box(caption, text);
+        });
         bool opened;
         if (display_.kind == DisplayOptions::kFullscreen) {
             if (fullscreen_width_ == 0 || fullscreen_height_ == 0) {
                 fullscreen_width_ = width;
                 fullscreen_height_ = height;
             }
-            driver->set_renderer(display_.renderer);
             opened = driver->init(instance_, nullptr, kDeviceIdentifier, DeviceDriverC::kModeFullscreen, fullscreen_width_,
                                   fullscreen_height_, bits_per_pixel, &change_handler_);
             if (!opened) diagnostics_.message_box("Error", "Could not initialise graphics device (init fullscreen).");
         } else {
             driver->set_headless(display_.kind == DisplayOptions::kHeadless);
-            driver->set_renderer(display_.renderer);
             const int window_width = display_.width > 0 ? display_.width : width;
             const int window_height = display_.height > 0 ? display_.height : height;
             opened = driver->init(instance_, nullptr, kDeviceIdentifier, DeviceDriverC::kModeWindowed, window_width,

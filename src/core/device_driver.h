@@ -7,6 +7,8 @@
 #include "render/renderer_kind.h"
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 namespace lumivera {
@@ -69,6 +71,10 @@ public:
     // Before init: open without a screen, drawing into an off-screen surface of the size given
     // to init. A device that always needs a screen ignores it.
     virtual void set_headless(bool /*headless*/) {}
+    // Where the device's messages for the person at the screen go (the platform's message box
+    // until one is given).
+    using MessageBox = std::function<void(std::string_view caption, std::string_view text)>;
+    virtual void set_message_box(MessageBox /*sink*/) {}
     // Before init: the renderer to draw with (GL ES 1.1, 2.0, or the first the driver offers).
     virtual void set_renderer(RendererChoice /*choice*/) {}
     // The renderer drawing now.

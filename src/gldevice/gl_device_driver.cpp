@@ -177,7 +177,11 @@ bool GlDeviceDriver::set_fullscreen(int width, int height, int bits_per_pixel)
     int desktop_bits = 0;
     if (!window_->get_desktop_size(desktop_width, desktop_height, desktop_bits) ||
         desktop_width < width || desktop_height < height) {
-        show_message_box("Error!", "Could not find proper display settigs for fullscreen display.");
+        constexpr std::string_view kText = "Could not find proper display settigs for fullscreen display.";
+        if (message_box_)
+            message_box_("Error!", kText);
+        else
+            show_message_box("Error!", kText);
         return false;
     }
     fullscreen_ = true;

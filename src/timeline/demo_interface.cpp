@@ -1,5 +1,7 @@
 #include "timeline/demo_interface.h"
 
+#include "platform/message_box.h"
+
 #include "core/device_interface.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
@@ -157,6 +159,14 @@ void DemoInterfaceC::end_session(int id)
 void DemoInterfaceC::trace(std::string_view text) const
 {
     if (trace_) trace_(text);
+}
+
+void DemoInterfaceC::show_message_box(std::string_view caption, std::string_view text) const
+{
+    if (message_box_)
+        message_box_(caption, text);
+    else
+        lumivera::show_message_box(caption, text);
 }
 
 }  // namespace lumivera

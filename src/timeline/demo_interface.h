@@ -70,6 +70,11 @@ public:
 
     ClassRegistryC* get_class_registry() const { return registry_; }
     void set_trace_sink(TraceSink sink) { trace_ = std::move(sink); }
+    // Where plug-ins' messages for the person at the screen go: the run's own voice once the
+    // application attaches it, the platform's message box before.
+    using MessageBox = std::function<void(std::string_view caption, std::string_view text)>;
+    void set_message_box(MessageBox sink) { message_box_ = std::move(sink); }
+    void show_message_box(std::string_view caption, std::string_view text) const;
     int get_session_count() const { return static_cast<int>(sessions_.size()); }
     // Id of the innermost session, 0 without one.
     int get_innermost_session_id() const { return sessions_.empty() ? 0 : sessions_.back().id; }
@@ -97,6 +102,7 @@ private:
     PathBuffer relative_buffer_{};
     PathBuffer absolute_buffer_{};
     TraceSink trace_;
+    MessageBox message_box_;
 };
 
 }  // namespace lumivera

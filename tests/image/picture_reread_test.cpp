@@ -186,8 +186,19 @@ TEST_F(PictureRereadTest, ADocumentChangedOnDiskIsRefusedWithAMessage)
         // Each picture is checked on its own.
         problem.clear();
         EXPECT_EQ(image->decode_picture(1, &problem).empty(), !c.second_intact) << problem;
-        // Uploading again makes textures either way; a picture that cannot be read gets no image.
+        // Uploading again makes textures either way; a picture that cannot be read gets no image,
+        // and the run's own voice says so.
+        std::vector<std::string> said;
+        demo_.set_message_box([&](std::string_view caption, std::string_view text) {
+            said.push_back(std::string(caption) + ": " + std::string(text));
+        });
         upload_again(*image);
+        demo_.set_message_box(nullptr);
+        ASSERT_EQ(said.empty(), c.still_loaded) << (said.empty() ? "" : said.front());
+        if (!said.empty()) {
+            EXPECT_EQ(said.front().rfind("PNG Image: a picture of 64 x 32 x 24bit cannot be shown again: ", 0), 0u)
+                << said.front();
+        }
         std::filesystem::remove(copy);
         EXPECT_LE(files_in_folder(), 1u);
     }

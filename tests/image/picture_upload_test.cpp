@@ -100,7 +100,7 @@ TEST_F(PictureUploadTest, ResizesToPowerOfTwoSidesWithTheResampler)
         const auto source = pattern(size_t(c.width) * c.height * bytes);
         PictureRecord record;
         ASSERT_TRUE(make_picture_record(c.width, c.height, c.bits, source, record));
-        upload_picture(record);
+        upload_picture(record, nullptr);
         EXPECT_NE(record.texture, 0u);
         EXPECT_FALSE(record.pixels);
         EXPECT_EQ(record.width, c.width);
@@ -123,7 +123,7 @@ TEST_F(PictureUploadTest, NarrowRowsAreReadWithoutPadding)
     const std::vector<uint8_t> source{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
     PictureRecord record;
     ASSERT_TRUE(make_picture_record(2, 2, 24, source, record));
-    upload_picture(record);
+    upload_picture(record, nullptr);
     apply_texture_flags(0x30);
     EXPECT_EQ(draw_texture(2, 2), expected_rgba(source, 3));
     delete_picture_texture(record);
@@ -134,11 +134,11 @@ TEST_F(PictureUploadTest, UploadsAgainAfterTheTextureWasDropped)
     const auto source = pattern(16 * 8 * 4);
     PictureRecord record;
     ASSERT_TRUE(make_picture_record(16, 8, 32, source, record));
-    upload_picture(record);
+    upload_picture(record, nullptr);
     ASSERT_FALSE(record.pixels);
     delete_picture_texture(record);
 
-    upload_picture(record);
+    upload_picture(record, nullptr);
     ASSERT_NE(record.texture, 0u);
     apply_texture_flags(0x48);
     EXPECT_EQ(draw_texture(16, 8), expected_rgba(source, 4));
@@ -149,7 +149,7 @@ TEST_F(PictureUploadTest, SixteenBitPicturesGetANameWithoutAnImage)
 {
     PictureRecord record;
     ASSERT_TRUE(make_picture_record(4, 4, 16, pattern(32), record));
-    upload_picture(record);
+    upload_picture(record, nullptr);
     EXPECT_NE(record.texture, 0u);
     EXPECT_FALSE(record.pixels);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -160,7 +160,7 @@ TEST_F(PictureUploadTest, BindFlagsChooseWrapAndAlwaysNearest)
 {
     PictureRecord record;
     ASSERT_TRUE(make_picture_record(4, 4, 24, pattern(48), record));
-    upload_picture(record);
+    upload_picture(record, nullptr);
     struct Case {
         uint32_t flags;
         GLint wrap;

@@ -137,6 +137,15 @@ TEST_F(WindowedDevice, FullScreenAndBack)
     EXPECT_FALSE(device->set_fullscreen(100000, 100000, 0));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Error!: Could not find proper display settigs for fullscreen display.\n");
+    // A run gives the device its own voice, which then says it instead.
+    std::string said;
+    device->set_message_box([&](std::string_view caption, std::string_view text) {
+        said = std::string(caption) + ": " + std::string(text);
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(device->set_fullscreen(100000, 100000, 0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(said, "Error!: Could not find proper display settigs for fullscreen display.");
 }
 
 TEST_F(WindowedDevice, FullScreenInit)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include "render/fixed_function.h"
+#include "timeline/demo_interface.h"
 
 #include <limits>
 #include <string>
@@ -185,7 +186,7 @@ std::shared_ptr<ByteBuffer> decode_picture_block(const PictureRecord& record, st
     return pixels;
 }
 
-void upload_picture(PictureRecord& record)
+void upload_picture(PictureRecord& record, const DemoInterfaceC* demo)
 {
     FixedFunction& gl = FixedFunction::current();
     const uint32_t name = gl.gen_texture();
@@ -199,10 +200,14 @@ void upload_picture(PictureRecord& record)
         // The pixels went with an earlier texture; the block still has them.
         std::string problem;
         pixels = decode_picture_block(record, problem);
-        if (!pixels)
-            show_message_box("PNG Image", "a picture of " +
-                                              describe(record.width, record.height, record.bits_per_pixel) +
-                                              " cannot be shown again: " + problem + ".");
+        if (!pixels) {
+            const std::string text = "a picture of " + describe(record.width, record.height, record.bits_per_pixel) +
+                                     " cannot be shown again: " + problem + ".";
+            if (demo)
+                demo->show_message_box("PNG Image", text);
+            else
+                show_message_box("PNG Image", text);
+        }
     }
 
     const TextureSize target = texture_size(record.width, record.height, gl.max_texture_size());

@@ -11,6 +11,8 @@
 
 namespace lumivera {
 
+class DemoInterfaceC;
+
 class ChunkReaderC;
 class ChunkWriterC;
 
@@ -72,7 +74,7 @@ std::shared_ptr<ByteBuffer> decode_picture_block(const PictureRecord& record, st
 // resampled when the sizes differ, modulated by the current colour. The pixels are freed; a
 // picture without pixels is decoded again from its block (when that fails, a message box says
 // why and the texture gets no image). The texture stays bound.
-void upload_picture(PictureRecord& record);
+void upload_picture(PictureRecord& record, const DemoInterfaceC* demo);
 
 // Deletes the picture's texture, if any.
 void delete_picture_texture(PictureRecord& record);

@@ -173,7 +173,7 @@ void PngImageC::initialise(int reason, DemoInterfaceC* demo)
     } else if (reason == 1) {
         if (!driver) return;
         for (PictureRecord& picture : pictures_)
-            if (picture.texture == 0) upload_picture(picture);
+            if (picture.texture == 0) upload_picture(picture, get_demo_interface());
     }
 }
 
@@ -234,7 +234,7 @@ void PngImageC::bind_texture(DeviceDriverC* device, int32_t time, uint32_t flags
     if (picture.texture != 0)
         FixedFunction::current().bind_texture(picture.texture);
     else
-        upload_picture(picture);
+        upload_picture(picture, get_demo_interface());
     apply_texture_flags(flags);
 }
 
