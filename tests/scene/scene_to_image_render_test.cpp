@@ -193,6 +193,22 @@ TEST_F(SceneToImageRenderTest, RenderingInsideAFrameLeavesTheFrameAsItWas)
     });
 }
 
+TEST_F(SceneToImageRenderTest, TheLoopPointShowsTheStartOfTheSceneAgain)
+{
+    // A 2-second scene (4096 ticks at 2048 a second) on yellow, whose one layer and red square
+    // end where the scene does.
+    FileHandleC scene_file, picture_file;
+    SceneC& scene = make_scene(scene_file, 400, 240, 4096);
+    const ColorC yellow = colour_of(kYellow);
+    scene.get_composition()->set_background_colour(yellow.r, yellow.g, yellow.b, 1.0f);
+    add_square(add_layer(*scene.get_composition(), 0, 4096), {200, 120}, 120, kRed, 0, 4096);
+    scene.initialise(1, &demo_);
+    picture_of(scene_file, picture_file);
+    // 22.0 s, frame 660 of a 30 fps video, is 45056 ticks: the scene's eleventh loop point.
+    for (const int32_t time : {0, 4095, 4096, 8192, 45056, -4096})
+        EXPECT_EQ(show(picture_file, time).rgb(200, 120), kRed) << "time " << time;
+}
+
 TEST_F(SceneToImageRenderTest, APictureThatShowsItselfEndsQuietly)
 {
     FileHandleC scene_file, picture_file;
