@@ -3,6 +3,7 @@
 #include "core/result.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
+#include "params/truncate.h"
 #include "plugins/scene3d/scene_format.h"
 #include "timeline/demo_interface.h"
 #include "timeline/device_lookup.h"
@@ -114,8 +115,11 @@ int32_t AseImporterC::get_duration() const
     DemoInterfaceC* demo = get_demo_interface();
     TimeContextC* time_context = demo ? demo->get_time_context() : nullptr;
     if (!scene_ || !time_context) return -1;
+    // At a frame rate of 0 every time is the scene's first moment: a still, without a length.
+    if (scene_->frames_per_second == 0) return -1;
+    // Any stored frame range at any rate: lengths beyond the tick range saturate at its ends.
     const double frames = double(int64_t(scene_->last_frame) - int64_t(scene_->first_frame));
-    return int32_t(time_context->to_ticks(frames, double(scene_->frames_per_second)));
+    return truncate_double_to_int32(time_context->to_ticks(frames, double(scene_->frames_per_second)));
 }
 
 float AseImporterC::get_start_time() const

@@ -46,6 +46,8 @@ public:
     const char* get_info_text() const override { return ""; }
     // Evaluates the scene at demo time `time` and passes the time on to its textures.
     void update(int32_t time) override;
+    // The frame range in demo ticks, saturated to the int32 range; -1 without a scene, a demo
+    // interface or a frame rate.
     int32_t get_duration() const override;
     float get_start_time() const override;
     float get_end_time() const override;
