@@ -264,6 +264,47 @@ protected:
     }
 };
 
+TEST_F(SceneToImageRenderTest, AModelWhoseTextureShowsItAtAnotherTimeIsDrawnAtItsOwnTime)
+{
+    // A white square 4 units ahead of the identity view moves from x = -2 at scene time 0 to
+    // x = 2 at scene time 2400 (half a second at 30 frames a second). The scene's texture is a
+    // picture of a composition showing the same model half a second (1024 ticks) later.
+    AseImporterC importer;
+    FileHandleC model, scene_file, picture_file;
+    model.set_importable(&importer);
+    StoredScene stored;
+    StoredNode square;
+    square.object_index = 0;
+    square.object_type = SceneObjectC::kMesh;
+    square.position_keys = {{0, {-2, 0, 0}}, {2400, {2, 0, 0}}};
+    stored.root.children = {square};
+    stored.texture_files = {0};
+    StoredObject mesh;
+    mesh.batches = {test::square(1.0f, -4.0f, false)};
+    stored.objects = {mesh};
+    FileHandleC* files[] = {&picture_file};
+    ASSERT_TRUE(load_scene(importer, stored, files));
+    importer.initialise(1, &demo_);
+
+    SceneC& scene = make_scene(scene_file);
+    auto& later = add_effect<SimpleEngineEffectC>(add_layer(*scene.get_composition()));
+    parameter<Vector2ParameterC>(later, 0, SimpleEngineEffectC::kPosition).set_value(0, {200, 120});
+    later.set_main_file(&model, 0);
+    parameter<FileParameterC>(later, 1, SimpleEngineEffectC::kModel).set_time_offset(0, 1024);
+    scene.initialise(1, &demo_);
+    const SceneToImageC& picture = picture_of(scene_file, picture_file);
+
+    SimpleEngineEffectC engine;
+    engine.initialise(1, &demo_);
+    parameter<Vector2ParameterC>(engine, 0, SimpleEngineEffectC::kPosition).set_value(0, {200, 120});
+    engine.set_main_file(&model, 0);
+    const Pixels pixels = frame([&] { engine.render(0); });
+    EXPECT_GE(picture.get_render_count(), 1);
+    // At time 0 the square is 100 pixels left of the middle; half a second later it is as far right.
+    EXPECT_EQ(pixels.rgb(100, 120), kWhite);
+    EXPECT_EQ(pixels.rgb(300, 120), kBlack);
+}
+
 TEST_F(MeshTextureTest, RenderedPictureShowsOnAMeshAsAStoredPictureDoes)
 {
     PngImageC stored;

@@ -96,17 +96,20 @@ void AseImporterC::update(int32_t time)
     // updates it from inside its own update: as deep as scenes nest, and no deeper.
     if (!demo || update_depth_ >= kMaxUpdateDepth) return;
     const UpdateLevel level(update_depth_);
-    TimeContextC* time_context = demo->get_time_context();
-    if (scene_ && time_context) {
-        const double frames = time_context->from_ticks(double(time), double(scene_->frames_per_second));
-        scene_->evaluate(float(frames) * float(scene_->ticks_per_frame));
-    }
+    // Textures first: a picture of a composition that shows this scene at another time evaluates
+    // the scene there, and the nodes' matrices are shared. Evaluating last leaves them at `time`
+    // for the draw that follows.
     for (int i = 0; i < get_referenced_file_count(); ++i) {
         FileHandleC* handle = get_referenced_file(i);
         // Only pictures are textures; a file reference to any other entry (this one included) is
         // not followed.
         if (auto* picture = handle ? dynamic_cast<PictureImportableC*>(handle->get_importable()) : nullptr)
             picture->update(time);
+    }
+    TimeContextC* time_context = demo->get_time_context();
+    if (scene_ && time_context) {
+        const double frames = time_context->from_ticks(double(time), double(scene_->frames_per_second));
+        scene_->evaluate(float(frames) * float(scene_->ticks_per_frame));
     }
 }
 
