@@ -37,10 +37,11 @@ bool VideoFileSink::take_frame(DeviceDriverC& device, size_t, int32_t)
         changed_.wait(lock, [&] { return failed_ || !slot->full; });
         if (failed_) return false;
     }
-    // An empty slot is not the worker's: it is filled without the lock.
+    // An empty slot is not the worker's: it is filled without the lock. Frames are read bottom
+    // row first, as GL keeps them: the encoder takes the rows upright without a flip.
     int width = 0;
     int height = 0;
-    const bool read = device.read_pixels(slot->rgba, width, height);
+    const bool read = device.read_pixels(slot->rgba, width, height, true);
     std::lock_guard lock(mutex_);
     if (!read || width != width_ || height != height_) {
         failed_ = true;
@@ -66,7 +67,7 @@ void VideoFileSink::work()
         changed_.wait(lock, [&] { return stopping_ || failed_ || slot.full; });
         if (!slot.full || failed_) return;
         lock.unlock();
-        const bool written = writer_.write_frame(slot.rgba, error);
+        const bool written = writer_.write_frame(slot.rgba, RowOrder::kBottomFirst, error);
         lock.lock();
         if (!written) {
             failed_ = true;

@@ -14,4 +14,13 @@ inline int32_t truncate_float_to_int32(float value)
     return static_cast<int32_t>(value);
 }
 
+// The same for a double: lengths and times computed in double from document values.
+inline int32_t truncate_double_to_int32(double value)
+{
+    if (!(value == value)) return 0;
+    if (value >= 2147483648.0) return INT32_MAX;
+    if (value < -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
 }  // namespace lumivera

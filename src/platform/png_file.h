@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/row_order.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -24,8 +26,6 @@ inline constexpr int kMaxPictureSide = 16384;
 // components are cut to 8. Only a regular file of at most kMaxPictureFileBytes is read. On
 // failure answers false and says why in `error`.
 bool read_png_file(const std::string& path, PngPicture& picture, std::string& error);
-
-enum class RowOrder { kTopFirst, kBottomFirst };
 
 // Writes pixels of 8 (grey), 16 (grey and alpha), 24 (RGB) or 32 (RGBA) bits per pixel as a PNG,
 // through write_atomically. `rows` tells which row `pixels` holds first; the file always starts

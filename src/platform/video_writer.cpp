@@ -321,7 +321,7 @@ bool VideoWriter::open_audio(const char* encoder_name, std::string& error)
     return true;
 }
 
-bool VideoWriter::write_frame(std::span<const uint8_t> rgba, std::string& error)
+bool VideoWriter::write_frame(std::span<const uint8_t> rgba, RowOrder rows, std::string& error)
 {
     if (!format_ || !video_) {
         error = "the video is not open";
@@ -338,8 +338,12 @@ bool VideoWriter::write_frame(std::span<const uint8_t> rgba, std::string& error)
         error = "out of memory";
         return false;
     }
-    const uint8_t* source[1] = {rgba.data()};
-    const int stride[1] = {width * 4};
+    // Bottom-first rows are read upwards from the last one: the scaler walks a negative stride,
+    // so the frame is turned upright without a copy.
+    const size_t row_bytes = size_t(width) * 4;
+    const bool bottom_first = rows == RowOrder::kBottomFirst;
+    const uint8_t* source[1] = {bottom_first ? rgba.data() + row_bytes * size_t(height - 1) : rgba.data()};
+    const int stride[1] = {bottom_first ? -width * 4 : width * 4};
     sws_scale(scaler_.get(), source, stride, 0, height, picture_->data, picture_->linesize);
     picture_->pts = frames_;
     if (!encode(*video_, *video_stream_, picture_.get(), error)) return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/row_order.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -51,9 +53,10 @@ public:
     // `audio` null or empty: a video without sound. False with one line in `error`.
     bool open(const std::filesystem::path& path, const VideoSettings& settings, std::unique_ptr<AudioClip> audio,
               std::string& error);
-    // The next frame: width x height RGBA pixels, top row first. The sound up to its end goes
-    // into the file alongside.
-    bool write_frame(std::span<const uint8_t> rgba, std::string& error);
+    // The next frame: width x height RGBA pixels, `rows` saying which row comes first (the
+    // picture is encoded upright either way). The sound up to its end goes into the file
+    // alongside.
+    bool write_frame(std::span<const uint8_t> rgba, RowOrder rows, std::string& error);
     // The rest of the sound, the encoders' last packets and the file's index; the file is then
     // complete. On failure the file is removed.
     bool finish(std::string& error);

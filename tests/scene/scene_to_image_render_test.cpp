@@ -193,6 +193,22 @@ TEST_F(SceneToImageRenderTest, RenderingInsideAFrameLeavesTheFrameAsItWas)
     });
 }
 
+TEST_F(SceneToImageRenderTest, TheLoopPointShowsTheStartOfTheSceneAgain)
+{
+    // A 2-second scene (4096 ticks at 2048 a second) on yellow, whose one layer and red square
+    // end where the scene does.
+    FileHandleC scene_file, picture_file;
+    SceneC& scene = make_scene(scene_file, 400, 240, 4096);
+    const ColorC yellow = colour_of(kYellow);
+    scene.get_composition()->set_background_colour(yellow.r, yellow.g, yellow.b, 1.0f);
+    add_square(add_layer(*scene.get_composition(), 0, 4096), {200, 120}, 120, kRed, 0, 4096);
+    scene.initialise(1, &demo_);
+    picture_of(scene_file, picture_file);
+    // 22.0 s, frame 660 of a 30 fps video, is 45056 ticks: the scene's eleventh loop point.
+    for (const int32_t time : {0, 4095, 4096, 8192, 45056, -4096})
+        EXPECT_EQ(show(picture_file, time).rgb(200, 120), kRed) << "time " << time;
+}
+
 TEST_F(SceneToImageRenderTest, APictureThatShowsItselfEndsQuietly)
 {
     FileHandleC scene_file, picture_file;
@@ -247,6 +263,47 @@ protected:
         return frame([&] { engine.render(0); });
     }
 };
+
+TEST_F(SceneToImageRenderTest, AModelWhoseTextureShowsItAtAnotherTimeIsDrawnAtItsOwnTime)
+{
+    // A white square 4 units ahead of the identity view moves from x = -2 at scene time 0 to
+    // x = 2 at scene time 2400 (half a second at 30 frames a second). The scene's texture is a
+    // picture of a composition showing the same model half a second (1024 ticks) later.
+    AseImporterC importer;
+    FileHandleC model, scene_file, picture_file;
+    model.set_importable(&importer);
+    StoredScene stored;
+    StoredNode square;
+    square.object_index = 0;
+    square.object_type = SceneObjectC::kMesh;
+    square.position_keys = {{0, {-2, 0, 0}}, {2400, {2, 0, 0}}};
+    stored.root.children = {square};
+    stored.texture_files = {0};
+    StoredObject mesh;
+    mesh.batches = {test::square(1.0f, -4.0f, false)};
+    stored.objects = {mesh};
+    FileHandleC* files[] = {&picture_file};
+    ASSERT_TRUE(load_scene(importer, stored, files));
+    importer.initialise(1, &demo_);
+
+    SceneC& scene = make_scene(scene_file);
+    auto& later = add_effect<SimpleEngineEffectC>(add_layer(*scene.get_composition()));
+    parameter<Vector2ParameterC>(later, 0, SimpleEngineEffectC::kPosition).set_value(0, {200, 120});
+    later.set_main_file(&model, 0);
+    parameter<FileParameterC>(later, 1, SimpleEngineEffectC::kModel).set_time_offset(0, 1024);
+    scene.initialise(1, &demo_);
+    const SceneToImageC& picture = picture_of(scene_file, picture_file);
+
+    SimpleEngineEffectC engine;
+    engine.initialise(1, &demo_);
+    parameter<Vector2ParameterC>(engine, 0, SimpleEngineEffectC::kPosition).set_value(0, {200, 120});
+    engine.set_main_file(&model, 0);
+    const Pixels pixels = frame([&] { engine.render(0); });
+    EXPECT_GE(picture.get_render_count(), 1);
+    // At time 0 the square is 100 pixels left of the middle; half a second later it is as far right.
+    EXPECT_EQ(pixels.rgb(100, 120), kWhite);
+    EXPECT_EQ(pixels.rgb(300, 120), kBlack);
+}
 
 TEST_F(MeshTextureTest, RenderedPictureShowsOnAMeshAsAStoredPictureDoes)
 {

@@ -183,6 +183,40 @@ TEST(SceneLoad, TimesFollowTheFrameRange)
     EXPECT_EQ(importer.get_default_effect_class_id(), class_ids::kSimpleEngineEffect);
 }
 
+TEST(SceneLoad, DurationOfAnyStoredFrameRangeAndRate)
+{
+    TimeContextC time(120, 4, 2);  // 2048 ticks a second
+    DemoInterfaceC demo(nullptr, nullptr, nullptr, &time);
+    struct Case {
+        int32_t frames_per_second, first_frame, last_frame, duration;
+    };
+    const Case cases[] = {
+        {25, 2, 9, 573},
+        {0, 2, 9, -1},  // a still
+        {0, 0, 0, -1},
+        {0, INT32_MIN, INT32_MAX, -1},
+        {1, 0, 1048575, 2147481600},  // the last whole second of ticks
+        {1, 0, 1048576, INT32_MAX},
+        {1, INT32_MIN, INT32_MAX, INT32_MAX},
+        {1, INT32_MAX, INT32_MIN, INT32_MIN},
+        {INT32_MAX, INT32_MIN, INT32_MAX, 4096},
+        {-25, 2, 9, -573},
+        {INT32_MIN, INT32_MIN, INT32_MAX, -4095},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.last_frame - int64_t(c.first_frame)) + " frames at " +
+                     std::to_string(c.frames_per_second));
+        StoredScene stored;
+        stored.frames_per_second = c.frames_per_second;
+        stored.first_frame = c.first_frame;
+        stored.last_frame = c.last_frame;
+        AseImporterC importer;
+        ASSERT_TRUE(test::load_scene(importer, stored));
+        importer.initialise(1, &demo);
+        EXPECT_EQ(importer.get_duration(), c.duration);
+    }
+}
+
 // What the document saves loads back as the same scene.
 TEST(SceneLoad, SavedSceneLoadsBackTheSame)
 {

@@ -34,16 +34,9 @@ std::optional<int32_t> wrap_nested_time(int32_t time, int32_t length)
 {
     if (length <= 0) return std::nullopt;
     // The same result as adding or subtracting one length at a time, without the loop.
-    if (time < 0) {
-        int64_t rest = int64_t(time) % length;
-        if (rest < 0) rest += length;
-        return int32_t(rest);
-    }
-    if (time > length) {
-        const int64_t rest = int64_t(time) % length;
-        return int32_t(rest == 0 ? length : rest);
-    }
-    return time;
+    int64_t rest = int64_t(time) % length;
+    if (rest < 0) rest += length;
+    return int32_t(rest);
 }
 
 int32_t nearest_power_of_two(int32_t value)

@@ -30,8 +30,10 @@ private:
     bool admitted_ = false;
 };
 
-// The nested time for `time` ticks: lengths are added while it is negative and subtracted while it
-// is beyond `length` (the length itself stays). Nothing without a positive length.
+// The nested time for `time` ticks, in [0, length): lengths are added while it is negative and
+// subtracted while it is at or beyond `length`. A nested composition loops, and its layers end at
+// its length: the length itself and its multiples are its start again, not a blank frame.
+// Nothing without a positive length.
 std::optional<int32_t> wrap_nested_time(int32_t time, int32_t length);
 
 // The power of two nearest to `value` (the lower one only when strictly nearer); 0 for 0 and

@@ -3,6 +3,7 @@
 #include "core/result.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
+#include "params/truncate.h"
 #include "plugins/scene3d/scene_format.h"
 #include "timeline/demo_interface.h"
 #include "timeline/device_lookup.h"
@@ -95,17 +96,20 @@ void AseImporterC::update(int32_t time)
     // updates it from inside its own update: as deep as scenes nest, and no deeper.
     if (!demo || update_depth_ >= kMaxUpdateDepth) return;
     const UpdateLevel level(update_depth_);
-    TimeContextC* time_context = demo->get_time_context();
-    if (scene_ && time_context) {
-        const double frames = time_context->from_ticks(double(time), double(scene_->frames_per_second));
-        scene_->evaluate(float(frames) * float(scene_->ticks_per_frame));
-    }
+    // Textures first: a picture of a composition that shows this scene at another time evaluates
+    // the scene there, and the nodes' matrices are shared. Evaluating last leaves them at `time`
+    // for the draw that follows.
     for (int i = 0; i < get_referenced_file_count(); ++i) {
         FileHandleC* handle = get_referenced_file(i);
         // Only pictures are textures; a file reference to any other entry (this one included) is
         // not followed.
         if (auto* picture = handle ? dynamic_cast<PictureImportableC*>(handle->get_importable()) : nullptr)
             picture->update(time);
+    }
+    TimeContextC* time_context = demo->get_time_context();
+    if (scene_ && time_context) {
+        const double frames = time_context->from_ticks(double(time), double(scene_->frames_per_second));
+        scene_->evaluate(float(frames) * float(scene_->ticks_per_frame));
     }
 }
 
@@ -114,8 +118,11 @@ int32_t AseImporterC::get_duration() const
     DemoInterfaceC* demo = get_demo_interface();
     TimeContextC* time_context = demo ? demo->get_time_context() : nullptr;
     if (!scene_ || !time_context) return -1;
+    // At a frame rate of 0 every time is the scene's first moment: a still, without a length.
+    if (scene_->frames_per_second == 0) return -1;
+    // Any stored frame range at any rate: lengths beyond the tick range saturate at its ends.
     const double frames = double(int64_t(scene_->last_frame) - int64_t(scene_->first_frame));
-    return int32_t(time_context->to_ticks(frames, double(scene_->frames_per_second)));
+    return truncate_double_to_int32(time_context->to_ticks(frames, double(scene_->frames_per_second)));
 }
 
 float AseImporterC::get_start_time() const

@@ -44,8 +44,10 @@ public:
     ClassId get_class_id() const override { return kClassId; }
     const char* get_class_name() const override { return kClassName; }
     const char* get_info_text() const override { return ""; }
-    // Evaluates the scene at demo time `time` and passes the time on to its textures.
+    // Passes demo time `time` on to the scene's textures, then evaluates the scene at it.
     void update(int32_t time) override;
+    // The frame range in demo ticks, saturated to the int32 range; -1 without a scene, a demo
+    // interface or a frame rate.
     int32_t get_duration() const override;
     float get_start_time() const override;
     float get_end_time() const override;
