@@ -7,7 +7,7 @@
 #include "app/video_file_sink.h"
 #include "cli/exit_codes.h"
 #include "cli/input_file.h"
-#include "cli/interrupt_signals.h"
+#include "platform/interrupt_signals.h"
 #include "cli/render_benchmark.h"
 #include "cli/renderer_option.h"
 #include "cli/size_argument.h"

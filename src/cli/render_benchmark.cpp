@@ -1,6 +1,6 @@
 #include "cli/render_benchmark.h"
 
-#include "cli/interrupt_signals.h"
+#include "platform/interrupt_signals.h"
 #include "core/device_driver.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include "platform/asset_file.h"
+#include "platform/interrupt_signals.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +9,6 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -16,41 +16,6 @@
 namespace lumivera {
 
 namespace {
-
-// The temporary file being written, for the signal handler: a fixed buffer, since a handler may
-// not allocate.
-std::array<char, 4096> g_pending_path{};
-
-extern "C" void remove_pending_and_reraise(int signal_number)
-{
-    if (g_pending_path[0] != '\0') ::unlink(g_pending_path.data());
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-}
-
-// Removes the temporary file on SIGINT and SIGTERM while it lives, then restores the handlers.
-class PendingFile {
-public:
-    explicit PendingFile(const std::string& path)
-    {
-        if (path.size() < g_pending_path.size()) std::memcpy(g_pending_path.data(), path.c_str(), path.size() + 1);
-        previous_interrupt_ = std::signal(SIGINT, remove_pending_and_reraise);
-        previous_terminate_ = std::signal(SIGTERM, remove_pending_and_reraise);
-    }
-    ~PendingFile()
-    {
-        std::signal(SIGINT, previous_interrupt_);
-        std::signal(SIGTERM, previous_terminate_);
-        g_pending_path[0] = '\0';
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-private:
-    using Handler = void (*)(int);
-    Handler previous_interrupt_ = SIG_DFL;
-    Handler previous_terminate_ = SIG_DFL;
-};
 
 bool flush_to_disk(const std::string& path)
 {
@@ -141,7 +106,7 @@ bool write_atomically(const std::filesystem::path& path, const std::function<boo
     const std::string temporary = create_temporary_beside(target, problem);
     if (temporary.empty()) return false;
 
-    PendingFile pending(temporary);
+    const RemoveOnSignal pending(temporary);
     bool ok = write(temporary);
     if (ok && !flush_to_disk(temporary)) {
         problem = "cannot write " + path.string() + ": " + std::strerror(errno);

@@ -1,6 +1,9 @@
 #include "platform/atomic_file.h"
 
+#include "platform/interrupt_signals.h"
 #include "support/temp_files.h"
+
+#include <sys/wait.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -72,6 +77,43 @@ TEST(AtomicFile, BothWritersKeepOnePolicy)
         for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"fifo.png", "kept.png", "new.png"}));
+    }
+}
+
+// A signal that comes while a file is written: a command that catches it finishes the file and
+// then stops; without one, the temporary file goes and the signal ends the program as it would.
+TEST(AtomicFile, ASignalDuringTheWriteFinishesTheFileOrLeavesNothing)
+{
+    for (const bool caught : {true, false}) {
+        SCOPED_TRACE(caught ? "caught" : "not caught");
+        test::TempDir dir;
+        const std::string target = dir.file("frame.png");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::optional<InterruptSignals> signals;
+            if (caught) signals.emplace();
+            std::string problem;
+            const bool written = write_atomically(target, [](const std::string& temporary) {
+                test::write_bytes(temporary, std::vector<uint8_t>{'h', 'a', 'l', 'f'});
+                std::raise(SIGTERM);
+                test::write_bytes(temporary, std::vector<uint8_t>{'w', 'h', 'o', 'l', 'e'});
+                return true;
+            }, problem);
+            _exit(written && signals && signals->received() == SIGTERM ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (caught) {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(test::read_bytes(target), (std::vector<uint8_t>{'w', 'h', 'o', 'l', 'e'}));
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        }
+        const auto entries = std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
+        EXPECT_EQ(entries, caught ? 1 : 0);
     }
 }
 
