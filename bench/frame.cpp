@@ -18,6 +18,7 @@
 #include "support/headless_gl.h"
 
 #include <GLES/gl.h>
+#include <GLES/gl.h>
 #include <benchmark/benchmark.h>
 #include <png.h>
 

@@ -7,6 +7,7 @@
 #include "support/headless_gl.h"
 #include "timeline/file_handle.h"
 
+#include <GLES/gl.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -116,6 +116,17 @@ GlMatrix Es1Backend::get_matrix(uint32_t mode) const
     return m;
 }
 
+int Es1Backend::get_stack_depth(uint32_t mode) const
+{
+    // The stacks are GL's own here.
+    GLint depth = 0;
+    const GLenum query = mode == gl::kProjection ? GL_PROJECTION_STACK_DEPTH
+                         : mode == gl::kTexture  ? GL_TEXTURE_STACK_DEPTH
+                                                 : GL_MODELVIEW_STACK_DEPTH;
+    glGetIntegerv(query, &depth);
+    return depth;
+}
+
 void Es1Backend::color(float r, float g, float b, float a)
 {
     FixedFunction::color(r, g, b, a);

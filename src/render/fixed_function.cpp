@@ -228,6 +228,11 @@ GlMatrix FixedFunction::get_matrix(uint32_t mode) const
     return stack(mode).top();
 }
 
+int FixedFunction::get_stack_depth(uint32_t mode) const
+{
+    return stack(mode).depth + 1;
+}
+
 void FixedFunction::color(float r, float g, float b, float a)
 {
     color_ = {r, g, b, a};

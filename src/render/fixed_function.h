@@ -73,6 +73,8 @@ public:
     virtual void frustum(float left, float right, float bottom, float top, float z_near, float z_far);
     uint32_t get_matrix_mode() const { return matrix_mode_; }
     virtual GlMatrix get_matrix(uint32_t mode) const;
+    // How many matrices the stack of `mode` holds, as GL counts them: 1 with none pushed.
+    virtual int get_stack_depth(uint32_t mode) const;
 
     // The current colour, used while no colour array is on.
     virtual void color(float r, float g, float b, float a);

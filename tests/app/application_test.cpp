@@ -101,14 +101,15 @@ struct RunResult {
 
 // Loads and runs the document headless at 400 x 240, from `times` when given, else on the clock.
 RunResult run_headless(const std::string& path, std::vector<int32_t> times, bool scheduled = true,
-                       bool read_pixels = false, FrameOverlay* overlay = nullptr)
+                       bool read_pixels = false, FrameOverlay* overlay = nullptr,
+                       RendererChoice renderer = RendererChoice::kAuto)
 {
     RunResult run;
     ApplicationC application;
     register_classes(application.get_class_registry());
     EXPECT_TRUE(application.init(nullptr));
     EXPECT_EQ(application.load(path), 0) << application.get_failure_report();
-    application.set_display({DisplayOptions::kHeadless, 400, 240});
+    application.set_display({DisplayOptions::kHeadless, 400, 240, renderer});
     // Keeps every frame it is given.
     struct KeepFrames final : FrameSink {
         std::vector<test::Pixels>& pixels;
@@ -134,9 +135,17 @@ protected:
     TempDir dir_;
 };
 
-TEST_F(ApplicationTest, FrameIsClearedAndTheLayoutLetterboxed)
+// The frames themselves, on each renderer.
+class ApplicationFrameTest : public test::RendererTest {
+protected:
+    void SetUp() override { QuadEffectC::reset(); }
+    TempDir dir_;
+};
+
+TEST_P(ApplicationFrameTest, FrameIsClearedAndTheLayoutLetterboxed)
 {
-    const RunResult run = run_headless(write_document(dir_, 4096), {0, 1000}, true, /*read_pixels=*/true);
+    const RunResult run =
+        run_headless(write_document(dir_, 4096), {0, 1000}, true, /*read_pixels=*/true, nullptr, renderer());
     ASSERT_EQ(run.result, 0);
     ASSERT_EQ(run.pixels.size(), 2u);
     EXPECT_EQ(QuadEffectC::times, (std::vector<int32_t>{0, 1000}));
@@ -156,18 +165,20 @@ TEST_F(ApplicationTest, FrameIsClearedAndTheLayoutLetterboxed)
 
 // The overlay belongs to the window a person watches: headless frames (what render writes) never
 // have it drawn over them.
-TEST_F(ApplicationTest, HeadlessFramesNeverGetTheOverlay)
+TEST_P(ApplicationFrameTest, HeadlessFramesNeverGetTheOverlay)
 {
     struct CountingOverlay final : FrameOverlay {
         int calls = 0;
         void draw_over(DeviceDriverC&, int32_t) override { ++calls; }
         void release_gl() override { ++calls; }
     } overlay;
-    const RunResult run = run_headless(write_document(dir_, 4096), {0, 1000}, true, true, &overlay);
+    const RunResult run = run_headless(write_document(dir_, 4096), {0, 1000}, true, true, &overlay, renderer());
     ASSERT_EQ(run.result, 0);
     EXPECT_EQ(run.pixels.size(), 2u);
     EXPECT_EQ(overlay.calls, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, ApplicationFrameTest, test::kRenderers, test::renderer_name_of);
 
 TEST_F(ApplicationTest, CompositionOfLengthZeroDrawsNoFrame)
 {

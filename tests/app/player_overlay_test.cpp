@@ -18,11 +18,11 @@ namespace {
 constexpr int kWidth = 400;
 constexpr int kHeight = 240;
 
-class PlayerOverlayTest : public ::testing::Test {
+class PlayerOverlayTest : public test::RendererTest {
 protected:
     void SetUp() override
     {
-        device_ = test::open_headless_device(kWidth, kHeight, float(kWidth), float(kHeight));
+        device_ = open_device(kWidth, kHeight, float(kWidth), float(kHeight));
         ASSERT_TRUE(device_);
         composition_.set_tempo(120, 4, 2);  // 2048 ticks a second
         composition_.set_length(2048 * 60);
@@ -51,7 +51,7 @@ protected:
 };
 
 // The time in seconds with two decimals, the last marker at or before it, and "paused".
-TEST_F(PlayerOverlayTest, SaysTheTimeTheMarkerAndWhetherPaused)
+TEST_P(PlayerOverlayTest, SaysTheTimeTheMarkerAndWhetherPaused)
 {
     PlayerOverlay overlay(composition_, clock_, Diagnostics(err_));
     struct Case {
@@ -80,7 +80,7 @@ TEST_F(PlayerOverlayTest, SaysTheTimeTheMarkerAndWhetherPaused)
         const size_t end = text.find('\n');
         ASSERT_NE(end, std::string::npos) << text;
         EXPECT_EQ(text.substr(0, std::string(c.first).size()), c.first) << text;
-        EXPECT_EQ(text.substr(end - 9, 9), " fps  es1") << text;
+        EXPECT_EQ(text.substr(end - 9, 9), " fps  " + std::string(test::choice_name(renderer()))) << text;
         EXPECT_EQ(text.substr(end + 1), c.rest) << text;
     }
     EXPECT_EQ(err_.str(), "");
@@ -89,7 +89,7 @@ TEST_F(PlayerOverlayTest, SaysTheTimeTheMarkerAndWhetherPaused)
 // Over a frame drawn with unusual state left behind, the overlay darkens the top left corner and
 // nothing else, then leaves every piece of GL state and the device's capability record as they
 // were: the frame after it, with the overlay hidden, is the very frame drawn before it.
-TEST_F(PlayerOverlayTest, DrawsInTheCornerAndLeavesTheStateAsItFoundIt)
+TEST_P(PlayerOverlayTest, DrawsInTheCornerAndLeavesTheStateAsItFoundIt)
 {
     PlayerOverlay overlay(composition_, clock_, Diagnostics(err_));
     const test::Pixels plain = frame();
@@ -97,24 +97,24 @@ TEST_F(PlayerOverlayTest, DrawsInTheCornerAndLeavesTheStateAsItFoundIt)
     ASSERT_TRUE(overlay.is_visible()) << err_.str();
 
     frame();
-    device_->enable(GL_SCISSOR_TEST);
-    device_->enable(GL_DEPTH_TEST);
+    device_->enable(gl::kScissorTest);
+    device_->enable(gl::kDepthTest);
     FixedFunction& gl = FixedFunction::current();
-    gl.enable(GL_FOG);
-    gl.enable(GL_CULL_FACE);
-    gl.enable_client_state(GL_COLOR_ARRAY);
-    gl.blend_func(GL_SRC_ALPHA, GL_ONE);
+    gl.enable(gl::kFog);
+    gl.enable(gl::kCullFace);
+    gl.enable_client_state(gl::kColorArray);
+    gl.blend_func(gl::kSrcAlpha, gl::kOne);
     gl.color(0.25f, 0.5f, 0.75f, 1.0f);
-    gl.matrix_mode(GL_TEXTURE);
+    gl.matrix_mode(gl::kTexture);
     gl.scale(2.0f, 2.0f, 1.0f);
-    gl.matrix_mode(GL_PROJECTION);
+    gl.matrix_mode(gl::kProjection);
     const test::GlState before = test::capture_gl_state();
     const int depth = device_->get_enable_state_depth();
     overlay.draw_over(*device_, 8192);
     EXPECT_EQ(test::describe_changes(before, test::capture_gl_state()), "");
     EXPECT_EQ(device_->get_enable_state_depth(), depth);
-    EXPECT_TRUE(device_->is_cached_enabled(GL_SCISSOR_TEST));
-    EXPECT_TRUE(device_->is_cached_enabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(device_->is_cached_enabled(gl::kScissorTest));
+    EXPECT_TRUE(device_->is_cached_enabled(gl::kDepthTest));
 
     const test::Pixels shown = test::read_back(*device_);
     // GL's rows run bottom up: the box starts 6 pixels below the top and holds three lines.
@@ -135,15 +135,15 @@ TEST_F(PlayerOverlayTest, DrawsInTheCornerAndLeavesTheStateAsItFoundIt)
     EXPECT_LT(shown.at(7, kHeight - 7)[1], plain.at(7, kHeight - 7)[1]);
     EXPECT_EQ(shown.rgb(5, kHeight - 5), plain.rgb(5, kHeight - 5));
 
-    gl.disable(GL_FOG);
-    gl.disable(GL_CULL_FACE);
-    gl.disable_client_state(GL_COLOR_ARRAY);
-    gl.matrix_mode(GL_TEXTURE);
+    gl.disable(gl::kFog);
+    gl.disable(gl::kCullFace);
+    gl.disable_client_state(gl::kColorArray);
+    gl.matrix_mode(gl::kTexture);
     gl.load_identity();
-    gl.matrix_mode(GL_MODELVIEW);
-    device_->disable(GL_SCISSOR_TEST);
-    device_->disable(GL_DEPTH_TEST);
-    gl.blend_func(GL_ONE, GL_ZERO);
+    gl.matrix_mode(gl::kModelview);
+    device_->disable(gl::kScissorTest);
+    device_->disable(gl::kDepthTest);
+    gl.blend_func(gl::kOne, gl::kZero);
     overlay.toggle();
     const test::Pixels next = frame();
     overlay.draw_over(*device_, 8192);
@@ -153,7 +153,7 @@ TEST_F(PlayerOverlayTest, DrawsInTheCornerAndLeavesTheStateAsItFoundIt)
 }
 
 // Without its font the overlay says so in one line, once, stays hidden and draws nothing.
-TEST_F(PlayerOverlayTest, WithoutItsFontSaysSoOnceAndStaysHidden)
+TEST_P(PlayerOverlayTest, WithoutItsFontSaysSoOnceAndStaysHidden)
 {
     PlayerOverlay overlay(composition_, clock_, Diagnostics(err_), "/nonexistent/font.ttf");
     const test::Pixels plain = frame();
@@ -168,7 +168,7 @@ TEST_F(PlayerOverlayTest, WithoutItsFontSaysSoOnceAndStaysHidden)
 }
 
 // `o` belongs to the overlay; every other key reaches the clock.
-TEST_F(PlayerOverlayTest, OToggleItAndOtherKeysGoToTheClock)
+TEST_P(PlayerOverlayTest, OToggleItAndOtherKeysGoToTheClock)
 {
     PlayerOverlay overlay(composition_, clock_, Diagnostics(err_));
     PlatformWindow& window = *device_->get_window();
@@ -181,6 +181,8 @@ TEST_F(PlayerOverlayTest, OToggleItAndOtherKeysGoToTheClock)
     EXPECT_FALSE(overlay.is_visible());
     EXPECT_TRUE(clock_.is_paused());
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, PlayerOverlayTest, test::kRenderers, test::renderer_name_of);
 
 }  // namespace
 }  // namespace lumivera

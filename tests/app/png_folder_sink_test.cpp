@@ -4,7 +4,6 @@
 #include "support/headless_gl.h"
 #include "support/temp_files.h"
 
-#include <GLES/gl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,21 +25,24 @@ TEST(PngFolderSink, FramesAreNumberedWithSixDigitsOrMore)
         EXPECT_EQ(sink.frame_path(c.index), (std::filesystem::path("out") / c.name).string());
 }
 
-TEST(PngFolderSink, WritesTheFrameTopRowFirst)
+class PngFolderSinkFrames : public test::RendererTest {};
+
+TEST_P(PngFolderSinkFrames, WritesTheFrameTopRowFirst)
 {
     test::TempDir dir;
     const std::string folder = dir.file("");
-    test::DevicePtr device = test::open_headless_device(8, 4, 8.0f, 4.0f);
+    test::DevicePtr device = open_device(8, 4, 8.0f, 4.0f);
     ASSERT_NE(device, nullptr);
     device->activate();
-    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    FixedFunction& gl = test::seam();
+    test::seam().clear_color(0.0f, 0.0f, 1.0f, 1.0f);
+    gl.clear(gl::kColorBufferBit);
     // GL counts rows from the bottom: rows 2 and 3 are the top half.
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 2, 8, 2);
-    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
+    gl.enable(gl::kScissorTest);
+    gl.scissor(0, 2, 8, 2);
+    gl.clear_color(1.0f, 0.0f, 0.0f, 1.0f);
+    gl.clear(gl::kColorBufferBit);
+    gl.disable(gl::kScissorTest);
 
     PngFolderSink sink(folder);
     ASSERT_TRUE(sink.take_frame(*device, 7, 0)) << sink.get_problem();
@@ -58,10 +60,10 @@ TEST(PngFolderSink, WritesTheFrameTopRowFirst)
     EXPECT_EQ(picture.pixels[last_row + 2], 255);
 }
 
-TEST(PngFolderSink, WorkersWriteTheSameFilesInOrder)
+TEST_P(PngFolderSinkFrames, WorkersWriteTheSameFilesInOrder)
 {
     test::TempDir dir;
-    test::DevicePtr device = test::open_headless_device(16, 8, 16.0f, 8.0f);
+    test::DevicePtr device = open_device(16, 8, 16.0f, 8.0f);
     ASSERT_NE(device, nullptr);
     device->activate();
     PngFolderSink alone(dir.file("alone"));
@@ -72,8 +74,8 @@ TEST(PngFolderSink, WorkersWriteTheSameFilesInOrder)
     const size_t indices[] = {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     size_t taken = 0;
     for (const size_t index : indices) {
-        glClearColor(float(index) / 12.0f, 0.5f, 1.0f - float(index) / 12.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        test::seam().clear_color(float(index) / 12.0f, 0.5f, 1.0f - float(index) / 12.0f, 1.0f);
+        test::seam().clear(gl::kColorBufferBit);
         ASSERT_TRUE(alone.take_frame(*device, index, 0)) << alone.get_problem();
         ASSERT_TRUE(workers.take_frame(*device, index, 0)) << workers.get_failure();
         ++taken;
@@ -92,10 +94,10 @@ TEST(PngFolderSink, WorkersWriteTheSameFilesInOrder)
         EXPECT_EQ(size_t(std::distance(std::filesystem::directory_iterator(dir.file(folder)), {})), std::size(indices));
 }
 
-TEST(PngFolderSink, WorkersReportAFileThatCannotBeWritten)
+TEST_P(PngFolderSinkFrames, WorkersReportAFileThatCannotBeWritten)
 {
     test::TempDir dir;
-    test::DevicePtr device = test::open_headless_device(4, 4, 4.0f, 4.0f);
+    test::DevicePtr device = open_device(4, 4, 4.0f, 4.0f);
     ASSERT_NE(device, nullptr);
     PngFolderSink missing(dir.file("no/such/folder"), 2);
     // The failure shows at a later frame or at the end, never as a file.
@@ -107,7 +109,7 @@ TEST(PngFolderSink, WorkersReportAFileThatCannotBeWritten)
     EXPECT_EQ(missing.get_frames_written(), 0u);
 }
 
-TEST(PngFolderSink, RefusedFramesSayWhichFileAndWhy)
+TEST_P(PngFolderSinkFrames, RefusedFramesSayWhichFileAndWhy)
 {
     test::TempDir dir;
     GlDeviceDriver closed;  // never opened: nothing to read back
@@ -115,7 +117,7 @@ TEST(PngFolderSink, RefusedFramesSayWhichFileAndWhy)
     EXPECT_FALSE(unread.take_frame(closed, 0, 0));
     EXPECT_EQ(unread.get_problem(), "the frame could not be read back");
 
-    test::DevicePtr device = test::open_headless_device(4, 4, 4.0f, 4.0f);
+    test::DevicePtr device = open_device(4, 4, 4.0f, 4.0f);
     ASSERT_NE(device, nullptr);
     PngFolderSink missing(dir.file("no/such/folder"));
     EXPECT_FALSE(missing.take_frame(*device, 5, 0));
@@ -123,6 +125,8 @@ TEST(PngFolderSink, RefusedFramesSayWhichFileAndWhy)
     EXPECT_FALSE(missing.get_problem().empty());
     EXPECT_EQ(missing.get_frames_written(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, PngFolderSinkFrames, test::kRenderers, test::renderer_name_of);
 
 }  // namespace
 }  // namespace lumivera

@@ -12,11 +12,14 @@
 //   box): every effect places itself through the viewport before drawing, and pop_state pops
 //   both matrices at the end of the frame.
 // The depth of the capability stack and of each matrix stack must not change.
+// Every check reads the state through the fixed-function seam, on each renderer; on GL ES 1.1
+// the driver's own state must also agree with the seam's record after every effect.
 
 #include "app/builtin_classes.h"
 #include "core/class_descriptor.h"
 #include "core/class_registry.h"
 #include "support/effect_stages.h"
+#include "support/es1_gl_state.h"
 #include "support/gl_state.h"
 #include "support/headless_gl.h"
 
@@ -44,11 +47,11 @@ bool shows_anything(const test::Pixels& pixels)
     return false;
 }
 
-void check_scene(const Scene& scene)
+void check_scene(const Scene& scene, RendererChoice renderer)
 {
     Stage stage;
     register_all_classes(stage.registry);
-    test::DevicePtr owned = test::open_headless_device(kWidth, kHeight, float(kWidth), float(kHeight));
+    test::DevicePtr owned = test::open_headless_device(kWidth, kHeight, float(kWidth), float(kHeight), renderer);
     ASSERT_TRUE(owned);
     GlDeviceDriver& device = *owned;
     stage.device = owned.get();
@@ -64,7 +67,9 @@ void check_scene(const Scene& scene)
                  ColorC(0.0f, 0.0f, 0.0f), 1.0f, 0);
     ASSERT_TRUE(device.begin_draw());
     device.push_state();
-    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "before the effect";
+    FixedFunction& gl = FixedFunction::current();
+    ASSERT_EQ(device.get_renderer(), renderer == RendererChoice::kEs1 ? RendererKind::kEs1 : RendererKind::kEs2);
+    ASSERT_EQ(gl.take_error(), gl::kNoError) << "before the effect";
     const test::GlState before = test::capture_gl_state();
     const test::GlState recorded = test::device_recorded_state(device);
     ASSERT_EQ(test::describe_changes(recorded, before), "") << "the frame starts with GL off the device's record";
@@ -72,8 +77,12 @@ void check_scene(const Scene& scene)
 
     stage.effect->render(0);
 
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(gl.take_error(), gl::kNoError);
     const test::GlState after = test::capture_gl_state();
+    if (renderer == RendererChoice::kEs1) {
+        EXPECT_EQ(test::describe_changes(after, test::capture_es1_gl_state()), "")
+            << "GL ES 1.1 differs from the seam's record (record -> GL)";
+    }
     // Depth writes may be left off: the device's own frame end leaves them so, and the next
     // frame's clear turns them back on.
     std::vector<std::string> untracked_skip = recorded.names();
@@ -89,7 +98,9 @@ void check_scene(const Scene& scene)
     device.end_draw();
 }
 
-TEST(EffectGlState, EveryRegisteredEffectLeavesTheStateTheDeviceExpects)
+class EffectGlState : public test::RendererTest {};
+
+TEST_P(EffectGlState, EveryRegisteredEffectLeavesTheStateTheDeviceExpects)
 {
     ClassRegistryC registry;
     register_all_classes(registry);
@@ -116,12 +127,14 @@ TEST(EffectGlState, EveryRegisteredEffectLeavesTheStateTheDeviceExpects)
             if (scene.class_id != effect->get_class_id()) continue;
             ++scenes;
             SCOPED_TRACE(std::string(effect->get_name()) + ": " + scene.name);
-            check_scene(scene);
+            check_scene(scene, renderer());
         }
         EXPECT_GT(scenes, 0) << "effect class \"" << effect->get_name() << "\"" << effect->get_class_id().to_string()
                              << " has no scene: add a set-up for it to kScenes";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, EffectGlState, test::kRenderers, test::renderer_name_of);
 
 }  // namespace
 }  // namespace lumivera

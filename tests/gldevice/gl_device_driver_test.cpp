@@ -6,6 +6,7 @@
 #include "gldevice/gl_render_buffer.h"
 #include "platform/platform_window.h"
 
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,8 +15,10 @@ namespace lumivera {
 namespace {
 
 using test::draw_rect;
-using test::open_headless_device;
 using test::read_back;
+using test::seam;
+
+class GlDeviceDriverTest : public test::RendererTest {};
 
 TEST(GlDeviceDriver, IdentityDescriptorAndRegistryCreation)
 {
@@ -50,9 +53,9 @@ TEST(GlDeviceDriver, IdentityDescriptorAndRegistryCreation)
     EXPECT_EQ(device->query_interface(ClassId(0, 0x2710)), nullptr);
 }
 
-TEST(GlDeviceDriver, HeadlessInitGivesSurfaceOfRequestedSize)
+TEST_P(GlDeviceDriverTest, HeadlessInitGivesSurfaceOfRequestedSize)
 {
-    auto device = open_headless_device(96, 64, 96.0f, 64.0f);
+    auto device = open_device(96, 64, 96.0f, 64.0f);
     ASSERT_TRUE(device) << "no headless EGL (Mesa surfaceless platform)";
     int width = 0;
     int height = 0;
@@ -62,12 +65,20 @@ TEST(GlDeviceDriver, HeadlessInitGivesSurfaceOfRequestedSize)
     ASSERT_NE(device->get_window(), nullptr);
     EXPECT_TRUE(device->get_window()->is_headless());
     EXPECT_FALSE(device->is_fullscreen());
-    EXPECT_NE(glGetString(GL_VERSION), nullptr);
-    EXPECT_NE(std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))).find("OpenGL ES-CM 1."),
-              std::string::npos);
+    // The context is of the renderer asked for (the version string is no fixed-function state:
+    // both GL ES versions answer it).
+    const bool es1 = renderer() == RendererChoice::kEs1;
+    EXPECT_EQ(device->get_renderer(), es1 ? RendererKind::kEs1 : RendererKind::kEs2);
+    EXPECT_EQ(seam().kind(), device->get_renderer());
+    ASSERT_NE(glGetString(GL_VERSION), nullptr);
+    const std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (es1)
+        EXPECT_TRUE(version.starts_with("OpenGL ES-CM 1.")) << version;
+    else
+        EXPECT_TRUE(version.starts_with("OpenGL ES 2.") || version.starts_with("OpenGL ES 3.")) << version;
     // Creation switches the four cached capabilities off.
-    for (GLenum capability : {GL_BLEND, GL_SCISSOR_TEST, GL_TEXTURE_2D, GL_DEPTH_TEST}) {
-        EXPECT_FALSE(glIsEnabled(capability));
+    for (uint32_t capability : {gl::kBlend, gl::kScissorTest, gl::kTexture2D, gl::kDepthTest}) {
+        EXPECT_FALSE(seam().is_enabled(capability));
         EXPECT_FALSE(device->is_cached_enabled(capability));
     }
     // A second init on an open device is refused.
@@ -83,21 +94,21 @@ TEST(GlDeviceDriver, InitRejectsEmptySize)
 }
 
 // Clearing covers every pixel whatever the scissor test says.
-TEST(GlDeviceDriver, ClearFillsWholeSurface)
+TEST_P(GlDeviceDriverTest, ClearFillsWholeSurface)
 {
     enum class Scissor { kOff, kThroughCache, kBehindCache };
     for (Scissor scissor : {Scissor::kOff, Scissor::kThroughCache, Scissor::kBehindCache}) {
         SCOPED_TRACE(static_cast<int>(scissor));
-        auto device = open_headless_device(64, 48, 64.0f, 48.0f);
+        auto device = open_device(64, 48, 64.0f, 48.0f);
         ASSERT_TRUE(device);
         device->activate();
-        device->disable(GL_SCISSOR_TEST);
+        device->disable(gl::kScissorTest);
         if (scissor == Scissor::kThroughCache) {
             device->query_viewport()->set_ortho(BBox2C({10, 10}, {20, 20}), 0, 64, 48, 0, -1, 1);
-            ASSERT_TRUE(device->is_cached_enabled(GL_SCISSOR_TEST));
+            ASSERT_TRUE(device->is_cached_enabled(gl::kScissorTest));
         } else if (scissor == Scissor::kBehindCache) {
             FixedFunction::current().scissor(5, 5, 3, 3);
-            FixedFunction::current().enable(GL_SCISSOR_TEST);
+            FixedFunction::current().enable(gl::kScissorTest);
         }
         device->clear(15, ColorC(0.2f, 0.4f, 0.6f), 1.0f, 0);
         auto pixels = read_back(*device);
@@ -108,15 +119,14 @@ TEST(GlDeviceDriver, ClearFillsWholeSurface)
                 if (pixels.rgb(x, y) != std::array<uint8_t, 3>{51, 102, 153}) ++wrong;
         EXPECT_EQ(wrong, 0);
         // The scissor test is as it was before the clear.
-        EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) != 0, scissor != Scissor::kOff);
-        EXPECT_EQ(FixedFunction::current().is_enabled(GL_SCISSOR_TEST), scissor != Scissor::kOff);
-        EXPECT_EQ(device->is_cached_enabled(GL_SCISSOR_TEST), scissor == Scissor::kThroughCache);
+        EXPECT_EQ(FixedFunction::current().is_enabled(gl::kScissorTest), scissor != Scissor::kOff);
+        EXPECT_EQ(device->is_cached_enabled(gl::kScissorTest), scissor == Scissor::kThroughCache);
     }
 }
 
-TEST(GlDeviceDriver, ClearHonoursOnlyItsThreeFlags)
+TEST_P(GlDeviceDriverTest, ClearHonoursOnlyItsThreeFlags)
 {
-    auto device = open_headless_device(16, 16, 16.0f, 16.0f);
+    auto device = open_device(16, 16, 16.0f, 16.0f);
     ASSERT_TRUE(device);
     device->activate();
     device->clear(1, ColorC(1.0f, 0.0f, 0.0f), 1.0f, 0);
@@ -124,14 +134,12 @@ TEST(GlDeviceDriver, ClearHonoursOnlyItsThreeFlags)
     device->clear(2 | 4 | 8, ColorC(0.0f, 1.0f, 0.0f), 1.0f, 0);
     auto pixels = read_back(*device);
     EXPECT_EQ(pixels.rgb(8, 8), (std::array<uint8_t, 3>{255, 0, 0}));
-    GLboolean depth_mask = GL_FALSE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_mask);
-    EXPECT_TRUE(depth_mask);
+    EXPECT_TRUE(seam().get_depth_mask());
 }
 
-TEST(GlDeviceDriver, ReadPixelsRowOrder)
+TEST_P(GlDeviceDriverTest, ReadPixelsRowOrder)
 {
-    auto device = open_headless_device(8, 4, 8.0f, 4.0f);
+    auto device = open_device(8, 4, 8.0f, 4.0f);
     ASSERT_TRUE(device);
     device->activate();
     device->clear(1, ColorC(0.0f, 0.0f, 0.0f), 1.0f, 0);
@@ -162,9 +170,9 @@ TEST(GlDeviceDriver, ReadPixelsWithoutSurfaceFails)
 
 // A 640 x 480 picture in a 400 x 240 window: the layout widens to (-80, 0)-(720, 480) and the
 // picture shows in pixels 40..359, with untouched bars on both sides.
-TEST(GlDeviceDriver, LetterboxKeepsBarsUntouched)
+TEST_P(GlDeviceDriverTest, LetterboxKeepsBarsUntouched)
 {
-    auto device = open_headless_device(400, 240, 640.0f, 480.0f);
+    auto device = open_device(400, 240, 640.0f, 480.0f);
     ASSERT_TRUE(device);
     ViewportC* viewport = device->query_viewport();
     EXPECT_EQ(viewport->get_layout(), BBox2C({-80.0f, 0.0f}, {720.0f, 480.0f}));
@@ -196,14 +204,14 @@ TEST(GlDeviceDriver, LetterboxKeepsBarsUntouched)
 }
 
 // The projection extends linearly beyond the picture: layout x 0..320 lands on pixels 40..199.
-TEST(GlDeviceDriver, LetterboxProjectionPlacesPicture)
+TEST_P(GlDeviceDriverTest, LetterboxProjectionPlacesPicture)
 {
-    auto device = open_headless_device(400, 240, 640.0f, 480.0f);
+    auto device = open_device(400, 240, 640.0f, 480.0f);
     ASSERT_TRUE(device);
     device->activate();
     device->clear(1, ColorC(0.0f, 0.0f, 0.0f), 1.0f, 0);
     device->query_viewport()->set_ortho(BBox2C({0, 0}, {640, 480}), 0, 640, 480, 0, -1, 1);
-    device->disable(GL_SCISSOR_TEST);
+    device->disable(gl::kScissorTest);
     draw_rect(0, 0, 320, 240, 0, 1, 0);
     auto pixels = read_back(*device);
     EXPECT_EQ(pixels.rgb(39, 10), (std::array<uint8_t, 3>{0, 0, 0}));
@@ -213,7 +221,7 @@ TEST(GlDeviceDriver, LetterboxProjectionPlacesPicture)
     EXPECT_EQ(pixels.rgb(40, 120), (std::array<uint8_t, 3>{0, 0, 0}));
 }
 
-TEST(GlDeviceDriver, SetViewportFitsLayoutKeepingAspect)
+TEST_P(GlDeviceDriverTest, SetViewportFitsLayoutKeepingAspect)
 {
     struct Case {
         int width, height;
@@ -224,7 +232,7 @@ TEST(GlDeviceDriver, SetViewportFitsLayoutKeepingAspect)
         {640, 480, BBox2C({0.0f, 0.0f}, {640.0f, 480.0f})},      // same aspect: the picture
         {320, 480, BBox2C({0.0f, -240.0f}, {640.0f, 720.0f})},   // taller window: bars top and bottom
     };
-    auto device = open_headless_device(64, 48, 640.0f, 480.0f);
+    auto device = open_device(64, 48, 640.0f, 480.0f);
     ASSERT_TRUE(device);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -233,8 +241,7 @@ TEST(GlDeviceDriver, SetViewportFitsLayoutKeepingAspect)
         EXPECT_EQ(viewport->get_layout(), c.expected);
         EXPECT_EQ(viewport->get_width(), c.width);
         EXPECT_EQ(viewport->get_height(), c.height);
-        GLint gl_viewport[4] = {};
-        glGetIntegerv(GL_VIEWPORT, gl_viewport);
+        const std::array<int, 4>& gl_viewport = seam().get_viewport();
         EXPECT_EQ(gl_viewport[2], c.width);
         EXPECT_EQ(gl_viewport[3], c.height);
     }
@@ -243,89 +250,83 @@ TEST(GlDeviceDriver, SetViewportFitsLayoutKeepingAspect)
     EXPECT_EQ(device->query_viewport()->get_layout(), cases[2].expected);
 }
 
-TEST(GlDeviceDriver, PopEnableStateReissuesOnlyWhatDiffers)
+TEST_P(GlDeviceDriverTest, PopEnableStateReissuesOnlyWhatDiffers)
 {
-    auto device = open_headless_device(8, 8, 8.0f, 8.0f);
+    auto device = open_device(8, 8, 8.0f, 8.0f);
     ASSERT_TRUE(device);
-    device->enable(GL_TEXTURE_2D);
+    device->enable(gl::kTexture2D);
     device->push_enable_state();
     EXPECT_EQ(device->get_enable_state_depth(), 1);
-    EXPECT_TRUE(device->is_cached_enabled(GL_TEXTURE_2D));  // the pushed level starts as a copy
-    device->enable(GL_BLEND);
+    EXPECT_TRUE(device->is_cached_enabled(gl::kTexture2D));  // the pushed level starts as a copy
+    device->enable(gl::kBlend);
     // Behind the cache's back: both levels record texturing on, so popping must not touch it.
-    glDisable(GL_TEXTURE_2D);
+    seam().disable(gl::kTexture2D);
     device->pop_enable_state();
     EXPECT_EQ(device->get_enable_state_depth(), 0);
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    EXPECT_FALSE(device->is_cached_enabled(GL_BLEND));
-    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-    EXPECT_TRUE(device->is_cached_enabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(seam().is_enabled(gl::kBlend));
+    EXPECT_FALSE(device->is_cached_enabled(gl::kBlend));
+    EXPECT_FALSE(seam().is_enabled(gl::kTexture2D));
+    EXPECT_TRUE(device->is_cached_enabled(gl::kTexture2D));
 
     // Capabilities outside the cache go straight to GL and are not restored.
     device->push_enable_state();
-    device->enable(GL_CULL_FACE);
+    device->enable(gl::kCullFace);
     device->pop_enable_state();
-    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_TRUE(seam().is_enabled(gl::kCullFace));
 
     // Popping the base level does nothing.
     device->pop_enable_state();
     EXPECT_EQ(device->get_enable_state_depth(), 0);
-    EXPECT_TRUE(device->is_cached_enabled(GL_TEXTURE_2D));
+    EXPECT_TRUE(device->is_cached_enabled(gl::kTexture2D));
 }
 
 // Pushing deeper than the five entries grows the stack; every level comes back on the way out.
-TEST(GlDeviceDriver, EnableStateGrowsPastFiveEntries)
+TEST_P(GlDeviceDriverTest, EnableStateGrowsPastFiveEntries)
 {
-    auto device = open_headless_device(8, 8, 8.0f, 8.0f);
+    auto device = open_device(8, 8, 8.0f, 8.0f);
     ASSERT_TRUE(device);
     constexpr int kLevels = 9;
     for (int level = 1; level <= kLevels; ++level) {
         device->push_enable_state();
-        if (level % 2) device->enable(GL_DEPTH_TEST); else device->disable(GL_DEPTH_TEST);
+        if (level % 2) device->enable(gl::kDepthTest); else device->disable(gl::kDepthTest);
     }
     EXPECT_EQ(device->get_enable_state_depth(), kLevels);
     for (int level = kLevels - 1; level >= 0; --level) {
         device->pop_enable_state();
         bool expected = level > 0 && level % 2 == 1;
-        EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST) != 0, expected) << level;
-        EXPECT_EQ(device->is_cached_enabled(GL_DEPTH_TEST), expected) << level;
+        EXPECT_EQ(seam().is_enabled(gl::kDepthTest), expected) << level;
+        EXPECT_EQ(device->is_cached_enabled(gl::kDepthTest), expected) << level;
     }
 }
 
-TEST(GlDeviceDriver, PushAndPopStateRestoreMatricesAndCapabilities)
+TEST_P(GlDeviceDriverTest, PushAndPopStateRestoreMatricesAndCapabilities)
 {
-    auto device = open_headless_device(8, 8, 8.0f, 8.0f);
+    auto device = open_device(8, 8, 8.0f, 8.0f);
     ASSERT_TRUE(device);
     device->activate();
-    GLfloat before[16];
-    glGetFloatv(GL_PROJECTION_MATRIX, before);
+    FixedFunction& gl = seam();
+    const GlMatrix before = gl.get_matrix(gl::kProjection);
     device->push_state();
-    GLint mode = 0;
-    glGetIntegerv(GL_MATRIX_MODE, &mode);
-    EXPECT_EQ(mode, GL_MODELVIEW);
+    EXPECT_EQ(gl.get_matrix_mode(), gl::kModelview);
     device->query_viewport()->set_perspective(BBox2C({0, 0}, {8, 8}), 60, 1, 1, 10);
-    glTranslatef(1, 2, 3);
-    device->enable(GL_BLEND);
+    gl.translate(1, 2, 3);
+    device->enable(gl::kBlend);
     device->pop_state();
-    GLfloat after[16];
-    glGetFloatv(GL_PROJECTION_MATRIX, after);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(before[i], after[i]) << i;
-    GLfloat model_view[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, model_view);
+    const GlMatrix after = gl.get_matrix(gl::kProjection);
+    for (size_t i = 0; i < 16; ++i) EXPECT_EQ(before[i], after[i]) << i;
+    const GlMatrix model_view = gl.get_matrix(gl::kModelview);
     EXPECT_EQ(model_view[12], 0.0f);
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    GLboolean depth_mask = GL_TRUE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_mask);
-    EXPECT_FALSE(depth_mask);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_FALSE(gl.is_enabled(gl::kBlend));
+    EXPECT_FALSE(gl.get_depth_mask());
+    EXPECT_EQ(gl.take_error(), gl::kNoError);
 }
 
 // A tap and a close request both end the demo: the window procedure posts the quit message.
-TEST(GlDeviceDriver, TapAndCloseRequestPostQuit)
+TEST_P(GlDeviceDriverTest, TapAndCloseRequestPostQuit)
 {
     for (uint32_t code : {message::kLeftButtonDown, message::kClose}) {
         SCOPED_TRACE(code);
-        auto device = open_headless_device(8, 8, 8.0f, 8.0f);
+        auto device = open_device(8, 8, 8.0f, 8.0f);
         ASSERT_TRUE(device);
         PlatformWindow* window = device->get_window();
         window->post_message(code, 0, make_lparam(3, 4));
@@ -341,9 +342,9 @@ TEST(GlDeviceDriver, TapAndCloseRequestPostQuit)
     }
 }
 
-TEST(GlDeviceDriver, OtherMessagesPostNothing)
+TEST_P(GlDeviceDriverTest, OtherMessagesPostNothing)
 {
-    auto device = open_headless_device(40, 30, 40.0f, 30.0f);
+    auto device = open_device(40, 30, 40.0f, 30.0f);
     ASSERT_TRUE(device);
     PlatformWindow* window = device->get_window();
     for (uint32_t code : {message::kSize, message::kPaint, message::kActivate, message::kSettingChange, 0x0100u}) {
@@ -358,9 +359,9 @@ TEST(GlDeviceDriver, OtherMessagesPostNothing)
     EXPECT_EQ(device->query_viewport()->get_width(), 40);
 }
 
-TEST(GlDeviceDriver, CloseWindowTearsDown)
+TEST_P(GlDeviceDriverTest, CloseWindowTearsDown)
 {
-    auto device = open_headless_device(8, 8, 8.0f, 8.0f);
+    auto device = open_device(8, 8, 8.0f, 8.0f);
     ASSERT_TRUE(device);
     device->close_window();
     EXPECT_EQ(device->get_window(), nullptr);
@@ -370,10 +371,13 @@ TEST(GlDeviceDriver, CloseWindowTearsDown)
     EXPECT_EQ(width, 0);
     // The driver can be opened again.
     EXPECT_TRUE(device->init(nullptr, nullptr, 123, 2, 8, 8, 32, nullptr));
+    EXPECT_EQ(device->get_renderer(), seam().kind());
     // Full screen and windowed switching need a screen.
     EXPECT_FALSE(device->set_fullscreen(8, 8, 0));
     EXPECT_FALSE(device->set_windowed());
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, GlDeviceDriverTest, test::kRenderers, test::renderer_name_of);
 
 }  // namespace
 }  // namespace lumivera

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 namespace lumivera {
 namespace {
 
+using test::seam;
 using BufferPtr = std::unique_ptr<RenderBufferC, ReleaseObject>;
 
 TEST(GlRenderBuffer, HasNoSurfaceAndSaysSo)
@@ -43,23 +45,23 @@ TEST(GlRenderBuffer, HasNoSurfaceAndSaysSo)
     EXPECT_EQ(bare->get_state(), 1);
 }
 
-TEST(GlRenderBuffer, AsRenderTargetChangesNoGlState)
+class GlRenderBufferTest : public test::RendererTest {};
+
+TEST_P(GlRenderBufferTest, AsRenderTargetChangesNoGlState)
 {
-    auto device = test::open_headless_device(32, 16, 32.0f, 16.0f);
+    auto device = open_device(32, 16, 32.0f, 16.0f);
     ASSERT_TRUE(device);
     BufferPtr buffer(device->create_render_buffer());
     device->activate();
     device->clear(1, ColorC(0, 0, 1), 1, 0);
-    GLint viewport_before[4];
-    glGetIntegerv(GL_VIEWPORT, viewport_before);
+    const std::array<int, 4> viewport_before = seam().get_viewport();
 
     EXPECT_EQ(device->set_render_target(buffer.get()), nullptr);
     EXPECT_EQ(device->get_render_target(), buffer.get());
     // Effects asking for the viewport now get the buffer's.
     EXPECT_EQ(device->query_viewport(), buffer->query_interface(super_class::kViewport));
-    GLint viewport_during[4];
-    glGetIntegerv(GL_VIEWPORT, viewport_during);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(viewport_during[i], viewport_before[i]);
+    const std::array<int, 4> viewport_during = seam().get_viewport();
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(viewport_during[i], viewport_before[i]);
     EXPECT_TRUE(device->begin_draw());
     device->end_draw();
     device->present();  // the buffer's present: nothing is swapped
@@ -73,78 +75,62 @@ TEST(GlRenderBuffer, AsRenderTargetChangesNoGlState)
     EXPECT_EQ(device->query_viewport(), device->get_gl_viewport());
 }
 
-}  // namespace
-}  // namespace lumivera
-
-namespace lumivera {
-namespace {
-
-GLint bound(GLenum query)
+TEST_P(GlRenderBufferTest, WithFramebufferObjectsDrawsIntoItsOwnTexture)
 {
-    GLint value = -1;
-    glGetIntegerv(query, &value);
-    return value;
-}
-
-TEST(GlRenderBuffer, WithFramebufferObjectsDrawsIntoItsOwnTexture)
-{
-    auto device = test::open_headless_device(64, 32, 64.0f, 32.0f);
+    auto device = open_device(64, 32, 64.0f, 32.0f);
     ASSERT_TRUE(device);
-    if (!test::gl_state_text::has_extension("GL_OES_framebuffer_object"))
-        GTEST_SKIP() << "the context offers no framebuffer objects";
+    ASSERT_TRUE(seam().has_framebuffer_objects()) << "the context offers no framebuffer objects";
     BufferPtr owned(device->create_render_buffer());
     auto& buffer = dynamic_cast<GlRenderBuffer&>(*owned);
     device->activate();
     device->clear(1, ColorC(0, 0, 1), 1, 0);
-    const GLint texture_before = bound(GL_TEXTURE_BINDING_2D);
+    const uint32_t texture_before = seam().get_bound_texture();
 
     EXPECT_TRUE(buffer.notify_resize(2, 256, 128));
     EXPECT_EQ(buffer.get_state(), 0);
     EXPECT_EQ(buffer.get_rect(), BBox2C({0, 0}, {1, 1}));
-    EXPECT_EQ(bound(GL_FRAMEBUFFER_BINDING_OES), 0) << "making the surface binds nothing for good";
-    EXPECT_EQ(bound(GL_TEXTURE_BINDING_2D), texture_before);
+    EXPECT_EQ(seam().get_bound_framebuffer(), 0u) << "making the surface binds nothing for good";
+    EXPECT_EQ(seam().get_bound_texture(), texture_before);
     auto* viewport = dynamic_cast<GlViewport*>(buffer.query_interface(super_class::kViewport));
     EXPECT_EQ(viewport->get_width(), 256);
     EXPECT_EQ(viewport->get_height(), 128);
 
     device->set_render_target(&buffer);
-    EXPECT_EQ(bound(GL_FRAMEBUFFER_BINDING_OES), GLint(buffer.get_framebuffer()));
-    GLint gl_viewport[4];
-    glGetIntegerv(GL_VIEWPORT, gl_viewport);
+    EXPECT_EQ(seam().get_bound_framebuffer(), buffer.get_framebuffer());
+    const std::array<int, 4>& gl_viewport = seam().get_viewport();
     EXPECT_EQ(gl_viewport[2], 256);
     EXPECT_EQ(gl_viewport[3], 128);
     device->clear(1, ColorC(0, 1, 0), 1, 0);
-    std::array<uint8_t, 4> texel{};
-    glReadPixels(200, 100, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel.data());
-    EXPECT_EQ(texel, (std::array<uint8_t, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(test::read_pixel(200, 100), (std::array<uint8_t, 4>{0, 255, 0, 255}));
 
     device->set_render_target(nullptr);
-    EXPECT_EQ(bound(GL_FRAMEBUFFER_BINDING_OES), 0);
+    EXPECT_EQ(seam().get_bound_framebuffer(), 0u);
     EXPECT_EQ(test::read_back(*device).rgb(5, 5), (std::array<uint8_t, 3>{0, 0, 255})) << "the window kept its frame";
 
     // Binding needs no device (3D meshes bind without one).
     buffer.bind_texture(nullptr, 0, 0x48);
-    EXPECT_EQ(bound(GL_TEXTURE_BINDING_2D), GLint(buffer.get_texture()));
+    EXPECT_EQ(seam().get_bound_texture(), buffer.get_texture());
 
     // Released while it is the target: the device draws to the window again.
-    const GLuint texture = buffer.get_texture();
+    const uint32_t texture = buffer.get_texture();
     device->set_render_target(&buffer);
     owned.reset();
     EXPECT_EQ(device->get_render_target(), nullptr);
-    EXPECT_EQ(bound(GL_FRAMEBUFFER_BINDING_OES), 0);
+    EXPECT_EQ(seam().get_bound_framebuffer(), 0u);
+    // Whether a name still names a texture is no state the seam records; both GL ES versions
+    // answer it.
     EXPECT_FALSE(glIsTexture(texture));
 }
 
-TEST(GlRenderBuffer, SizesBeyondTheContextsLimitsGetNoSurface)
+TEST_P(GlRenderBufferTest, SizesBeyondTheContextsLimitsGetNoSurface)
 {
-    auto device = test::open_headless_device(64, 32, 64.0f, 32.0f);
+    auto device = open_device(64, 32, 64.0f, 32.0f);
     ASSERT_TRUE(device);
-    if (!test::gl_state_text::has_extension("GL_OES_framebuffer_object"))
-        GTEST_SKIP() << "the context offers no framebuffer objects";
-    GLint max_texture = 0;
-    GLint max_renderbuffer = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
-    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE_OES, &max_renderbuffer);
+    ASSERT_TRUE(seam().has_framebuffer_objects()) << "the context offers no framebuffer objects";
+    const int max_texture = seam().max_texture_size();
+    const int max_renderbuffer = seam().max_renderbuffer_size();
+    ASSERT_GT(max_texture, 0);
+    ASSERT_GT(max_renderbuffer, 0);
     const int beyond = std::max(max_texture, max_renderbuffer) + 1;
     BufferPtr buffer(device->create_render_buffer());
     const struct {
@@ -156,22 +142,21 @@ TEST(GlRenderBuffer, SizesBeyondTheContextsLimitsGetNoSurface)
         EXPECT_TRUE(buffer->notify_resize(2, size.width, size.height));
         EXPECT_EQ(buffer->get_state(), 1) << size.width << " x " << size.height;
         EXPECT_EQ(buffer->get_rect(), BBox2C());
-        glBindTexture(GL_TEXTURE_2D, 0);
+        seam().bind_texture(0);
         buffer->bind_texture(device.get(), 0, 0);
-        EXPECT_EQ(bound(GL_TEXTURE_BINDING_2D), 0);
+        EXPECT_EQ(seam().get_bound_texture(), 0u);
         device->set_render_target(buffer.get());
-        EXPECT_EQ(bound(GL_FRAMEBUFFER_BINDING_OES), 0);
+        EXPECT_EQ(seam().get_bound_framebuffer(), 0u);
         device->set_render_target(nullptr);
     }
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(seam().take_error(), gl::kNoError);
 }
 
-TEST(GlRenderBuffer, SurfacesShareTheDevicesBudget)
+TEST_P(GlRenderBufferTest, SurfacesShareTheDevicesBudget)
 {
-    auto device = test::open_headless_device(64, 32, 64.0f, 32.0f);
+    auto device = open_device(64, 32, 64.0f, 32.0f);
     ASSERT_TRUE(device);
-    if (!test::gl_state_text::has_extension("GL_OES_framebuffer_object"))
-        GTEST_SKIP() << "the context offers no framebuffer objects";
+    ASSERT_TRUE(seam().has_framebuffer_objects()) << "the context offers no framebuffer objects";
     const SurfaceBudget& budget = device->get_surface_budget();
     // Colour and depth of a 2048 x 2048 surface take three eighths of the budget.
     const int side = 1 << 11;
@@ -198,6 +183,8 @@ TEST(GlRenderBuffer, SurfacesShareTheDevicesBudget)
     third.reset();
     EXPECT_EQ(budget.used(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, GlRenderBufferTest, test::kRenderers, test::renderer_name_of);
 
 }  // namespace
 }  // namespace lumivera

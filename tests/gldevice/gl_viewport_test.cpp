@@ -8,7 +8,9 @@
 namespace lumivera {
 namespace {
 
-using test::open_headless_device;
+using test::seam;
+
+class GlViewportTest : public test::RendererTest {};
 
 TEST(GlViewport, ScalesAreZeroForDegenerateSizes)
 {
@@ -50,27 +52,26 @@ TEST(GlViewport, ConversionsBetweenLayoutAndPixels)
     EXPECT_EQ(viewport.layout_to_pixel({720, 480}), Vector2C(400, 240));
 }
 
-TEST(GlViewport, OrthoOverWholeLayoutGivesItsOwnBounds)
+TEST_P(GlViewportTest, OrthoOverWholeLayoutGivesItsOwnBounds)
 {
-    auto device = open_headless_device(64, 48, 640.0f, 480.0f);
+    auto device = open_device(64, 48, 640.0f, 480.0f);
     ASSERT_TRUE(device);
     GlViewport* viewport = device->get_gl_viewport();
     viewport->set_ortho(viewport->get_layout(), -3, 5, 7, -11, -2, 9);
     EXPECT_EQ(viewport->get_projection(), (std::array<float, 6>{-3, 5, -11, 7, -2, 9}));
     EXPECT_EQ(viewport->get_projection_kind(), GlViewport::kOrtho);
     EXPECT_EQ(viewport->get_scissor(), (std::array<int, 4>{0, 0, 64, 48}));
-    EXPECT_TRUE(device->is_cached_enabled(GL_SCISSOR_TEST));
-    GLint box[4] = {};
-    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_TRUE(device->is_cached_enabled(gl::kScissorTest));
+    const std::array<int, 4>& box = seam().get_scissor_box();
     EXPECT_EQ(box[2], 64);
     EXPECT_EQ(box[3], 48);
 }
 
 // The letterbox layout of a 640 x 480 picture on 400 x 240 pixels: the ortho over the picture
 // extends to the bars, and the scissor keeps drawing to pixels 40..359.
-TEST(GlViewport, LetterboxOrthoAndScissor)
+TEST_P(GlViewportTest, LetterboxOrthoAndScissor)
 {
-    auto device = open_headless_device(400, 240, 640.0f, 480.0f);
+    auto device = open_device(400, 240, 640.0f, 480.0f);
     ASSERT_TRUE(device);
     GlViewport* viewport = device->get_gl_viewport();
     viewport->set_ortho(BBox2C({0, 0}, {640, 480}), 0, 640, 480, 0, -1, 1);
@@ -81,9 +82,9 @@ TEST(GlViewport, LetterboxOrthoAndScissor)
     EXPECT_EQ(viewport->get_scissor(), (std::array<int, 4>{40, 120, 160, 120}));
 }
 
-TEST(GlViewport, RectangleOutsidePictureGivesEmptyScissor)
+TEST_P(GlViewportTest, RectangleOutsidePictureGivesEmptyScissor)
 {
-    auto device = open_headless_device(400, 240, 640.0f, 480.0f);
+    auto device = open_device(400, 240, 640.0f, 480.0f);
     ASSERT_TRUE(device);
     GlViewport* viewport = device->get_gl_viewport();
     const BBox2C outside[] = {
@@ -122,9 +123,9 @@ TEST(GlViewport, ScissorAddsViewportOrigin)
     EXPECT_EQ(viewport.get_projection()[5], 1.0f);
 }
 
-TEST(GlViewport, PerspectiveFrustum)
+TEST_P(GlViewportTest, PerspectiveFrustum)
 {
-    auto device = open_headless_device(400, 240, 400.0f, 240.0f);
+    auto device = open_device(400, 240, 400.0f, 240.0f);
     ASSERT_TRUE(device);
     GlViewport* viewport = device->get_gl_viewport();
     // 90 degrees across the whole 400 x 240 picture at near 1: half-width (W - 1) / W, the
@@ -142,11 +143,11 @@ TEST(GlViewport, PerspectiveFrustum)
     viewport->set_pixel_aspect(2.0f);
     viewport->set_perspective(BBox2C({0, 0}, {400, 240}), 90, 0.5f, 1, 100);
     EXPECT_NEAR(viewport->get_projection()[3], 0.5985f - 0.5985f / 239.0f, 1e-6);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(seam().take_error(), gl::kNoError);
 }
 
 // apply re-issues the last projection and scissor, as activate does every frame.
-TEST(GlViewport, ApplyRestoresProjectionAndScissor)
+TEST_P(GlViewportTest, ApplyRestoresProjectionAndScissor)
 {
     struct Case {
         const char* name;
@@ -159,34 +160,28 @@ TEST(GlViewport, ApplyRestoresProjectionAndScissor)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto device = open_headless_device(64, 32, 64.0f, 32.0f);
+        auto device = open_device(64, 32, 64.0f, 32.0f);
         ASSERT_TRUE(device);
         GlViewport* viewport = device->get_gl_viewport();
         c.set(*viewport);
-        GLfloat expected[16];
-        glGetFloatv(GL_PROJECTION_MATRIX, expected);
-        GLint expected_box[4];
-        glGetIntegerv(GL_SCISSOR_BOX, expected_box);
-
         FixedFunction& gl = FixedFunction::current();
-        gl.matrix_mode(GL_PROJECTION);
+        const GlMatrix expected = gl.get_matrix(gl::kProjection);
+        const std::array<int, 4> expected_box = gl.get_scissor_box();
+
+        gl.matrix_mode(gl::kProjection);
         gl.load_identity();
         gl.scissor(0, 0, 1, 1);
-        device->disable(GL_SCISSOR_TEST);
+        device->disable(gl::kScissorTest);
         device->activate();
 
-        GLfloat actual[16];
-        glGetFloatv(GL_PROJECTION_MATRIX, actual);
-        for (int i = 0; i < 16; ++i) EXPECT_EQ(actual[i], expected[i]) << i;
-        GLint box[4];
-        glGetIntegerv(GL_SCISSOR_BOX, box);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(box[i], expected_box[i]) << i;
+        const GlMatrix actual = gl.get_matrix(gl::kProjection);
+        for (size_t i = 0; i < 16; ++i) EXPECT_EQ(actual[i], expected[i]) << i;
+        const std::array<int, 4> box = gl.get_scissor_box();
+        for (size_t i = 0; i < 4; ++i) EXPECT_EQ(box[i], expected_box[i]) << i;
         // The box comes back; the test stays as whoever switched it left it.
-        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-        EXPECT_FALSE(device->is_cached_enabled(GL_SCISSOR_TEST));
-        GLint mode = 0;
-        glGetIntegerv(GL_MATRIX_MODE, &mode);
-        EXPECT_EQ(mode, GL_MODELVIEW);
+        EXPECT_FALSE(gl.is_enabled(gl::kScissorTest));
+        EXPECT_FALSE(device->is_cached_enabled(gl::kScissorTest));
+        EXPECT_EQ(gl.get_matrix_mode(), gl::kModelview);
     }
 }
 
@@ -202,6 +197,8 @@ TEST(GlViewport, CreateMakesViewportForSameDevice)
     EXPECT_EQ(other->get_projection(), (std::array<float, 6>{-1, 1, -1, 1, -1, 1}));
     EXPECT_EQ(other->query_interface(super_class::kViewport), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, GlViewportTest, test::kRenderers, test::renderer_name_of);
 
 }  // namespace
 }  // namespace lumivera

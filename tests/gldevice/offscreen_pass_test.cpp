@@ -12,9 +12,11 @@ using BufferPtr = std::unique_ptr<RenderBufferC, ReleaseObject>;
 // An effect drawn inside the pass (a 3D engine in a nested composition) may switch a capability
 // directly, behind the device's cache. The frame the pass interrupted must get its real state
 // back, not only what the cache recorded as changed: a ribbon drawn next relies on its depth test.
-TEST(OffscreenPass, PutsBackCapabilitiesSwitchedBehindTheCache)
+class OffscreenPassTest : public test::RendererTest {};
+
+TEST_P(OffscreenPassTest, PutsBackCapabilitiesSwitchedBehindTheCache)
 {
-    test::DevicePtr device = test::open_headless_device(64, 48, 64.0f, 48.0f);
+    test::DevicePtr device = open_device(64, 48, 64.0f, 48.0f);
     ASSERT_TRUE(device);
     BufferPtr buffer(device->create_render_buffer());
     ASSERT_TRUE(buffer->notify_resize(2, 32, 32));
@@ -36,6 +38,8 @@ TEST(OffscreenPass, PutsBackCapabilitiesSwitchedBehindTheCache)
     EXPECT_FALSE(device->is_cached_enabled(gl::kBlend));
     EXPECT_EQ(device->get_render_target(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, OffscreenPassTest, test::kRenderers, test::renderer_name_of);
 
 }  // namespace
 }  // namespace lumivera

@@ -53,11 +53,11 @@ std::vector<uint8_t> solid(int width, int height, Rgb colour)
 }
 
 // A 400 x 240 headless device whose layout is the picture, one unit per pixel.
-class ImageEffectRenderTest : public ::testing::Test {
+class ImageEffectRenderTest : public test::RendererTest {
 protected:
     void SetUp() override
     {
-        test::DevicePtr device = test::open_headless_device(400, 240, 400.0f, 240.0f);
+        test::DevicePtr device = open_device(400, 240, 400.0f, 240.0f);
         ASSERT_TRUE(device);
         device_ = device.get();
         devices_.add(device.release());
@@ -105,7 +105,7 @@ protected:
     ImageEffectC effect_;
 };
 
-TEST_F(ImageEffectRenderTest, WithoutPictureDrawsAFlatSquareInItsColour)
+TEST_P(ImageEffectRenderTest, WithoutPictureDrawsAFlatSquareInItsColour)
 {
     attribute<ColorParameterC>(ImageEffectC::kColor).set_value(0, ColorC(1.0f, 0.0f, 0.0f));
     const test::Pixels p = frame(0);
@@ -120,7 +120,7 @@ TEST_F(ImageEffectRenderTest, WithoutPictureDrawsAFlatSquareInItsColour)
     EXPECT_EQ(effect_.get_last_bind_flags(), 0x30u);
 }
 
-TEST_F(ImageEffectRenderTest, ShowsThePictureUprightTexelForTexel)
+TEST_P(ImageEffectRenderTest, ShowsThePictureUprightTexelForTexel)
 {
     PngImageC picture;
     ASSERT_TRUE(picture.add_picture(256, 128, 24, quadrant_picture()));
@@ -143,7 +143,7 @@ TEST_F(ImageEffectRenderTest, ShowsThePictureUprightTexelForTexel)
     EXPECT_EQ(effect_.get_last_color(), (std::array<float, 4>{1, 1, 1, 1}));
 }
 
-TEST_F(ImageEffectRenderTest, TextureScaleRepeatsOrClampsThePicture)
+TEST_P(ImageEffectRenderTest, TextureScaleRepeatsOrClampsThePicture)
 {
     PngImageC picture;
     ASSERT_TRUE(picture.add_picture(256, 128, 24, quadrant_picture()));
@@ -171,7 +171,7 @@ TEST_F(ImageEffectRenderTest, TextureScaleRepeatsOrClampsThePicture)
     EXPECT_EQ(p.rgb(160, 100), kRed);
 }
 
-TEST_F(ImageEffectRenderTest, OffsetMovesThePictureInLayoutUnits)
+TEST_P(ImageEffectRenderTest, OffsetMovesThePictureInLayoutUnits)
 {
     PngImageC picture;
     ASSERT_TRUE(picture.add_picture(256, 128, 24, quadrant_picture()));
@@ -183,7 +183,7 @@ TEST_F(ImageEffectRenderTest, OffsetMovesThePictureInLayoutUnits)
     EXPECT_FLOAT_EQ(effect_.get_texture_coordinates()[1].x, 0.75f);
 }
 
-TEST_F(ImageEffectRenderTest, OpacityMultipliesTheColourAlpha)
+TEST_P(ImageEffectRenderTest, OpacityMultipliesTheColourAlpha)
 {
     ColorC colour(1.0f, 1.0f, 1.0f);
     colour.a = 0.8f;
@@ -200,7 +200,7 @@ TEST_F(ImageEffectRenderTest, OpacityMultipliesTheColourAlpha)
     }
 }
 
-TEST_F(ImageEffectRenderTest, ZoomStepsThroughTheSequence)
+TEST_P(ImageEffectRenderTest, ZoomStepsThroughTheSequence)
 {
     PngImageC sequence;
     ASSERT_TRUE(sequence.add_picture(4, 4, 24, solid(4, 4, kRed)));
@@ -234,7 +234,7 @@ TEST_F(ImageEffectRenderTest, ZoomStepsThroughTheSequence)
     EXPECT_EQ(effect_.get_texture_coordinates()[0], (Vector2C{0.25f, 0.25f}));
 }
 
-TEST_F(ImageEffectRenderTest, SpectrumBandPulsesTheOpacity)
+TEST_P(ImageEffectRenderTest, SpectrumBandPulsesTheOpacity)
 {
     attribute<FloatParameterC>(ImageEffectC::kBandAmount).set_value(0, 0.25f);
     attribute<IntParameterC>(ImageEffectC::kBand).set_value(0, 3);
@@ -254,7 +254,7 @@ TEST_F(ImageEffectRenderTest, SpectrumBandPulsesTheOpacity)
     EXPECT_NEAR(spectrum->get_band_value(3), 0.2f, 1e-6f);
 }
 
-TEST_F(ImageEffectRenderTest, OtherBlendChoicesDrawNothing)
+TEST_P(ImageEffectRenderTest, OtherBlendChoicesDrawNothing)
 {
     attribute<ColorParameterC>(ImageEffectC::kColor).set_value(0, ColorC(1.0f, 1.0f, 1.0f));
     for (int32_t blend = 1; blend <= 6; ++blend) {
@@ -269,28 +269,28 @@ TEST_F(ImageEffectRenderTest, OtherBlendChoicesDrawNothing)
     EXPECT_EQ(frame(0).rgb(200, 120), (Rgb{255, 255, 255}));
 }
 
-TEST_F(ImageEffectRenderTest, LeavesTheGlStateAsItFoundIt)
+TEST_P(ImageEffectRenderTest, LeavesTheGlStateAsItFoundIt)
 {
     PngImageC picture;
     ASSERT_TRUE(picture.add_picture(256, 128, 24, quadrant_picture()));
     show(picture);
     device_->activate();
     effect_.render(0);
-    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    GLboolean depth_mask = GL_FALSE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_mask);
-    EXPECT_EQ(depth_mask, GL_TRUE);
-    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
-    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_FALSE(test::seam().is_enabled(gl::kTexture2D));
+    EXPECT_FALSE(test::seam().is_enabled(gl::kBlend));
+    EXPECT_TRUE(test::seam().get_depth_mask());
+    EXPECT_FALSE(test::seam().client_array(gl::kVertexArray).on);
+    EXPECT_FALSE(test::seam().client_array(gl::kTextureCoordArray).on);
+    EXPECT_EQ(test::seam().take_error(), gl::kNoError);
 }
 
-TEST(ImageEffectLetterbox, PictureAreaIsPlacedInsideTheBands)
+class ImageEffectLetterbox : public test::RendererTest {};
+
+TEST_P(ImageEffectLetterbox, PictureAreaIsPlacedInsideTheBands)
 {
     // A 400 x 300 surface shows the 400 x 240 picture between two 30-pixel bands.
     DeviceContextC devices;
-    test::DevicePtr owned = test::open_headless_device(400, 300, 400.0f, 240.0f);
+    test::DevicePtr owned = open_device(400, 300, 400.0f, 240.0f);
     ASSERT_TRUE(owned);
     GlDeviceDriver* device = owned.get();
     devices.add(owned.release());
@@ -319,6 +319,9 @@ TEST(ImageEffectLetterbox, PictureAreaIsPlacedInsideTheBands)
     p = test::read_back(*device);
     EXPECT_EQ(p.rgb(200, 30 + 239), (Rgb{255, 255, 255}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, ImageEffectRenderTest, test::kRenderers, test::renderer_name_of);
+INSTANTIATE_TEST_SUITE_P(Renderers, ImageEffectLetterbox, test::kRenderers, test::renderer_name_of);
 
 }  // namespace
 }  // namespace lumivera

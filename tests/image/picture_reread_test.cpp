@@ -39,7 +39,7 @@ std::vector<uint8_t> noise(size_t n, uint32_t seed)
     return data;
 }
 
-class PictureRereadTest : public ::testing::Test {
+class PictureRereadTest : public test::RendererTest {
 protected:
     void SetUp() override
     {
@@ -89,7 +89,7 @@ protected:
     }
 
     // The GL context the pictures upload into, current while the fixture lives.
-    test::DevicePtr gl_ = test::open_headless_device(64, 64, 64.0f, 64.0f);
+    test::DevicePtr gl_ = open_device(64, 64, 64.0f, 64.0f);
     ClassRegistryC registry_;
     test::TestGraphicsDeviceC* device_ = new test::TestGraphicsDeviceC();
     DeviceContextC devices_;
@@ -100,7 +100,7 @@ protected:
     std::vector<uint8_t> original_;
 };
 
-TEST_F(PictureRereadTest, SavesAndDecodesFromTheDocumentFileAfterTheUpload)
+TEST_P(PictureRereadTest, SavesAndDecodesFromTheDocumentFileAfterTheUpload)
 {
     Document loaded(registry_, quiet);
     PngImageC* image = load_and_upload(loaded);
@@ -121,7 +121,7 @@ TEST_F(PictureRereadTest, SavesAndDecodesFromTheDocumentFileAfterTheUpload)
     EXPECT_EQ(test::read_bytes(copy), original_);
 }
 
-TEST_F(PictureRereadTest, ADocumentChangedOnDiskIsRefusedWithAMessage)
+TEST_P(PictureRereadTest, ADocumentChangedOnDiskIsRefusedWithAMessage)
 {
     const std::vector<uint8_t> block = compress_lzo_block(pixels_[0]);
     const auto block_at = std::search(original_.begin(), original_.end(), block.begin(), block.end());
@@ -203,6 +203,8 @@ TEST_F(PictureRereadTest, ADocumentChangedOnDiskIsRefusedWithAMessage)
         EXPECT_LE(files_in_folder(), 1u);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, PictureRereadTest, test::kRenderers, test::renderer_name_of);
 
 }  // namespace
 }  // namespace lumivera

@@ -2,6 +2,7 @@
 #include "plugins/image/picture_resample.h"
 #include "support/headless_gl.h"
 
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,39 +21,41 @@ std::vector<uint8_t> pattern(size_t n)
 
 // Draws the bound texture over a width x height viewport at the origin, one texel per pixel
 // when the texture has that size, and reads the pixels back (bottom row first). `alpha_as_colour`
-// draws the texture's alpha into every colour channel instead of its colour.
+// draws the texture's alpha into every colour channel instead of its colour: white cleared, then
+// multiplied by the texel's alpha by blending.
 std::vector<uint8_t> draw_texture_pass(int width, int height, bool alpha_as_colour)
 {
-    glViewport(0, 0, width, height);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrthof(0, 1, 0, 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_BLEND);
-    glEnable(GL_TEXTURE_2D);
+    FixedFunction& gl = FixedFunction::current();
+    gl.viewport(0, 0, width, height);
+    const float clear = alpha_as_colour ? 1.0f : 0.0f;
+    gl.clear_color(clear, clear, clear, clear);
+    gl.clear(gl::kColorBufferBit);
+    gl.matrix_mode(gl::kProjection);
+    gl.load_identity();
+    gl.ortho(0, 1, 0, 1, -1, 1);
+    gl.matrix_mode(gl::kModelview);
+    gl.load_identity();
     if (alpha_as_colour) {
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_ALPHA);
+        gl.enable(gl::kBlend);
+        gl.blend_func(gl::kZero, gl::kSrcAlpha);
+    } else {
+        gl.disable(gl::kBlend);
     }
-    glColor4f(1, 1, 1, 1);
+    gl.enable(gl::kTexture2D);
+    gl.color(1, 1, 1, 1);
     const float quad[] = {0, 0, 1, 0, 1, 1, 0, 1};
-    glVertexPointer(2, GL_FLOAT, 0, quad);
-    glTexCoordPointer(2, GL_FLOAT, 0, quad);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    gl.vertex_pointer(2, gl::kFloat, 0, quad);
+    gl.tex_coord_pointer(2, gl::kFloat, 0, quad);
+    gl.enable_client_state(gl::kVertexArray);
+    gl.enable_client_state(gl::kTextureCoordArray);
+    gl.draw_arrays(gl::kTriangleFan, 0, 4);
+    gl.disable_client_state(gl::kVertexArray);
+    gl.disable_client_state(gl::kTextureCoordArray);
+    gl.disable(gl::kTexture2D);
+    gl.disable(gl::kBlend);
+    gl.blend_func(gl::kOne, gl::kZero);
     std::vector<uint8_t> pixels(size_t(width) * height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    EXPECT_TRUE(gl.read_pixels(0, 0, width, height, pixels.data()));
     return pixels;
 }
 
@@ -81,14 +84,14 @@ std::vector<uint8_t> expected_rgba(const std::vector<uint8_t>& texels, int bytes
     return rgba;
 }
 
-class PictureUploadTest : public ::testing::Test {
+class PictureUploadTest : public test::RendererTest {
 protected:
     // The GL context the pictures upload into, current while the fixture lives.
-    test::DevicePtr gl_ = test::open_headless_device(256, 256, 256.0f, 256.0f);
+    test::DevicePtr gl_ = open_device(256, 256, 256.0f, 256.0f);
     void SetUp() override { ASSERT_TRUE(gl_); }
 };
 
-TEST_F(PictureUploadTest, ResizesToPowerOfTwoSidesWithTheResampler)
+TEST_P(PictureUploadTest, ResizesToPowerOfTwoSidesWithTheResampler)
 {
     struct Case {
         int width, height, bits, texture_width, texture_height;
@@ -117,7 +120,7 @@ TEST_F(PictureUploadTest, ResizesToPowerOfTwoSidesWithTheResampler)
     }
 }
 
-TEST_F(PictureUploadTest, NarrowRowsAreReadWithoutPadding)
+TEST_P(PictureUploadTest, NarrowRowsAreReadWithoutPadding)
 {
     // 2 x 2 RGB: rows of 6 bytes, which 4-byte row alignment would misread.
     const std::vector<uint8_t> source{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
@@ -129,7 +132,7 @@ TEST_F(PictureUploadTest, NarrowRowsAreReadWithoutPadding)
     delete_picture_texture(record);
 }
 
-TEST_F(PictureUploadTest, UploadsAgainAfterTheTextureWasDropped)
+TEST_P(PictureUploadTest, UploadsAgainAfterTheTextureWasDropped)
 {
     const auto source = pattern(16 * 8 * 4);
     PictureRecord record;
@@ -145,41 +148,44 @@ TEST_F(PictureUploadTest, UploadsAgainAfterTheTextureWasDropped)
     delete_picture_texture(record);
 }
 
-TEST_F(PictureUploadTest, SixteenBitPicturesGetANameWithoutAnImage)
+TEST_P(PictureUploadTest, SixteenBitPicturesGetANameWithoutAnImage)
 {
     PictureRecord record;
     ASSERT_TRUE(make_picture_record(4, 4, 16, pattern(32), record));
     upload_picture(record, nullptr);
     EXPECT_NE(record.texture, 0u);
     EXPECT_FALSE(record.pixels);
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(FixedFunction::current().take_error(), gl::kNoError);
     delete_picture_texture(record);
 }
 
-TEST_F(PictureUploadTest, BindFlagsChooseWrapAndAlwaysNearest)
+TEST_P(PictureUploadTest, BindFlagsChooseWrapAndAlwaysNearest)
 {
     PictureRecord record;
     ASSERT_TRUE(make_picture_record(4, 4, 24, pattern(48), record));
     upload_picture(record, nullptr);
     struct Case {
         uint32_t flags;
-        GLint wrap;
+        int wrap;
     };
-    for (const Case& c : {Case{0x30, GL_CLAMP_TO_EDGE}, Case{0x48, GL_REPEAT}, Case{0x50, GL_CLAMP_TO_EDGE},
-                          Case{0x28, GL_REPEAT}}) {
+    for (const Case& c : {Case{0x30, gl::kClampToEdge}, Case{0x48, gl::kRepeat}, Case{0x50, gl::kClampToEdge},
+                          Case{0x28, gl::kRepeat}}) {
         apply_texture_flags(c.flags);
+        // The seam keeps no record of texture parameters; both GL ES versions answer them.
         GLint value = 0;
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
+        glGetTexParameteriv(gl::kTexture2D, gl::kTextureWrapS, &value);
         EXPECT_EQ(value, c.wrap) << c.flags;
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &value);
+        glGetTexParameteriv(gl::kTexture2D, gl::kTextureWrapT, &value);
         EXPECT_EQ(value, c.wrap) << c.flags;
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
-        EXPECT_EQ(value, GL_NEAREST);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &value);
-        EXPECT_EQ(value, GL_NEAREST);
+        glGetTexParameteriv(gl::kTexture2D, gl::kTextureMinFilter, &value);
+        EXPECT_EQ(value, GLint(gl::kNearest));
+        glGetTexParameteriv(gl::kTexture2D, gl::kTextureMagFilter, &value);
+        EXPECT_EQ(value, GLint(gl::kNearest));
     }
     delete_picture_texture(record);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, PictureUploadTest, test::kRenderers, test::renderer_name_of);
 
 }  // namespace
 }  // namespace lumivera

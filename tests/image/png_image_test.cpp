@@ -10,6 +10,7 @@
 #include "support/test_classes.h"
 #include "timeline/demo_interface.h"
 
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -245,25 +246,22 @@ TEST_F(PngImageTest, InfoTextNamesTheCurrentPicture)
 }
 
 // GL side: a headless context, and a demo interface whose device context may hold the device.
-class PngImageGlTest : public ::testing::Test {
+class PngImageGlTest : public test::RendererTest {
 protected:
     void SetUp() override { ASSERT_TRUE(gl_); }
 
+    // Whether a name still names a texture is no state the seam records; both GL ES versions
+    // answer it.
     static bool is_texture(uint32_t name) { return name != 0 && glIsTexture(name) == GL_TRUE; }
-    static GLint bound_texture()
-    {
-        GLint name = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
-        return name;
-    }
+    static uint32_t bound_texture() { return FixedFunction::current().get_bound_texture(); }
 
     // The GL context the pictures upload into, current while the fixture lives.
-    test::DevicePtr gl_ = test::open_headless_device(64, 64, 64.0f, 64.0f);
+    test::DevicePtr gl_ = open_device(64, 64, 64.0f, 64.0f);
     DeviceContextC devices_;
     DemoInterfaceC demo_{nullptr, nullptr, &devices_, nullptr};
 };
 
-TEST_F(PngImageGlTest, InitialiseUploadsEveryPictureWhenTheDeviceIsThere)
+TEST_P(PngImageGlTest, InitialiseUploadsEveryPictureWhenTheDeviceIsThere)
 {
     PngImageC image;
     ASSERT_TRUE(image.add_picture(100, 70, 24, pattern(100 * 70 * 3, 1)));
@@ -285,7 +283,7 @@ TEST_F(PngImageGlTest, InitialiseUploadsEveryPictureWhenTheDeviceIsThere)
     EXPECT_EQ(image.get_bits_per_pixel(), 24);
 }
 
-TEST_F(PngImageGlTest, BindUploadsOnDemandAndBindsTheCurrentPicture)
+TEST_P(PngImageGlTest, BindUploadsOnDemandAndBindsTheCurrentPicture)
 {
     PngImageC image;
     ASSERT_TRUE(image.add_picture(4, 4, 24, pattern(48, 1)));
@@ -294,18 +292,19 @@ TEST_F(PngImageGlTest, BindUploadsOnDemandAndBindsTheCurrentPicture)
     image.bind_texture(nullptr, 0, 0x30);
     EXPECT_EQ(image.get_picture(0)->texture, 0u);
     ASSERT_TRUE(is_texture(image.get_picture(1)->texture));
-    EXPECT_EQ(bound_texture(), GLint(image.get_picture(1)->texture));
+    EXPECT_EQ(bound_texture(), image.get_picture(1)->texture);
+    // The seam keeps no record of texture parameters; both GL ES versions answer them.
     GLint wrap = 0;
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
-    EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
+    glGetTexParameteriv(gl::kTexture2D, gl::kTextureWrapS, &wrap);
+    EXPECT_EQ(wrap, GLint(gl::kClampToEdge));
 
-    glBindTexture(GL_TEXTURE_2D, 0);
+    FixedFunction::current().bind_texture(0);
     PngImageC empty;
     empty.bind_texture(nullptr, 0, 0x30);
-    EXPECT_EQ(bound_texture(), 0);
+    EXPECT_EQ(bound_texture(), 0u);
 }
 
-TEST_F(PngImageGlTest, DroppedTexturesAreMadeAgainFromTheStoredPixels)
+TEST_P(PngImageGlTest, DroppedTexturesAreMadeAgainFromTheStoredPixels)
 {
     auto* device = new test::TestGraphicsDeviceC();
     devices_.add(device);
@@ -328,7 +327,7 @@ TEST_F(PngImageGlTest, DroppedTexturesAreMadeAgainFromTheStoredPixels)
     EXPECT_EQ(image.decode_picture(0), pattern(256, 1));
 }
 
-TEST_F(PngImageGlTest, RestoreCopiesShareTexturesWithoutDeletingThem)
+TEST_P(PngImageGlTest, RestoreCopiesShareTexturesWithoutDeletingThem)
 {
     PngImageC image;
     ASSERT_TRUE(image.add_picture(4, 4, 24, pattern(48, 1)));
@@ -348,6 +347,8 @@ TEST_F(PngImageGlTest, RestoreCopiesShareTexturesWithoutDeletingThem)
     other.copy(&image);
     EXPECT_EQ(other.get_picture_count(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, PngImageGlTest, test::kRenderers, test::renderer_name_of);
 
 }  // namespace
 }  // namespace lumivera

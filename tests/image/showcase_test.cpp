@@ -47,13 +47,13 @@ void make_paths_absolute(nlohmann::json& value)
     }
 }
 
-class ShowcaseTest : public ::testing::Test {
+class ShowcaseTest : public test::RendererTest {
 protected:
     void SetUp() override
     {
         // Rendering closes its device, which would unload Mesa's driver and make its caches
         // look like leaks; a device opened here keeps the driver loaded.
-        ASSERT_TRUE(test::open_headless_device(16, 16, 16.0f, 16.0f));
+        ASSERT_TRUE(open_device(16, 16, 16.0f, 16.0f));
     }
 
     // The frames of `document` at `times`, top row first, from one render: the soundtrack is
@@ -66,6 +66,7 @@ protected:
         options.out = out;
         options.music = kMusic;
         options.at = times;
+        options.renderer = std::string(test::choice_name(renderer()));
         std::ostringstream err;
         EXPECT_EQ(run_render(options, err), 0) << err.str();
         std::vector<PngPicture> pictures(times.size());
@@ -123,7 +124,7 @@ double difference(const PngPicture& a, const PngPicture& b)
     return sum / double(a.pixels.size());
 }
 
-TEST_F(ShowcaseTest, BuildsAOneMinuteDemoThatUsesEveryPlugIn)
+TEST_P(ShowcaseTest, BuildsAOneMinuteDemoThatUsesEveryPlugIn)
 {
     ClassRegistryC registry;
     register_all_classes(registry);
@@ -150,7 +151,7 @@ TEST_F(ShowcaseTest, BuildsAOneMinuteDemoThatUsesEveryPlugIn)
     EXPECT_EQ(effects, (std::set<std::string>{"Image", "Simple Engine", "Simple Spline", "Scene Effect"}));
 }
 
-TEST_F(ShowcaseTest, FlashesOnTheDropsAndFadesToBlack)
+TEST_P(ShowcaseTest, FlashesOnTheDropsAndFadesToBlack)
 {
     const std::vector<std::string> times{"3s", "4.02s", "12.02s", "13s", "0.01s", "63.98s", "22.6s"};
     std::vector<double> level;
@@ -165,7 +166,7 @@ TEST_F(ShowcaseTest, FlashesOnTheDropsAndFadesToBlack)
 
 // Each part's plug-in draws there: the frame changes when its layer is left out, and differs
 // from the background and from the frames of the parts before and after.
-TEST_F(ShowcaseTest, EachPartShowsItsPlugIn)
+TEST_P(ShowcaseTest, EachPartShowsItsPlugIn)
 {
     struct Part {
         const char* time;
@@ -195,6 +196,8 @@ TEST_F(ShowcaseTest, EachPartShowsItsPlugIn)
     }
     for (size_t i = 1; i < whole.size(); ++i) EXPECT_GT(difference(whole[i - 1], whole[i]), 8.0) << parts[i].layer;
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, ShowcaseTest, test::kRenderers, test::renderer_name_of);
 
 }  // namespace
 }  // namespace lumivera

@@ -35,12 +35,12 @@ void draw_frame(GlDeviceDriver& device, EffectC& effect, int32_t time)
     device.present();
 }
 
-long allocations_per_frame(const test::Scene& scene)
+long allocations_per_frame(const test::Scene& scene, RendererChoice renderer)
 {
     test::Stage stage;
     register_all_classes(stage.registry);
     test::DevicePtr owned = test::open_headless_device(test::kWidth, test::kHeight, float(test::kWidth),
-                                                       float(test::kHeight));
+                                                       float(test::kHeight), renderer);
     if (!owned) return -1;
     GlDeviceDriver& device = *owned;
     stage.device = owned.get();
@@ -59,7 +59,9 @@ long allocations_per_frame(const test::Scene& scene)
     return scope.count();
 }
 
-TEST(FrameAllocation, NoEffectAllocatesInASteadyFrame)
+class FrameAllocation : public test::RendererTest {};
+
+TEST_P(FrameAllocation, NoEffectAllocatesInASteadyFrame)
 {
     ClassRegistryC registry;
     register_all_classes(registry);
@@ -72,15 +74,14 @@ TEST(FrameAllocation, NoEffectAllocatesInASteadyFrame)
     }
     for (const test::Scene& scene : test::kScenes) {
         SCOPED_TRACE(scene.name);
-        EXPECT_EQ(allocations_per_frame(scene), 0);
+        EXPECT_EQ(allocations_per_frame(scene, renderer()), 0);
     }
 }
 
 // Making the context current again when it already is costs the driver allocations every frame.
-TEST(FrameAllocation, ActivatingTheCurrentDeviceAllocatesNothingAtAll)
+TEST_P(FrameAllocation, ActivatingTheCurrentDeviceAllocatesNothingAtAll)
 {
-    test::DevicePtr device = test::open_headless_device(test::kWidth, test::kHeight, float(test::kWidth),
-                                                        float(test::kHeight));
+    test::DevicePtr device = open_device(test::kWidth, test::kHeight, float(test::kWidth), float(test::kHeight));
     ASSERT_TRUE(device);
     device->activate();
     AllocationScope scope;
@@ -92,10 +93,9 @@ TEST(FrameAllocation, ActivatingTheCurrentDeviceAllocatesNothingAtAll)
 
 // The player's overlay keeps its texture, pixels and text between frames: drawn over frames whose
 // text holds still (paused), it allocates nothing.
-TEST(FrameAllocation, TheShownOverlayAllocatesNothingInASteadyFrame)
+TEST_P(FrameAllocation, TheShownOverlayAllocatesNothingInASteadyFrame)
 {
-    test::DevicePtr device = test::open_headless_device(test::kWidth, test::kHeight, float(test::kWidth),
-                                                        float(test::kHeight));
+    test::DevicePtr device = open_device(test::kWidth, test::kHeight, float(test::kWidth), float(test::kHeight));
     ASSERT_TRUE(device);
     CompositionC composition;
     composition.set_tempo(120, 4, 2);
@@ -117,6 +117,8 @@ TEST(FrameAllocation, TheShownOverlayAllocatesNothingInASteadyFrame)
     EXPECT_EQ(scope.count(), 0);
     overlay.release_gl();
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, FrameAllocation, test::kRenderers, test::renderer_name_of);
 
 }  // namespace
 }  // namespace lumivera

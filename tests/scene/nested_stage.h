@@ -87,11 +87,12 @@ inline SceneEffectC& add_scene_effect(LayerC& layer, FileHandleC& scene, Vector2
     return effect;
 }
 
-class NestedStage : public ::testing::Test {
+// Parameterised by the renderer its device draws with.
+class NestedStage : public RendererTest {
 protected:
     void SetUp() override
     {
-        DevicePtr device = open_headless_device(400, 240, 400.0f, 240.0f);
+        DevicePtr device = open_device(400, 240, 400.0f, 240.0f);
         ASSERT_TRUE(device);
         device_ = device.get();
         devices_.add(device.release());

@@ -27,7 +27,9 @@ public:
     int frames = 0;
 };
 
-TEST(SceneCycle, ScenesPicturesAndTexturesReferringToEachOtherLoadAndDraw)
+class SceneCycle : public test::RendererTest {};
+
+TEST_P(SceneCycle, ScenesPicturesAndTexturesReferringToEachOtherLoadAndDraw)
 {
     test::TempDir dir;
     const std::string path = dir.file("cycle.dmo");
@@ -42,7 +44,7 @@ TEST(SceneCycle, ScenesPicturesAndTexturesReferringToEachOtherLoadAndDraw)
     register_builtin_classes(application.get_class_registry());
     application.init(nullptr);
     ASSERT_EQ(application.load(path), 0) << application.get_failure_report();
-    application.set_display({DisplayOptions::kHeadless, 64, 48});
+    application.set_display({DisplayOptions::kHeadless, 64, 48, renderer()});
     // Times inside and past the nested length, so that the nested time wraps.
     ScheduleClock clock({0, 300, 1100, 2047});
     CountFrames frames;
@@ -52,6 +54,8 @@ TEST(SceneCycle, ScenesPicturesAndTexturesReferringToEachOtherLoadAndDraw)
     EXPECT_EQ(frames.frames, 4);
     EXPECT_EQ(application.get_frames_drawn(), 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, SceneCycle, test::kRenderers, test::renderer_name_of);
 
 }  // namespace
 }  // namespace lumivera

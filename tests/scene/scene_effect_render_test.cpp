@@ -38,7 +38,7 @@ protected:
     SceneEffectC* effect_ = nullptr;
 };
 
-TEST_F(SceneEffectRenderTest, FitsTheNestedLayoutIntoTheEffectRectangle)
+TEST_P(SceneEffectRenderTest, FitsTheNestedLayoutIntoTheEffectRectangle)
 {
     const Pixels pixels = draw(0);
     EXPECT_EQ(pixels.rgb(200, 120), kRed);
@@ -61,7 +61,7 @@ TEST_F(SceneEffectRenderTest, FitsTheNestedLayoutIntoTheEffectRectangle)
     EXPECT_EQ(device_->get_gl_viewport()->get_visible_rect(), BBox2C({0, 0}, {400, 240}));
 }
 
-TEST_F(SceneEffectRenderTest, NestedTimeWrapsAroundTheNestedLength)
+TEST_P(SceneEffectRenderTest, NestedTimeWrapsAroundTheNestedLength)
 {
     // A blue square over the red one, drawn only in the first half of the nested length (1000).
     // The length itself and its multiples are the start of the next loop.
@@ -87,7 +87,7 @@ TEST(NestedTime, WrapsIntoTheNestedLengthWithTheLengthItselfAtTheStart)
     EXPECT_EQ(wrap_nested_time(5, -10), std::nullopt);
 }
 
-TEST_F(SceneEffectRenderTest, DrawsNothingForAnEmptyLengthAFlatRectangleOrNoScene)
+TEST_P(SceneEffectRenderTest, DrawsNothingForAnEmptyLengthAFlatRectangleOrNoScene)
 {
     CompositionC& nested = *dynamic_cast<SceneC*>(scene_file_.get_importable())->get_composition();
     nested.set_length(0);
@@ -107,7 +107,7 @@ TEST_F(SceneEffectRenderTest, DrawsNothingForAnEmptyLengthAFlatRectangleOrNoScen
     EXPECT_EQ(effect_->get_corners()[2], (Vector2C{250, 170}));
 }
 
-TEST_F(SceneEffectRenderTest, ASceneContainingItselfEndsQuietly)
+TEST_P(SceneEffectRenderTest, ASceneContainingItselfEndsQuietly)
 {
     // The nested composition shows itself at half size in its own middle, and again in a corner.
     CompositionC& nested = *dynamic_cast<SceneC*>(scene_file_.get_importable())->get_composition();
@@ -122,6 +122,8 @@ TEST_F(SceneEffectRenderTest, ASceneContainingItselfEndsQuietly)
     EXPECT_EQ(pixels.rgb(50, 50), kBlack);
     EXPECT_EQ(device_->get_gl_viewport()->get_layout(), BBox2C({0, 0}, {400, 240}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, SceneEffectRenderTest, test::kRenderers, test::renderer_name_of);
 
 }  // namespace
 }  // namespace lumivera

@@ -20,8 +20,7 @@ using namespace test;
 Rgb buffer_pixel(GlDeviceDriver& device, RenderBufferC& buffer, int x, int y)
 {
     device.set_render_target(&buffer);
-    std::array<uint8_t, 4> rgba{};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const std::array<uint8_t, 4> rgba = read_pixel(x, y);
     device.set_render_target(nullptr);
     return {rgba[0], rgba[1], rgba[2]};
 }
@@ -75,7 +74,7 @@ protected:
     std::vector<std::unique_ptr<ImportableC, ReleaseObject>> pictures_;
 };
 
-TEST_F(SceneToImageRenderTest, ImageEffectShowsTheRenderedSceneUpright)
+TEST_P(SceneToImageRenderTest, ImageEffectShowsTheRenderedSceneUpright)
 {
     FileHandleC scene, picture_file;
     quadrant_scene(scene);
@@ -97,7 +96,7 @@ TEST_F(SceneToImageRenderTest, ImageEffectShowsTheRenderedSceneUpright)
     EXPECT_EQ(NestedRenderLevel::current_depth(), 0);
 }
 
-TEST_F(SceneToImageRenderTest, RendersOncePerDistinctTimeAndAgainAfterAFileChange)
+TEST_P(SceneToImageRenderTest, RendersOncePerDistinctTimeAndAgainAfterAFileChange)
 {
     FileHandleC scene, picture_file;
     quadrant_scene(scene);
@@ -112,7 +111,7 @@ TEST_F(SceneToImageRenderTest, RendersOncePerDistinctTimeAndAgainAfterAFileChang
     EXPECT_EQ(picture.get_render_count(), 3);
 }
 
-TEST_F(SceneToImageRenderTest, TwoSourcesRenderIntoOneSharedBufferInTurn)
+TEST_P(SceneToImageRenderTest, TwoSourcesRenderIntoOneSharedBufferInTurn)
 {
     FileHandleC red_scene, blue_scene, shared_file, first_file, second_file;
     solid_scene(red_scene, kRed);
@@ -139,7 +138,7 @@ TEST_F(SceneToImageRenderTest, TwoSourcesRenderIntoOneSharedBufferInTurn)
     EXPECT_EQ(show(shared_file).rgb(200, 120), kBlue);
 }
 
-TEST_F(SceneToImageRenderTest, BuffersTheDeviceCannotMakeBindNothing)
+TEST_P(SceneToImageRenderTest, BuffersTheDeviceCannotMakeBindNothing)
 {
     auto* shared = new SharedBufferC();
     pictures_.emplace_back(shared);
@@ -147,8 +146,8 @@ TEST_F(SceneToImageRenderTest, BuffersTheDeviceCannotMakeBindNothing)
     ASSERT_NE(shared->get_render_buffer(), nullptr);
     EXPECT_EQ(shared->get_render_buffer()->get_state(), 1);
 
-    GLint max_texture = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
+    const int max_texture = seam().max_texture_size();
+    ASSERT_GT(max_texture, 0);
     // Beyond the context's limits, and within them but beyond the device's buffer budget (the
     // largest square a document can ask for with two numbers).
     const struct {
@@ -162,16 +161,14 @@ TEST_F(SceneToImageRenderTest, BuffersTheDeviceCannotMakeBindNothing)
         huge->initialise(1, &demo_);
         ASSERT_NE(huge->get_render_buffer(), nullptr);
         EXPECT_EQ(huge->get_render_buffer()->get_state(), 1);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        seam().bind_texture(0);
         huge->bind_texture(device_, 0, 0);
-        GLint bound = -1;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        EXPECT_EQ(bound, 0);
+        EXPECT_EQ(seam().get_bound_texture(), 0u);
     }
     EXPECT_EQ(device_->get_surface_budget().used(), 0u);
 }
 
-TEST_F(SceneToImageRenderTest, RenderingInsideAFrameLeavesTheFrameAsItWas)
+TEST_P(SceneToImageRenderTest, RenderingInsideAFrameLeavesTheFrameAsItWas)
 {
     FileHandleC scene, picture_file;
     quadrant_scene(scene);
@@ -193,7 +190,7 @@ TEST_F(SceneToImageRenderTest, RenderingInsideAFrameLeavesTheFrameAsItWas)
     });
 }
 
-TEST_F(SceneToImageRenderTest, TheLoopPointShowsTheStartOfTheSceneAgain)
+TEST_P(SceneToImageRenderTest, TheLoopPointShowsTheStartOfTheSceneAgain)
 {
     // A 2-second scene (4096 ticks at 2048 a second) on yellow, whose one layer and red square
     // end where the scene does.
@@ -209,7 +206,7 @@ TEST_F(SceneToImageRenderTest, TheLoopPointShowsTheStartOfTheSceneAgain)
         EXPECT_EQ(show(picture_file, time).rgb(200, 120), kRed) << "time " << time;
 }
 
-TEST_F(SceneToImageRenderTest, APictureThatShowsItselfEndsQuietly)
+TEST_P(SceneToImageRenderTest, APictureThatShowsItselfEndsQuietly)
 {
     FileHandleC scene_file, picture_file;
     SceneC& scene = quadrant_scene(scene_file);
@@ -264,7 +261,7 @@ protected:
     }
 };
 
-TEST_F(SceneToImageRenderTest, AModelWhoseTextureShowsItAtAnotherTimeIsDrawnAtItsOwnTime)
+TEST_P(SceneToImageRenderTest, AModelWhoseTextureShowsItAtAnotherTimeIsDrawnAtItsOwnTime)
 {
     // A white square 4 units ahead of the identity view moves from x = -2 at scene time 0 to
     // x = 2 at scene time 2400 (half a second at 30 frames a second). The scene's texture is a
@@ -305,7 +302,7 @@ TEST_F(SceneToImageRenderTest, AModelWhoseTextureShowsItAtAnotherTimeIsDrawnAtIt
     EXPECT_EQ(pixels.rgb(300, 120), kBlack);
 }
 
-TEST_F(MeshTextureTest, RenderedPictureShowsOnAMeshAsAStoredPictureDoes)
+TEST_P(MeshTextureTest, RenderedPictureShowsOnAMeshAsAStoredPictureDoes)
 {
     PngImageC stored;
     ASSERT_TRUE(stored.add_picture(2, 2, 24, std::vector<uint8_t>{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0}));
@@ -323,6 +320,9 @@ TEST_F(MeshTextureTest, RenderedPictureShowsOnAMeshAsAStoredPictureDoes)
     EXPECT_EQ(rendered.rgb(175, 95), kRed);
     EXPECT_EQ(rendered.rgb(225, 145), kYellow);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, SceneToImageRenderTest, test::kRenderers, test::renderer_name_of);
+INSTANTIATE_TEST_SUITE_P(Renderers, MeshTextureTest, test::kRenderers, test::renderer_name_of);
 
 }  // namespace
 }  // namespace lumivera

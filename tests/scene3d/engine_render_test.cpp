@@ -46,11 +46,11 @@ QuatC turn(float degrees, float x, float y, float z)
 
 // A 400 x 240 headless device with the layout one unit a pixel, an engine effect over the whole
 // layout (so the projection is square in pixels) and a texture file list of two pictures.
-class EngineRenderTest : public ::testing::Test {
+class EngineRenderTest : public test::RendererTest {
 protected:
     void SetUp() override
     {
-        test::DevicePtr device = test::open_headless_device(400, 240, 400.0f, 240.0f);
+        test::DevicePtr device = open_device(400, 240, 400.0f, 240.0f);
         ASSERT_TRUE(device);
         device_ = device.get();
         devices_.add(device.release());
@@ -138,7 +138,7 @@ StoredScene targeted_square_scene()
     return scene;
 }
 
-TEST_F(EngineRenderTest, TargetedCameraShowsTheTexturedSquareWhereTheProjectionPutsIt)
+TEST_P(EngineRenderTest, TargetedCameraShowsTheTexturedSquareWhereTheProjectionPutsIt)
 {
     use_scene(targeted_square_scene());
     const test::Pixels pixels = frame();
@@ -152,7 +152,7 @@ TEST_F(EngineRenderTest, TargetedCameraShowsTheTexturedSquareWhereTheProjectionP
     for (auto [x, y] : {std::pair{154, 120}, {246, 120}, {200, 74}, {200, 166}}) EXPECT_NE(pixels.rgb(x, y), kBlack);
 }
 
-TEST_F(EngineRenderTest, SecondPassDrawsOverTheFirst)
+TEST_P(EngineRenderTest, SecondPassDrawsOverTheFirst)
 {
     StoredScene scene = targeted_square_scene();
     test::StoredBatch over = test::square(0.5f, 0.0f, true, 1);
@@ -164,7 +164,7 @@ TEST_F(EngineRenderTest, SecondPassDrawsOverTheFirst)
     EXPECT_EQ(pixels.rgb(165, 95), kRed);     // the first pass around it
 }
 
-TEST_F(EngineRenderTest, CameraChoiceAndFallbacks)
+TEST_P(EngineRenderTest, CameraChoiceAndFallbacks)
 {
     // A white square in the XZ plane facing +Y. A camera without target looks along -Y of its
     // node with -Z up on the screen: camera 0 sits 4 units above the square, camera 1 has it
@@ -202,7 +202,7 @@ TEST_F(EngineRenderTest, CameraChoiceAndFallbacks)
     }
 }
 
-TEST_F(EngineRenderTest, WithoutCameraTheViewIsTheIdentity)
+TEST_P(EngineRenderTest, WithoutCameraTheViewIsTheIdentity)
 {
     StoredScene scene;
     StoredNode square;
@@ -218,7 +218,7 @@ TEST_F(EngineRenderTest, WithoutCameraTheViewIsTheIdentity)
     EXPECT_EQ(pixels.rgb(260, 120), kBlack);
 }
 
-TEST_F(EngineRenderTest, EnvironmentMappedCoordinatesFollowTheView)
+TEST_P(EngineRenderTest, EnvironmentMappedCoordinatesFollowTheView)
 {
     // A mesh at a camera node without target: the view is the camera's axes, which maps the
     // normal (1, 0, 0) to u = 1 and (0, 0, 1) to v = 0.
@@ -254,13 +254,11 @@ TEST_F(EngineRenderTest, EnvironmentMappedCoordinatesFollowTheView)
     EXPECT_EQ(uv(2), (std::array<float, 2>{0.5f, 0.5f}));
 }
 
-TEST_F(EngineRenderTest, LeavesDepthWritesOffAndDrawsNothingForAFlatRectangle)
+TEST_P(EngineRenderTest, LeavesDepthWritesOffAndDrawsNothingForAFlatRectangle)
 {
     use_scene(targeted_square_scene());
     frame();
-    GLboolean depth_mask = GL_TRUE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_mask);
-    EXPECT_EQ(depth_mask, GL_FALSE);
+    EXPECT_FALSE(test::seam().get_depth_mask());
 
     auto* scale = dynamic_cast<Vector2ParameterC*>(effect_.get_parameter_group(0)->get_parameter(SimpleEngineEffectC::kScale));
     scale->set_value(0, {0.0f, 1.0f});
@@ -269,7 +267,7 @@ TEST_F(EngineRenderTest, LeavesDepthWritesOffAndDrawsNothingForAFlatRectangle)
 
 // A chain of 40 nodes, deeper than any GL matrix stack, places its mesh where one node with the
 // summed offset does (the offsets are exact in binary, so the sums are too).
-TEST_F(EngineRenderTest, AChainDeeperThanGlsMatrixStackDrawsAsOneNodeWould)
+TEST_P(EngineRenderTest, AChainDeeperThanGlsMatrixStackDrawsAsOneNodeWould)
 {
     constexpr int kDepth = 40;
     StoredObject mesh;
@@ -304,7 +302,7 @@ TEST_F(EngineRenderTest, AChainDeeperThanGlsMatrixStackDrawsAsOneNodeWould)
 }
 
 // Light nodes beyond GL's eight lights are not switched with enums GL does not have.
-TEST_F(EngineRenderTest, MoreLightsThanGlHasDrawWithoutGlErrors)
+TEST_P(EngineRenderTest, MoreLightsThanGlHasDrawWithoutGlErrors)
 {
     StoredScene scene;
     StoredNode square;
@@ -327,6 +325,8 @@ TEST_F(EngineRenderTest, MoreLightsThanGlHasDrawWithoutGlErrors)
     EXPECT_EQ(frame().rgb(200, 120), kWhite);
     EXPECT_EQ(FixedFunction::current().take_error(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, EngineRenderTest, test::kRenderers, test::renderer_name_of);
 
 }  // namespace
 }  // namespace lumivera

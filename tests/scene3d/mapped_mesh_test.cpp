@@ -34,20 +34,23 @@ ByteBuffer triangles(int count)
 
 void set_view()
 {
-    glViewport(0, 0, kSize, kSize);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrthof(-1.0f, 1.0f, -1.0f, 1.0f, -10.0f, 10.0f);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glRotatef(25.0f, 0.3f, 1.0f, 0.2f);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    FixedFunction& gl = test::seam();
+    gl.viewport(0, 0, kSize, kSize);
+    gl.matrix_mode(gl::kProjection);
+    gl.load_identity();
+    gl.ortho(-1.0f, 1.0f, -1.0f, 1.0f, -10.0f, 10.0f);
+    gl.matrix_mode(gl::kModelview);
+    gl.load_identity();
+    gl.rotate(25.0f, 0.3f, 1.0f, 0.2f);
+    gl.clear_color(0.0f, 0.0f, 0.0f, 1.0f);
+    gl.clear(gl::kColorBufferBit | gl::kDepthBufferBit);
 }
 
-TEST(MappedMesh, SlicedDrawingShowsWhatOneDrawShows)
+class MappedMesh : public test::RendererTest {};
+
+TEST_P(MappedMesh, SlicedDrawingShowsWhatOneDrawShows)
 {
-    test::DevicePtr device = test::open_headless_device(kSize, kSize, float(kSize), float(kSize));
+    test::DevicePtr device = open_device(kSize, kSize, float(kSize), float(kSize));
     ASSERT_TRUE(device);
     std::vector<uint8_t> pixels(64 * 64 * 3);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 29 + (i >> 7));
@@ -83,19 +86,20 @@ TEST(MappedMesh, SlicedDrawingShowsWhatOneDrawShows)
     // The same triangles, coordinates as the scene left them, in one draw.
     const ByteBuffer& data = drawn->batches[0].vertex_data;
     set_view();
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
+    FixedFunction& gl = test::seam();
+    gl.enable(gl::kCullFace);
+    gl.cull_face(gl::kBack);
     picture.bind_texture(nullptr, 0, 0x48);
-    glEnable(GL_TEXTURE_2D);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(3, GL_FLOAT, MeshBatchC::kTexturedStride, data.data() + 20);
-    glTexCoordPointer(2, GL_FLOAT, MeshBatchC::kTexturedStride, data.data());
-    glDrawArrays(GL_TRIANGLES, 0, batch.vertex_count);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_CULL_FACE);
+    gl.enable(gl::kTexture2D);
+    gl.enable_client_state(gl::kVertexArray);
+    gl.enable_client_state(gl::kTextureCoordArray);
+    gl.vertex_pointer(3, gl::kFloat, MeshBatchC::kTexturedStride, data.data() + 20);
+    gl.tex_coord_pointer(2, gl::kFloat, MeshBatchC::kTexturedStride, data.data());
+    gl.draw_arrays(gl::kTriangles, 0, batch.vertex_count);
+    gl.disable_client_state(gl::kTextureCoordArray);
+    gl.disable_client_state(gl::kVertexArray);
+    gl.disable(gl::kTexture2D);
+    gl.disable(gl::kCullFace);
     const test::Pixels whole = test::read_back(*device);
 
     ASSERT_EQ(sliced.rgba.size(), whole.rgba.size());
@@ -104,6 +108,8 @@ TEST(MappedMesh, SlicedDrawingShowsWhatOneDrawShows)
     for (size_t i = 0; i < whole.rgba.size(); i += 4) lit += whole.rgba[i] + whole.rgba[i + 1] != 0;
     EXPECT_GT(lit, size_t(kSize * kSize / 4)) << "the mesh must cover much of the view";
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, MappedMesh, test::kRenderers, test::renderer_name_of);
 
 }  // namespace
 }  // namespace lumivera

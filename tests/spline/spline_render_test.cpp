@@ -69,11 +69,11 @@ std::string text(const Rgb& c)
     return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
 }
 
-class SplineRenderTest : public ::testing::Test {
+class SplineRenderTest : public test::RendererTest {
 protected:
     void SetUp() override
     {
-        test::DevicePtr device = test::open_headless_device(kWidth, kHeight, float(kWidth), float(kHeight));
+        test::DevicePtr device = open_device(kWidth, kHeight, float(kWidth), float(kHeight));
         ASSERT_TRUE(device);
         device_ = device.get();
         devices_.add(device.release());
@@ -134,7 +134,7 @@ bool blank(const test::Pixels& pixels)
 // The head follows the spline's time in steps of 32 ticks a sixteenth, held at the last knot;
 // the ribbon trails it by at most 256 sixteenths, and the eye sits 200 units in front of the
 // point 8 sixteenths behind the head.
-TEST_F(SplineRenderTest, RibbonAndCameraFollowTheHead)
+TEST_P(SplineRenderTest, RibbonAndCameraFollowTheHead)
 {
     struct Case {
         const char* name;
@@ -179,7 +179,7 @@ TEST_F(SplineRenderTest, RibbonAndCameraFollowTheHead)
 
 // Stripes 2.5 wide with gaps of 2.5, centred on the curve, across its direction and the z axis,
 // coloured by that side vector.
-TEST_F(SplineRenderTest, StripesLieAcrossTheCurveColouredByTheirSide)
+TEST_P(SplineRenderTest, StripesLieAcrossTheCurveColouredByTheirSide)
 {
     struct Case {
         const char* name;
@@ -217,7 +217,7 @@ TEST_F(SplineRenderTest, StripesLieAcrossTheCurveColouredByTheirSide)
     }
 }
 
-TEST_F(SplineRenderTest, CoincidentKnotsGiveNoSideAndNoNumbersThatAreNot)
+TEST_P(SplineRenderTest, CoincidentKnotsGiveNoSideAndNoNumbersThatAreNot)
 {
     std::vector<SplineKnot> knots(4, SplineKnot{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}});
     use_spline(knots, 32 * 40);
@@ -230,7 +230,7 @@ TEST_F(SplineRenderTest, CoincidentKnotsGiveNoSideAndNoNumbersThatAreNot)
 
 // A picture replaces the colours; its texels are modulated by black, so a 24-bit picture draws
 // the ribbon black, and a 32-bit one keeps alpha times what lies behind.
-TEST_F(SplineRenderTest, TextureBlendsOnlyWithAlpha)
+TEST_P(SplineRenderTest, TextureBlendsOnlyWithAlpha)
 {
     struct Case {
         int bits;
@@ -257,7 +257,7 @@ TEST_F(SplineRenderTest, TextureBlendsOnlyWithAlpha)
 
 // With a scene file the view comes from the chosen camera looking at its target; an index
 // past the scene's cameras takes the first one.
-TEST_F(SplineRenderTest, SceneCameraReplacesTheFollowingEye)
+TEST_P(SplineRenderTest, SceneCameraReplacesTheFollowingEye)
 {
     AseImporterC importer;
     importer.initialise(1, &demo_);
@@ -311,10 +311,11 @@ test::Pixels reference_tunnel(GlDeviceDriver& device, int32_t time, float degree
     const double turn = double(degrees) * std::numbers::pi / 180.0;
     const float phase = -float(time % 29) / 29.0f;
     const float sway = 0.5f * float(std::sin(double(time) * 0.002));
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColor4f(1, 1, 1, 1);
-    glEnableClientState(GL_VERTEX_ARRAY);
+    FixedFunction& gl = test::seam();
+    gl.matrix_mode(gl::kModelview);
+    gl.load_identity();
+    gl.color(1, 1, 1, 1);
+    gl.enable_client_state(gl::kVertexArray);
     for (int c = -30; c <= 9; ++c) {
         std::array<float, 12> square{};
         for (int k = 0; k < 4; ++k) {
@@ -325,10 +326,10 @@ test::Pixels reference_tunnel(GlDeviceDriver& device, int32_t time, float degree
             square[size_t(k) * 3 + 1] = float(x * std::sin(turn) + y * std::cos(turn));
             square[size_t(k) * 3 + 2] = float(c) + phase;
         }
-        glVertexPointer(3, GL_FLOAT, 0, square.data());
-        glDrawArrays(GL_LINE_LOOP, 0, 4);
+        gl.vertex_pointer(3, gl::kFloat, 0, square.data());
+        gl.draw_arrays(gl::kLineLoop, 0, 4);
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
+    gl.disable_client_state(gl::kVertexArray);
     return test::read_back(device);
 }
 
@@ -340,7 +341,7 @@ int differing_pixels(const test::Pixels& a, const test::Pixels& b)
     return count;
 }
 
-TEST_F(SplineRenderTest, WithoutSplineTheTunnelTurnsWithTime)
+TEST_P(SplineRenderTest, WithoutSplineTheTunnelTurnsWithTime)
 {
     constexpr int32_t kTime = 90;
     device_->activate();
@@ -362,6 +363,8 @@ TEST_F(SplineRenderTest, WithoutSplineTheTunnelTurnsWithTime)
     EXPECT_LT(differing_pixels(drawn, turned), lit / 50);
     EXPECT_GT(differing_pixels(drawn, unturned), lit / 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, SplineRenderTest, test::kRenderers, test::renderer_name_of);
 
 }  // namespace
 }  // namespace lumivera

@@ -295,7 +295,7 @@ class CheckedFrames final : public FrameSink {
 public:
     bool take_frame(DeviceDriverC& device, size_t, int32_t) override
     {
-        if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+        if (const uint32_t error = FixedFunction::current().take_error(); error != gl::kNoError) {
             std::fprintf(stderr, "GL error 0x%04x after a frame\n", error);
             std::abort();
         }

@@ -1,17 +1,18 @@
 #pragma once
 
 // Snapshots of the GL state an effect may touch, kept as text so that a difference reads as
-// "GL_CULL_FACE: off -> on", and the part of that state the GL device records itself.
+// "GL_CULL_FACE: off -> on", and the part of that state the GL device records itself. Both are
+// read through the fixed-function seam, which records every piece of state drawing can set, so
+// they read alike on every renderer.
 
 #include "core/class_id.h"
 #include "gldevice/gl_device_driver.h"
 #include "gldevice/gl_viewport.h"
-
-#include <GLES/gl.h>
-#include <GLES/glext.h>
+#include "render/fixed_function.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -49,31 +50,30 @@ private:
 namespace gl_state_text {
 
 struct NamedEnum {
-    GLenum value;
+    uint32_t value;
     const char* name;
 };
 
-// Enums the state below takes, so that a change names them instead of showing numbers.
+// Enums the state below takes (GL's values), so that a change names them instead of showing numbers.
 inline constexpr NamedEnum kEnumNames[] = {
-    {GL_ZERO, "GL_ZERO"}, {GL_ONE, "GL_ONE"}, {GL_SRC_COLOR, "GL_SRC_COLOR"},
-    {GL_ONE_MINUS_SRC_COLOR, "GL_ONE_MINUS_SRC_COLOR"}, {GL_SRC_ALPHA, "GL_SRC_ALPHA"},
-    {GL_ONE_MINUS_SRC_ALPHA, "GL_ONE_MINUS_SRC_ALPHA"}, {GL_DST_ALPHA, "GL_DST_ALPHA"},
-    {GL_ONE_MINUS_DST_ALPHA, "GL_ONE_MINUS_DST_ALPHA"}, {GL_DST_COLOR, "GL_DST_COLOR"},
-    {GL_ONE_MINUS_DST_COLOR, "GL_ONE_MINUS_DST_COLOR"}, {GL_SRC_ALPHA_SATURATE, "GL_SRC_ALPHA_SATURATE"},
-    {GL_NEVER, "GL_NEVER"}, {GL_LESS, "GL_LESS"}, {GL_EQUAL, "GL_EQUAL"}, {GL_LEQUAL, "GL_LEQUAL"},
-    {GL_GREATER, "GL_GREATER"}, {GL_NOTEQUAL, "GL_NOTEQUAL"}, {GL_GEQUAL, "GL_GEQUAL"}, {GL_ALWAYS, "GL_ALWAYS"},
-    {GL_FRONT, "GL_FRONT"}, {GL_BACK, "GL_BACK"}, {GL_FRONT_AND_BACK, "GL_FRONT_AND_BACK"},
-    {GL_CW, "GL_CW"}, {GL_CCW, "GL_CCW"}, {GL_FLAT, "GL_FLAT"}, {GL_SMOOTH, "GL_SMOOTH"},
-    {GL_MODELVIEW, "GL_MODELVIEW"}, {GL_PROJECTION, "GL_PROJECTION"}, {GL_TEXTURE, "GL_TEXTURE"},
-    {GL_MODULATE, "GL_MODULATE"}, {GL_REPLACE, "GL_REPLACE"}, {GL_DECAL, "GL_DECAL"}, {GL_BLEND, "GL_BLEND"},
-    {GL_ADD, "GL_ADD"}, {GL_COMBINE, "GL_COMBINE"}, {GL_TEXTURE0, "GL_TEXTURE0"}, {GL_TEXTURE1, "GL_TEXTURE1"},
-    {GL_TEXTURE2, "GL_TEXTURE2"}, {GL_TEXTURE3, "GL_TEXTURE3"},
+    {gl::kZero, "GL_ZERO"}, {gl::kOne, "GL_ONE"}, {gl::kSrcColor, "GL_SRC_COLOR"},
+    {gl::kOneMinusSrcColor, "GL_ONE_MINUS_SRC_COLOR"}, {gl::kSrcAlpha, "GL_SRC_ALPHA"},
+    {gl::kOneMinusSrcAlpha, "GL_ONE_MINUS_SRC_ALPHA"}, {gl::kDstAlpha, "GL_DST_ALPHA"},
+    {gl::kOneMinusDstAlpha, "GL_ONE_MINUS_DST_ALPHA"}, {gl::kDstColor, "GL_DST_COLOR"},
+    {gl::kOneMinusDstColor, "GL_ONE_MINUS_DST_COLOR"}, {0x0308, "GL_SRC_ALPHA_SATURATE"},
+    {gl::kNever, "GL_NEVER"}, {gl::kLess, "GL_LESS"}, {gl::kEqual, "GL_EQUAL"}, {gl::kLequal, "GL_LEQUAL"},
+    {gl::kGreater, "GL_GREATER"}, {gl::kNotequal, "GL_NOTEQUAL"}, {gl::kGequal, "GL_GEQUAL"},
+    {gl::kAlways, "GL_ALWAYS"}, {gl::kFront, "GL_FRONT"}, {gl::kBack, "GL_BACK"},
+    {gl::kFrontAndBack, "GL_FRONT_AND_BACK"}, {gl::kModelview, "GL_MODELVIEW"},
+    {gl::kProjection, "GL_PROJECTION"}, {gl::kTexture, "GL_TEXTURE"}, {gl::kModulate, "GL_MODULATE"},
+    {0x1E01, "GL_REPLACE"}, {0x2101, "GL_DECAL"}, {gl::kBlend, "GL_BLEND"}, {0x0104, "GL_ADD"},
+    {0x8570, "GL_COMBINE"},
 };
 
-inline std::string enum_name(GLint value)
+inline std::string enum_name(uint32_t value)
 {
     for (const NamedEnum& known : kEnumNames)
-        if (static_cast<GLint>(known.value) == value) return known.name;
+        if (known.value == value) return known.name;
     std::array<char, 16> text{};
     std::snprintf(text.data(), text.size(), "0x%04x", static_cast<unsigned>(value));
     return text.data();
@@ -82,7 +82,7 @@ inline std::string enum_name(GLint value)
 inline std::string on_off(bool on) { return on ? "on" : "off"; }
 
 // Nine significant digits: two floats print alike only when they are the same float.
-inline std::string number(GLfloat value)
+inline std::string number(float value)
 {
     std::array<char, 32> text{};
     std::snprintf(text.data(), text.size(), "%.9g", static_cast<double>(value));
@@ -103,128 +103,67 @@ std::string list(const T* values, size_t count)
     return text + ")";
 }
 
-inline std::string get_enum(GLenum query)
+template <typename T, size_t N>
+std::string list(const std::array<T, N>& values)
 {
-    GLint value = 0;
-    glGetIntegerv(query, &value);
-    return enum_name(value);
-}
-
-inline std::string get_int(GLenum query)
-{
-    GLint value = 0;
-    glGetIntegerv(query, &value);
-    return std::to_string(value);
-}
-
-template <size_t N>
-std::string get_ints(GLenum query)
-{
-    std::array<GLint, N> values{};
-    glGetIntegerv(query, values.data());
     return list(values.data(), N);
-}
-
-template <size_t N>
-std::string get_floats(GLenum query)
-{
-    std::array<GLfloat, N> values{};
-    glGetFloatv(query, values.data());
-    return list(values.data(), N);
-}
-
-inline std::string get_bool(GLenum query)
-{
-    GLboolean value = GL_FALSE;
-    glGetBooleanv(query, &value);
-    return on_off(value != GL_FALSE);
-}
-
-inline bool has_extension(std::string_view name)
-{
-    const auto* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (!all) return false;
-    const std::string padded = " " + std::string(all) + " ";
-    return padded.find(" " + std::string(name) + " ") != std::string::npos;
 }
 
 inline constexpr NamedEnum kCapabilities[] = {
-    {GL_BLEND, "GL_BLEND"}, {GL_DEPTH_TEST, "GL_DEPTH_TEST"}, {GL_TEXTURE_2D, "GL_TEXTURE_2D"},
-    {GL_SCISSOR_TEST, "GL_SCISSOR_TEST"}, {GL_CULL_FACE, "GL_CULL_FACE"}, {GL_ALPHA_TEST, "GL_ALPHA_TEST"},
-    {GL_STENCIL_TEST, "GL_STENCIL_TEST"}, {GL_LIGHTING, "GL_LIGHTING"}, {GL_COLOR_MATERIAL, "GL_COLOR_MATERIAL"},
-    {GL_NORMALIZE, "GL_NORMALIZE"}, {GL_RESCALE_NORMAL, "GL_RESCALE_NORMAL"}, {GL_FOG, "GL_FOG"},
-    {GL_POLYGON_OFFSET_FILL, "GL_POLYGON_OFFSET_FILL"}, {GL_COLOR_LOGIC_OP, "GL_COLOR_LOGIC_OP"},
-    {GL_DITHER, "GL_DITHER"}, {GL_POINT_SMOOTH, "GL_POINT_SMOOTH"}, {GL_LINE_SMOOTH, "GL_LINE_SMOOTH"},
-    {GL_MULTISAMPLE, "GL_MULTISAMPLE"}, {GL_SAMPLE_ALPHA_TO_COVERAGE, "GL_SAMPLE_ALPHA_TO_COVERAGE"},
-    {GL_VERTEX_ARRAY, "GL_VERTEX_ARRAY"}, {GL_NORMAL_ARRAY, "GL_NORMAL_ARRAY"}, {GL_COLOR_ARRAY, "GL_COLOR_ARRAY"},
-    {GL_TEXTURE_COORD_ARRAY, "GL_TEXTURE_COORD_ARRAY"},
+    {gl::kBlend, "GL_BLEND"}, {gl::kDepthTest, "GL_DEPTH_TEST"}, {gl::kTexture2D, "GL_TEXTURE_2D"},
+    {gl::kScissorTest, "GL_SCISSOR_TEST"}, {gl::kCullFace, "GL_CULL_FACE"}, {gl::kAlphaTest, "GL_ALPHA_TEST"},
+    {gl::kStencilTest, "GL_STENCIL_TEST"}, {gl::kLighting, "GL_LIGHTING"}, {gl::kFog, "GL_FOG"},
+    {gl::kColorLogicOp, "GL_COLOR_LOGIC_OP"},
 };
 
-// Enables numbered from a base (GL_LIGHT0, GL_CLIP_PLANE0), as many as the context has.
-inline void add_numbered_capabilities(GlState& state, const char* prefix, GLenum first, GLenum count_query)
-{
-    GLint count = 0;
-    glGetIntegerv(count_query, &count);
-    for (GLint i = 0; i < count; ++i)
-        state.set(prefix + std::to_string(i), on_off(glIsEnabled(first + static_cast<GLenum>(i)) != GL_FALSE));
-}
+inline constexpr NamedEnum kClientArrays[] = {
+    {gl::kVertexArray, "GL_VERTEX_ARRAY"}, {gl::kNormalArray, "GL_NORMAL_ARRAY"},
+    {gl::kColorArray, "GL_COLOR_ARRAY"}, {gl::kTextureCoordArray, "GL_TEXTURE_COORD_ARRAY"},
+};
+
+inline constexpr NamedEnum kMatrices[] = {
+    {gl::kModelview, "GL_MODELVIEW"}, {gl::kProjection, "GL_PROJECTION"}, {gl::kTexture, "GL_TEXTURE"}};
 
 }  // namespace gl_state_text
 
-// The state of the current context: enables and client arrays, texturing, blending, the current
-// colour, normal and texture coordinates, matrix mode and the top and depth of each matrix
-// stack, viewport and scissor box, depth and colour masks, face culling, pixel storage, and the
-// framebuffer binding when framebuffer objects exist. Texture state is that of the active unit.
+// The state drawing can set: enables and client arrays, texturing, blending, the current colour,
+// matrix mode and the top and depth of each matrix stack, viewport and scissor box, depth and
+// colour masks, face culling, unpack alignment, and the framebuffer binding when framebuffer
+// objects exist.
 inline GlState capture_gl_state()
 {
     using namespace gl_state_text;
+    const FixedFunction& gl = FixedFunction::current();
     GlState state;
-    for (const NamedEnum& capability : kCapabilities)
-        state.set(capability.name, on_off(glIsEnabled(capability.value) != GL_FALSE));
-    add_numbered_capabilities(state, "GL_LIGHT", GL_LIGHT0, GL_MAX_LIGHTS);
-    add_numbered_capabilities(state, "GL_CLIP_PLANE", GL_CLIP_PLANE0, GL_MAX_CLIP_PLANES);
+    for (const NamedEnum& capability : kCapabilities) state.set(capability.name, on_off(gl.is_enabled(capability.value)));
+    for (const NamedEnum& array : kClientArrays) state.set(array.name, on_off(gl.client_array(array.value).on));
+    for (int i = 0; i < gl::kMaxLights; ++i)
+        state.set("GL_LIGHT" + std::to_string(i), on_off(gl.is_enabled(gl::kLight0 + uint32_t(i))));
+    for (int i = 0; i < gl::kMaxClipPlanes; ++i)
+        state.set("GL_CLIP_PLANE" + std::to_string(i), on_off(gl.is_enabled(gl::kClipPlane0 + uint32_t(i))));
 
-    state.set("GL_ACTIVE_TEXTURE", get_enum(GL_ACTIVE_TEXTURE));
-    state.set("GL_CLIENT_ACTIVE_TEXTURE", get_enum(GL_CLIENT_ACTIVE_TEXTURE));
-    state.set("GL_TEXTURE_BINDING_2D", get_int(GL_TEXTURE_BINDING_2D));
-    GLint env_mode = 0;
-    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env_mode);
-    state.set("GL_TEXTURE_ENV_MODE", enum_name(env_mode));
-    state.set("GL_ARRAY_BUFFER_BINDING", get_int(GL_ARRAY_BUFFER_BINDING));
-    state.set("GL_ELEMENT_ARRAY_BUFFER_BINDING", get_int(GL_ELEMENT_ARRAY_BUFFER_BINDING));
+    state.set("GL_TEXTURE_BINDING_2D", std::to_string(gl.get_bound_texture()));
+    state.set("GL_TEXTURE_ENV_MODE", enum_name(gl.get_tex_env_mode()));
+    state.set("GL_BLEND_SRC", enum_name(gl.get_blend_source()));
+    state.set("GL_BLEND_DST", enum_name(gl.get_blend_destination()));
+    state.set("GL_DEPTH_FUNC", enum_name(gl.get_depth_func()));
+    state.set("GL_DEPTH_WRITEMASK", on_off(gl.get_depth_mask()));
+    std::array<int, 4> color_mask{};
+    std::copy(gl.get_color_mask().begin(), gl.get_color_mask().end(), color_mask.begin());
+    state.set("GL_COLOR_WRITEMASK", list(color_mask));
+    state.set("GL_CULL_FACE_MODE", enum_name(gl.get_cull_face()));
+    state.set("GL_CURRENT_COLOR", list(gl.get_color()));
 
-    state.set("GL_BLEND_SRC", get_enum(GL_BLEND_SRC));
-    state.set("GL_BLEND_DST", get_enum(GL_BLEND_DST));
-    state.set("GL_ALPHA_TEST_FUNC", get_enum(GL_ALPHA_TEST_FUNC));
-    state.set("GL_ALPHA_TEST_REF", get_floats<1>(GL_ALPHA_TEST_REF));
-    state.set("GL_DEPTH_FUNC", get_enum(GL_DEPTH_FUNC));
-    state.set("GL_DEPTH_RANGE", get_floats<2>(GL_DEPTH_RANGE));
-    state.set("GL_DEPTH_WRITEMASK", get_bool(GL_DEPTH_WRITEMASK));
-    state.set("GL_COLOR_WRITEMASK", get_ints<4>(GL_COLOR_WRITEMASK));
-    state.set("GL_CULL_FACE_MODE", get_enum(GL_CULL_FACE_MODE));
-    state.set("GL_FRONT_FACE", get_enum(GL_FRONT_FACE));
-    state.set("GL_SHADE_MODEL", get_enum(GL_SHADE_MODEL));
+    state.set("GL_MATRIX_MODE", enum_name(gl.get_matrix_mode()));
+    for (const NamedEnum& matrix : kMatrices) state.set(std::string(matrix.name) + "_MATRIX", list(gl.get_matrix(matrix.value)));
+    for (const NamedEnum& matrix : kMatrices)
+        state.set(std::string(matrix.name) + "_STACK_DEPTH", std::to_string(gl.get_stack_depth(matrix.value)));
 
-    state.set("GL_CURRENT_COLOR", get_floats<4>(GL_CURRENT_COLOR));
-    state.set("GL_CURRENT_NORMAL", get_floats<3>(GL_CURRENT_NORMAL));
-    state.set("GL_CURRENT_TEXTURE_COORDS", get_floats<4>(GL_CURRENT_TEXTURE_COORDS));
-
-    state.set("GL_MATRIX_MODE", get_enum(GL_MATRIX_MODE));
-    state.set("GL_MODELVIEW_MATRIX", get_floats<16>(GL_MODELVIEW_MATRIX));
-    state.set("GL_PROJECTION_MATRIX", get_floats<16>(GL_PROJECTION_MATRIX));
-    state.set("GL_TEXTURE_MATRIX", get_floats<16>(GL_TEXTURE_MATRIX));
-    state.set("GL_MODELVIEW_STACK_DEPTH", get_int(GL_MODELVIEW_STACK_DEPTH));
-    state.set("GL_PROJECTION_STACK_DEPTH", get_int(GL_PROJECTION_STACK_DEPTH));
-    state.set("GL_TEXTURE_STACK_DEPTH", get_int(GL_TEXTURE_STACK_DEPTH));
-
-    state.set("GL_VIEWPORT", get_ints<4>(GL_VIEWPORT));
-    state.set("GL_SCISSOR_BOX", get_ints<4>(GL_SCISSOR_BOX));
-    state.set("GL_LINE_WIDTH", get_floats<1>(GL_LINE_WIDTH));
-    state.set("GL_POINT_SIZE", get_floats<1>(GL_POINT_SIZE));
-    state.set("GL_UNPACK_ALIGNMENT", get_int(GL_UNPACK_ALIGNMENT));
-    state.set("GL_PACK_ALIGNMENT", get_int(GL_PACK_ALIGNMENT));
-    if (has_extension("GL_OES_framebuffer_object"))
-        state.set("GL_FRAMEBUFFER_BINDING_OES", get_int(GL_FRAMEBUFFER_BINDING_OES));
+    state.set("GL_VIEWPORT", list(gl.get_viewport()));
+    state.set("GL_SCISSOR_BOX", list(gl.get_scissor_box()));
+    state.set("GL_UNPACK_ALIGNMENT", std::to_string(gl.get_unpack_alignment()));
+    if (gl.has_framebuffer_objects())
+        state.set("GL_FRAMEBUFFER_BINDING_OES", std::to_string(gl.get_bound_framebuffer()));
     return state;
 }
 
@@ -252,34 +191,34 @@ inline GlState device_recorded_state(GlDeviceDriver& device)
 {
     using namespace gl_state_text;
     GlState state;
-    constexpr NamedEnum kCached[] = {{GL_BLEND, "GL_BLEND"}, {GL_SCISSOR_TEST, "GL_SCISSOR_TEST"},
-                                     {GL_TEXTURE_2D, "GL_TEXTURE_2D"}, {GL_DEPTH_TEST, "GL_DEPTH_TEST"}};
+    constexpr NamedEnum kCached[] = {{gl::kBlend, "GL_BLEND"}, {gl::kScissorTest, "GL_SCISSOR_TEST"},
+                                     {gl::kTexture2D, "GL_TEXTURE_2D"}, {gl::kDepthTest, "GL_DEPTH_TEST"}};
     for (const NamedEnum& capability : kCached)
         state.set(capability.name, on_off(device.is_cached_enabled(capability.value)));
     auto* viewport = dynamic_cast<GlViewport*>(device.query_interface(super_class::kViewport));
     if (!viewport) return state;
 
-    // GL builds the recorded projection itself, on a pushed copy, so that it matches bit for bit.
+    // The renderer builds the recorded projection itself, on a pushed copy, so that it matches
+    // bit for bit.
+    FixedFunction& gl = FixedFunction::current();
     const std::array<float, 6>& p = viewport->get_projection();
-    GLint mode = GL_MODELVIEW;
-    glGetIntegerv(GL_MATRIX_MODE, &mode);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
+    const uint32_t mode = gl.get_matrix_mode();
+    gl.matrix_mode(gl::kProjection);
+    gl.push_matrix();
+    gl.load_identity();
     switch (viewport->get_projection_kind()) {
-    case GlViewport::kPerspective: glFrustumf(p[0], p[1], p[2], p[3], p[4], p[5]); break;
+    case GlViewport::kPerspective: gl.frustum(p[0], p[1], p[2], p[3], p[4], p[5]); break;
     case GlViewport::kPixelOrtho:
-        glOrthof(0.0f, static_cast<float>(viewport->get_width()), 0.0f, static_cast<float>(viewport->get_height()),
+        gl.ortho(0.0f, static_cast<float>(viewport->get_width()), 0.0f, static_cast<float>(viewport->get_height()),
                  p[4], p[5]);
         break;
-    default: glOrthof(p[0], p[1], p[2], p[3], p[4], p[5]); break;
+    default: gl.ortho(p[0], p[1], p[2], p[3], p[4], p[5]); break;
     }
-    state.set("GL_PROJECTION_MATRIX", get_floats<16>(GL_PROJECTION_MATRIX));
-    glPopMatrix();
-    glMatrixMode(static_cast<GLenum>(mode));
+    state.set("GL_PROJECTION_MATRIX", list(gl.get_matrix(gl::kProjection)));
+    gl.pop_matrix();
+    gl.matrix_mode(mode);
 
-    constexpr std::array<GLfloat, 16> kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    state.set("GL_MODELVIEW_MATRIX", list(kIdentity.data(), kIdentity.size()));
+    state.set("GL_MODELVIEW_MATRIX", list(kIdentityMatrix));
     state.set("GL_SCISSOR_BOX", list(viewport->get_scissor().data(), 4));
     return state;
 }

@@ -4,12 +4,15 @@
 #include "gldevice/gl_device_driver.h"
 #include "gldevice/gl_viewport.h"
 #include "render/fixed_function.h"
+#include "render/renderer_kind.h"
 
-#include <GLES/gl.h>
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,11 +21,14 @@ namespace lumivera::test {
 using DevicePtr = std::unique_ptr<GlDeviceDriver, ReleaseObject>;
 
 // Opens a headless GL device the way the application does: the layout and visible rectangles
-// are the picture (0, 0)-(layout_width, layout_height), the surface is width x height pixels.
-inline DevicePtr open_headless_device(int width, int height, float layout_width, float layout_height)
+// are the picture (0, 0)-(layout_width, layout_height), the surface is width x height pixels,
+// drawn by `renderer`.
+inline DevicePtr open_headless_device(int width, int height, float layout_width, float layout_height,
+                                      RendererChoice renderer = RendererChoice::kEs1)
 {
     DevicePtr device(new GlDeviceDriver());
     device->set_headless(true);
+    device->set_renderer(renderer);
     ViewportC* viewport = device->query_viewport();
     BBox2C picture({0.0f, 0.0f}, {layout_width, layout_height});
     viewport->set_layout(picture);
@@ -31,6 +37,56 @@ inline DevicePtr open_headless_device(int width, int height, float layout_width,
         return nullptr;
     device->set_size(width, height);
     return device;
+}
+
+// Both renderers, for suites that run every test on each:
+//   INSTANTIATE_TEST_SUITE_P(Renderers, Suite, test::kRenderers, test::renderer_name_of);
+// A suite reads its renderer with GetParam(), or derives from RendererTest.
+inline const auto kRenderers = ::testing::Values(RendererChoice::kEs1, RendererChoice::kEs2);
+
+inline std::string_view choice_name(RendererChoice choice)
+{
+    switch (choice) {
+    case RendererChoice::kEs1: return "es1";
+    case RendererChoice::kEs2: return "es2";
+    default: return "auto";
+    }
+}
+
+}  // namespace lumivera::test
+
+namespace lumivera {
+
+// How GoogleTest prints a test's renderer.
+inline void PrintTo(RendererChoice choice, std::ostream* out)
+{
+    *out << test::choice_name(choice);
+}
+
+}  // namespace lumivera
+
+namespace lumivera::test {
+
+// "es1" / "es2": the test names' suffix.
+inline std::string renderer_name_of(const ::testing::TestParamInfo<RendererChoice>& info)
+{
+    return std::string(choice_name(info.param));
+}
+
+// A suite parameterised by the renderer its devices draw with.
+class RendererTest : public ::testing::TestWithParam<RendererChoice> {
+protected:
+    RendererChoice renderer() const { return GetParam(); }
+    DevicePtr open_device(int width, int height, float layout_width, float layout_height) const
+    {
+        return open_headless_device(width, height, layout_width, layout_height, GetParam());
+    }
+};
+
+// The seam of the context current on this thread.
+inline FixedFunction& seam()
+{
+    return FixedFunction::current();
 }
 
 // The framebuffer, bottom row first, as GL addresses pixels.
@@ -58,15 +114,24 @@ inline Pixels read_back(DeviceDriverC& device)
     return pixels;
 }
 
+// One pixel of what is bound for drawing (the surface or a render target), as RGBA.
+inline std::array<uint8_t, 4> read_pixel(int x, int y)
+{
+    std::array<uint8_t, 4> rgba{};
+    seam().read_pixels(x, y, 1, 1, rgba.data());
+    return rgba;
+}
+
 // Draws a flat-coloured rectangle in whatever projection is current.
 inline void draw_rect(float x0, float y0, float x1, float y1, float r, float g, float b)
 {
-    const GLfloat vertices[] = {x0, y0, x1, y0, x0, y1, x1, y1};
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(2, GL_FLOAT, 0, vertices);
-    glColor4f(r, g, b, 1.0f);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDisableClientState(GL_VERTEX_ARRAY);
+    const float vertices[] = {x0, y0, x1, y0, x0, y1, x1, y1};
+    FixedFunction& gl = seam();
+    gl.enable_client_state(gl::kVertexArray);
+    gl.vertex_pointer(2, gl::kFloat, 0, vertices);
+    gl.color(r, g, b, 1.0f);
+    gl.draw_arrays(gl::kTriangleStrip, 0, 4);
+    gl.disable_client_state(gl::kVertexArray);
 }
 
 }  // namespace lumivera::test
