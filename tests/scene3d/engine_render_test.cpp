@@ -202,7 +202,8 @@ TEST_P(EngineRenderTest, CameraChoiceAndFallbacks)
     }
 }
 
-TEST_P(EngineRenderTest, WithoutCameraTheViewIsTheIdentity)
+// A white square 4 units ahead of the identity view, and no camera.
+StoredScene square_without_camera()
 {
     StoredScene scene;
     StoredNode square;
@@ -212,7 +213,12 @@ TEST_P(EngineRenderTest, WithoutCameraTheViewIsTheIdentity)
     StoredObject mesh;
     mesh.batches = {test::square(1.0f, -4.0f, false)};
     scene.objects = {mesh};
-    use_scene(scene);
+    return scene;
+}
+
+TEST_P(EngineRenderTest, WithoutCameraTheViewIsTheIdentity)
+{
+    use_scene(square_without_camera());
     const test::Pixels pixels = frame();
     EXPECT_EQ(pixels.rgb(200, 120), kWhite);
     EXPECT_EQ(pixels.rgb(260, 120), kBlack);
@@ -304,16 +310,10 @@ TEST_P(EngineRenderTest, AChainDeeperThanGlsMatrixStackDrawsAsOneNodeWould)
 // Light nodes beyond GL's eight lights are not switched with enums GL does not have.
 TEST_P(EngineRenderTest, MoreLightsThanGlHasDrawWithoutGlErrors)
 {
-    StoredScene scene;
-    StoredNode square;
-    square.object_index = 0;
-    square.object_type = SceneObjectC::kMesh;
-    scene.root.children = {square};
-    StoredObject mesh;
-    mesh.batches = {test::square(1.0f, -4.0f, false)};
+    StoredScene scene = square_without_camera();
     StoredObject light;
     light.type = SceneObjectC::kLight;
-    scene.objects = {mesh, light};
+    scene.objects.push_back(light);
     for (int i = 0; i < 12; ++i) {
         StoredNode lamp;
         lamp.object_index = 1;
