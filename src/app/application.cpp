@@ -75,6 +75,7 @@ ApplicationC::ApplicationC() = default;
 
 ApplicationC::~ApplicationC()
 {
+    end_run();
     release_run_objects();
 }
 
@@ -126,41 +127,107 @@ int ApplicationC::load(const std::string& path)
     return result;
 }
 
+struct ApplicationC::Run {
+    Run(const std::filesystem::path& music_path, const Diagnostics& diagnostics) : music(music_path, diagnostics) {}
+
+    MusicDemoClock music;
+    DiscardFrames discard;
+    DemoClock* clock = nullptr;
+    FrameSink* sink = nullptr;
+    DeviceDriverC* device = nullptr;
+    SystemSettings system;
+    int frame_counter = 1;
+    size_t frame_index = 0;
+};
+
 int ApplicationC::run()
 {
-    if (!document_ || !demo_) return -1;
+    if (!begin_run()) return -1;
+    while (run_frame()) {
+    }
+    end_run();
+    return 0;
+}
+
+bool ApplicationC::begin_run()
+{
+    if (!document_ || !demo_) return false;
     CompositionC& composition = document_->get_composition();
 
     // Without a clock of its own the run follows the soundtrack; only the player's clock plays it.
-    MusicDemoClock music(clock_ ? std::filesystem::path() : music_path_, diagnostics_);
-    DemoClock& clock = clock_ ? *clock_ : music;
-    DiscardFrames discard;
-    FrameSink& sink = sink_ ? *sink_ : discard;
-    clock.prepare();
+    run_ = std::make_unique<Run>(clock_ ? std::filesystem::path() : music_path_, diagnostics_);
+    Run& run = *run_;
+    run.clock = clock_ ? clock_ : &run.music;
+    run.sink = sink_ ? sink_ : &run.discard;
+    run.clock->prepare();
     time_context_->set_tempo(composition.get_beats_per_minute(), composition.get_beat_divisions(),
                              composition.get_steps_per_division());
 
     // A device that cannot be set up keeps everything as it is; the destructor releases it.
-    if (!set_up_devices()) return -1;
+    if (!set_up_devices()) {
+        run_.reset();
+        return false;
+    }
     initialise_plugins(1);
     feed_spectrum();
 
-    DeviceDriverC* device = graphics_device(&document_->get_device_context());
-    if (!device) return -1;
-    report_refused_surfaces(*device, diagnostics_);
+    run.device = graphics_device(&document_->get_device_context());
+    if (!run.device) {
+        run_.reset();
+        return false;
+    }
+    report_refused_surfaces(*run.device, diagnostics_);
 
-    PlatformWindow* window = device->get_window();
-    if (window) window->set_key_listener(key_listener_);
-    clock.start(composition);
-    frame_loop(*device, clock, sink);
+    if (PlatformWindow* window = run.device->get_window()) window->set_key_listener(key_listener_);
+    run.clock->start(composition);
+    return true;
+}
+
+bool ApplicationC::run_frame()
+{
+    if (!run_) return false;
+    Run& run = *run_;
+    DeviceDriverC& device = *run.device;
+    PlatformWindow* window = device.get_window();
+    // Every waiting message first, as the player has always taken them before drawing.
+    Message message;
+    while (window && window->peek_message(message, true)) {
+        window->translate_message(message);
+        window->dispatch_message(message);
+        if (message.code == message::kQuit) return false;
+        window = device.get_window();
+    }
+    int32_t time = 0;
+    if ((stop_ && stop_()) || !run.clock->next_frame_time(time)) return false;
+    if (run.frame_counter > kFramesPerIdleReset) {
+        run.frame_counter = 0;
+        run.system.reset_idle_timers();
+    }
+    time_context_->set_frame_number(run.frame_counter);
+    ++run.frame_counter;
+    if (spectrum_feed_) spectrum_feed_->deliver();
+    const bool drawn = draw_frame(device, time);
+    // The sink reads the frame back before present leaves the buffer undefined.
+    const bool go_on = !drawn || run.sink->take_frame(device, run.frame_index, time);
+    ++run.frame_index;
+    if (drawn && overlay_ && window && !window->is_headless()) overlay_->draw_over(device, time);
+    if (drawn) device.present();
+    return go_on;
+}
+
+void ApplicationC::end_run()
+{
+    if (!run_) return;
+    DeviceDriverC& device = *run_->device;
+    PlatformWindow* window = device.get_window();
     if (overlay_ && window && !window->is_headless()) {
-        device->activate();
+        device.activate();
         overlay_->release_gl();
     }
     if (window) window->set_key_listener(nullptr);
-    clock.release();
+    run_->clock->release();
+    run_.reset();
     release_run_objects();
-    return 0;
 }
 
 bool ApplicationC::set_up_devices()
@@ -214,41 +281,6 @@ void ApplicationC::initialise_plugins(int reason)
 {
     initialise_files(document_->get_file_list(), reason, demo_.get());
     document_->get_composition().initialise_effects(reason, demo_.get());
-}
-
-void ApplicationC::frame_loop(DeviceDriverC& device, DemoClock& clock, FrameSink& sink)
-{
-    SystemSettings system;
-    int frame_counter = 1;
-    size_t frame_index = 0;
-    Message last_message;
-    for (;;) {
-        PlatformWindow* window = device.get_window();
-        Message message;
-        if (window && window->peek_message(message, true)) {
-            window->translate_message(message);
-            window->dispatch_message(message);
-            last_message = message;
-        } else {
-            int32_t time = 0;
-            if ((stop_ && stop_()) || !clock.next_frame_time(time)) break;
-            if (frame_counter > kFramesPerIdleReset) {
-                frame_counter = 0;
-                system.reset_idle_timers();
-            }
-            time_context_->set_frame_number(frame_counter);
-            ++frame_counter;
-            if (spectrum_feed_) spectrum_feed_->deliver();
-            const bool drawn = draw_frame(device, time);
-            // The sink reads the frame back before present leaves the buffer undefined.
-            const bool go_on = !drawn || sink.take_frame(device, frame_index, time);
-            ++frame_index;
-            if (drawn && overlay_ && window && !window->is_headless()) overlay_->draw_over(device, time);
-            if (drawn) device.present();
-            if (!go_on) break;
-        }
-        if (last_message.code == message::kQuit) break;
-    }
 }
 
 bool ApplicationC::draw_frame(DeviceDriverC& device, int32_t time)

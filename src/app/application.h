@@ -71,6 +71,14 @@ public:
     // Sets up the device, initialises the plug-ins, plays until the end or a tap, releases.
     // 0 after the demo ended, -1 when the device could not be set up.
     int run();
+    // The same run a frame at a time, for a host that calls back once per frame (a browser's
+    // animation frames) instead of looping itself. begin_run sets up as run does (false: the
+    // device could not be set up); each run_frame takes the window's waiting messages and draws
+    // the frame the clock asks for, false once the run is over; end_run releases what run
+    // releases.
+    bool begin_run();
+    bool run_frame();
+    void end_run();
 
     void set_fullscreen_size(int width, int height);
     void set_display(DisplayOptions display) { display_ = display; }
@@ -112,11 +120,15 @@ private:
     void initialise_plugins(int reason);
     // Starts analysing the soundtrack when the document has an audio spectrum.
     void feed_spectrum();
-    void frame_loop(DeviceDriverC& device, DemoClock& clock, FrameSink& sink);
+
     // Clears and draws one frame up to (not including) present; false when the device refused.
     bool draw_frame(DeviceDriverC& device, int32_t time);
     // The demo interface refers to the document's objects; it goes first.
     void release_run_objects();
+
+    // What a run holds from begin_run to end_run.
+    struct Run;
+    std::unique_ptr<Run> run_;
 
     // The registry outlives everything created through it.
     ClassRegistryC registry_;

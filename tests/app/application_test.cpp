@@ -199,6 +199,28 @@ TEST_F(ApplicationTest, FrameNumbersRunOneToHundredThenZeroToHundred)
     }
 }
 
+// A host that calls back once per frame gets the frames run would draw, one per call.
+TEST_F(ApplicationTest, RunFrameDrawsOneFrameACallUntilTheClockEnds)
+{
+    ApplicationC application;
+    register_classes(application.get_class_registry());
+    ASSERT_TRUE(application.init(nullptr));
+    ASSERT_EQ(application.load(write_document(dir_, 4096)), 0) << application.get_failure_report();
+    application.set_display({DisplayOptions::kHeadless, 400, 240});
+    ScheduleClock schedule({10, 20, 30});
+    application.set_clock(&schedule);
+    EXPECT_FALSE(application.run_frame());  // nothing runs before begin_run
+    ASSERT_TRUE(application.begin_run());
+    for (int frame = 1; frame <= 3; ++frame) {
+        EXPECT_TRUE(application.run_frame()) << frame;
+        EXPECT_EQ(application.get_frames_drawn(), frame);
+    }
+    EXPECT_FALSE(application.run_frame());
+    application.end_run();
+    EXPECT_EQ(QuadEffectC::times, (std::vector<int32_t>{10, 20, 30}));
+    EXPECT_FALSE(application.run_frame());
+}
+
 TEST_F(ApplicationTest, TapDuringTheFirstFrameEndsTheRun)
 {
     QuadEffectC::tap_on_first_render = true;
