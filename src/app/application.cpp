@@ -91,9 +91,7 @@ bool ApplicationC::init(void* instance)
                                                    composition.get_steps_per_division());
     demo_ = std::make_unique<DemoInterfaceC>(&registry_, &document_->get_file_list(), &document_->get_device_context(),
                                              time_context_.get());
-    demo_->set_message_box([this](std::string_view caption, std::string_view text) {
-        diagnostics_.message_box(caption, text);
-    });
+    demo_->set_message_box(message_box_sink());
     change_handler_.set_targets(&composition, demo_.get());
     register_application_classes(registry_);
     return true;
@@ -230,6 +228,11 @@ void ApplicationC::end_run()
     release_run_objects();
 }
 
+std::function<void(std::string_view, std::string_view)> ApplicationC::message_box_sink()
+{
+    return [this](std::string_view caption, std::string_view text) { diagnostics_.message_box(caption, text); };
+}
+
 bool ApplicationC::set_up_devices()
 {
     CompositionC& composition = document_->get_composition();
@@ -251,9 +254,7 @@ bool ApplicationC::set_up_devices()
         }
 
         driver->set_renderer(display_.renderer);
-        driver->set_message_box([this](std::string_view caption, std::string_view text) {
-            diagnostics_.message_box(caption, text);
-        });
+        driver->set_message_box(message_box_sink());
         bool opened;
         if (display_.kind == DisplayOptions::kFullscreen) {
             if (fullscreen_width_ == 0 || fullscreen_height_ == 0) {

@@ -117,6 +117,8 @@ public:
 
 private:
     bool set_up_devices();
+    // Plug-ins' and devices' messages, said in this run's voice.
+    std::function<void(std::string_view, std::string_view)> message_box_sink();
     void initialise_plugins(int reason);
     // Starts analysing the soundtrack when the document has an audio spectrum.
     void feed_spectrum();

@@ -181,10 +181,7 @@ void PlayerOverlay::draw_over(DeviceDriverC& device, int32_t time)
         texture_ = name;
         gl.bind_texture(name);
         // Texels land on pixels one to one: no filtering blurs the text.
-        gl.tex_parameter(gl::kTextureMinFilter, gl::kNearest);
-        gl.tex_parameter(gl::kTextureMagFilter, gl::kNearest);
-        gl.tex_parameter(gl::kTextureWrapS, gl::kClampToEdge);
-        gl.tex_parameter(gl::kTextureWrapT, gl::kClampToEdge);
+        gl.texture_sampling(gl::kNearest, gl::kClampToEdge);
         gl.tex_image_2d(gl::kRgba, texture_width_, texture_height_, nullptr);
         texture_stale_ = true;
     } else {

@@ -118,10 +118,7 @@ bool GlRenderBuffer::make_surface(int width, int height)
     const SavedBindings saved(gl);
     texture_ = gl.gen_texture();
     gl.bind_texture(texture_);
-    gl.tex_parameter(gl::kTextureMinFilter, gl::kLinear);
-    gl.tex_parameter(gl::kTextureMagFilter, gl::kLinear);
-    gl.tex_parameter(gl::kTextureWrapS, gl::kClampToEdge);
-    gl.tex_parameter(gl::kTextureWrapT, gl::kClampToEdge);
+    gl.texture_sampling(gl::kLinear, gl::kClampToEdge);
     gl.tex_image_2d(gl::kRgba, texture_width, texture_height, nullptr);
 
     depth_ = gl.gen_renderbuffer();
@@ -169,10 +166,7 @@ void GlRenderBuffer::bind_texture(DeviceDriverC* device, int32_t time, uint32_t 
     // As pictures bind: clamped only when asked; smoothed only when asked.
     const uint32_t wrap = (flags & texture_bind::kClamp) ? gl::kClampToEdge : gl::kRepeat;
     const uint32_t filter = (flags & texture_bind::kBilinear) ? gl::kLinear : gl::kNearest;
-    gl.tex_parameter(gl::kTextureWrapS, int(wrap));
-    gl.tex_parameter(gl::kTextureWrapT, int(wrap));
-    gl.tex_parameter(gl::kTextureMinFilter, int(filter));
-    gl.tex_parameter(gl::kTextureMagFilter, int(filter));
+    gl.texture_sampling(filter, wrap);
 }
 
 void GlRenderBuffer::activate()

@@ -304,6 +304,14 @@ void FixedFunction::bind_texture(uint32_t name)
 }
 
 void FixedFunction::tex_parameter(uint32_t, int) {}
+
+void FixedFunction::texture_sampling(uint32_t filter, uint32_t wrap)
+{
+    tex_parameter(gl::kTextureMinFilter, int(filter));
+    tex_parameter(gl::kTextureMagFilter, int(filter));
+    tex_parameter(gl::kTextureWrapS, int(wrap));
+    tex_parameter(gl::kTextureWrapT, int(wrap));
+}
 void FixedFunction::tex_image_2d(uint32_t, int, int, const void*) {}
 void FixedFunction::tex_sub_image_2d(int, int, int, int, uint32_t, const void*) {}
 

@@ -109,6 +109,8 @@ public:
     virtual void bind_texture(uint32_t name);
     uint32_t get_bound_texture() const { return bound_texture_; }
     virtual void tex_parameter(uint32_t name, int value);
+    // The bound texture's filter (minifying and magnifying) and wrap (both directions).
+    void texture_sampling(uint32_t filter, uint32_t wrap);
     virtual void tex_image_2d(uint32_t format, int width, int height, const void* pixels);
     virtual void tex_sub_image_2d(int x, int y, int width, int height, uint32_t format, const void* pixels);
     virtual void tex_env_mode(uint32_t mode);

@@ -242,11 +242,7 @@ void delete_picture_texture(PictureRecord& record)
 void apply_texture_flags(uint32_t flags)
 {
     FixedFunction& gl = FixedFunction::current();
-    gl.tex_parameter(gl::kTextureMinFilter, gl::kNearest);
-    gl.tex_parameter(gl::kTextureMagFilter, gl::kNearest);
-    const int wrap = int((flags & 0x10) ? gl::kClampToEdge : gl::kRepeat);
-    gl.tex_parameter(gl::kTextureWrapS, wrap);
-    gl.tex_parameter(gl::kTextureWrapT, wrap);
+    gl.texture_sampling(gl::kNearest, (flags & 0x10) ? gl::kClampToEdge : gl::kRepeat);
 }
 
 }  // namespace lumivera
