@@ -13,6 +13,7 @@
 #include "timeline/composition.h"
 #include "timeline/document.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>

@@ -20,6 +20,7 @@
 #include "timeline/device_lookup.h"
 #include "timeline/document.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
 #include <cmath>

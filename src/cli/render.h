@@ -2,11 +2,13 @@
 
 #include "platform/png_encoder.h"
 
-#include <CLI/CLI.hpp>
-
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+namespace CLI {
+class App;
+}
 
 namespace lumivera {
 

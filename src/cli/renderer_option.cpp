@@ -1,5 +1,7 @@
 #include "cli/renderer_option.h"
 
+#include <CLI/CLI.hpp>
+
 namespace lumivera {
 
 void add_renderer_option(CLI::App& command, std::string& renderer)

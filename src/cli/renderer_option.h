@@ -2,9 +2,11 @@
 
 #include "render/renderer_kind.h"
 
-#include <CLI/CLI.hpp>
-
 #include <string>
+
+namespace CLI {
+class App;
+}
 
 namespace lumivera {
 

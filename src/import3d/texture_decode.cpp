@@ -13,10 +13,14 @@ namespace lumivera {
 
 namespace {
 
+bool size_fits(uint32_t width, uint32_t height)
+{
+    return width >= 1 && height >= 1 && width <= uint32_t(kMaxPictureSide) && height <= uint32_t(kMaxPictureSide);
+}
+
 bool check_size(uint32_t width, uint32_t height, const std::string& name, std::string& error)
 {
-    if (width >= 1 && height >= 1 && width <= uint32_t(kMaxPictureSide) && height <= uint32_t(kMaxPictureSide))
-        return true;
+    if (size_fits(width, height)) return true;
     error = name + ": texture of " + std::to_string(width) + " x " + std::to_string(height) +
             " pixels is too large (at most " + std::to_string(kMaxPictureSide) + " on a side)";
     return false;
@@ -59,31 +63,28 @@ void jpeg_fail(j_common_ptr info)
     std::longjmp(errors->back, 1);
 }
 
-// Kept apart from decode_jpeg so that nothing with a destructor lives across the setjmp.
-bool decode_jpeg_into(std::span<const uint8_t> bytes, jpeg_decompress_struct& info, JpegErrors& errors,
-                      std::vector<uint8_t>& pixels, const std::string& name, std::string& error)
+enum class JpegOutcome { kDecoded, kBroken, kBadSize, kNotRgb };
+
+// Kept apart from decode_jpeg, and free of anything with a destructor (even the strings of a
+// message), so that nothing lives across the setjmp.
+JpegOutcome decode_jpeg_into(std::span<const uint8_t> bytes, jpeg_decompress_struct& info, JpegErrors& errors,
+                             std::vector<uint8_t>& pixels)
 {
-    if (setjmp(errors.back)) {
-        error = name + ": broken JPEG texture (" + errors.message + ")";
-        return false;
-    }
+    if (setjmp(errors.back)) return JpegOutcome::kBroken;
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
-    if (!check_size(info.image_width, info.image_height, name, error)) return false;
+    if (!size_fits(info.image_width, info.image_height)) return JpegOutcome::kBadSize;
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
-    if (info.output_components != 3) {
-        error = name + ": JPEG texture that does not decode to RGB";
-        return false;
-    }
+    if (info.output_components != 3) return JpegOutcome::kNotRgb;
     pixels.resize(size_t(info.output_width) * info.output_height * 3);
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = pixels.data() + size_t(info.output_scanline) * info.output_width * 3;
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
-    return true;
+    return JpegOutcome::kDecoded;
 }
 
 bool decode_jpeg(std::span<const uint8_t> bytes, const std::string& name, PngPicture& picture, std::string& error)
@@ -93,11 +94,17 @@ bool decode_jpeg(std::span<const uint8_t> bytes, const std::string& name, PngPic
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = jpeg_fail;
     std::vector<uint8_t> pixels;
-    const bool ok = decode_jpeg_into(bytes, info, errors, pixels, name, error);
+    const JpegOutcome outcome = decode_jpeg_into(bytes, info, errors, pixels);
     const int width = int(info.output_width);
     const int height = int(info.output_height);
+    switch (outcome) {
+    case JpegOutcome::kDecoded: break;
+    case JpegOutcome::kBroken: error = name + ": broken JPEG texture (" + errors.message + ")"; break;
+    case JpegOutcome::kBadSize: check_size(info.image_width, info.image_height, name, error); break;
+    case JpegOutcome::kNotRgb: error = name + ": JPEG texture that does not decode to RGB"; break;
+    }
     jpeg_destroy_decompress(&info);
-    if (!ok) return false;
+    if (outcome != JpegOutcome::kDecoded) return false;
     picture = {width, height, 24, std::move(pixels)};
     return true;
 }

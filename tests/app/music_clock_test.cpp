@@ -1,6 +1,7 @@
 #include "app/music_clock.h"
 
 #include "support/temp_files.h"
+#include "support/test_data.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -20,7 +21,6 @@
 namespace lumivera {
 namespace {
 
-const std::filesystem::path kTone = std::filesystem::path(LUMIVERA_TEST_DATA) / "tone.mp3";
 
 TEST(MusicClock, TicksFromSeconds)
 {
@@ -79,7 +79,7 @@ TEST(MusicClock, FallsBackToCounterClock)
 TEST(MusicClock, NoAudioDeviceFallsBackToCounterClock)
 {
     setenv("SDL_AUDIODRIVER", "no-such-audio-driver", 1);
-    MusicClock clock(kTone);
+    MusicClock clock(test::kToneMp3);
     clock.prepare_music();
     EXPECT_FALSE(clock.has_music());
     clock.start_clock(120, 4);
@@ -97,7 +97,7 @@ TEST(MusicClock, DemoTimeFollowsPlayedPosition)
     setenv("SDL_DISKAUDIOFILE", sink.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);  // write as fast as possible: no waiting on a clock
 
-    MusicClock clock(kTone);
+    MusicClock clock(test::kToneMp3);
     clock.prepare_music();
     ASSERT_TRUE(clock.has_music());
     MusicPlayer* player = clock.get_player();
@@ -223,7 +223,7 @@ TEST(MusicClock, CutShortIsToldByTheSamplesTheFileHolds)
     const test::TempDir temp;
     const std::filesystem::path cut = temp.file("half.mp3");
     {
-        std::ifstream in(kTone, std::ios::binary);
+        std::ifstream in(test::kToneMp3, std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::ofstream(cut, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() / 2));
     }
@@ -235,8 +235,8 @@ TEST(MusicClock, CutShortIsToldByTheSamplesTheFileHolds)
         double position;  // where the sound stopped, in seconds
     };
     const Case cases[] = {
-        {kTone, 0.0, Stop::kEnded, 2.0},
-        {kTone, 1.95, Stop::kEnded, 2.0},
+        {test::kToneMp3, 0.0, Stop::kEnded, 2.0},
+        {test::kToneMp3, 1.95, Stop::kEnded, 2.0},
         {cut, 0.0, Stop::kCutShort, 42671.0 / 44100.0},
         // Within a tenth of a second of the stated end, but nothing plays: the position rests
         // where it was put.
@@ -289,7 +289,7 @@ TEST(MusicClock, RemovedAudioDeviceLeavesTheDemoOnTheSteadyClock)
         SCOPED_TRACE(c.name);
         setenv("SDL_DISKAUDIOFILE", c.sink.c_str(), 1);
         testing::internal::CaptureStderr();
-        MusicClock clock(kTone);
+        MusicClock clock(test::kToneMp3);
         clock.prepare_music();
         ASSERT_TRUE(clock.has_music());
         const uint32_t device = clock.get_player()->get_device_id();
@@ -321,7 +321,7 @@ TEST(MusicClock, RemovedAudioDeviceLeavesTheDemoOnTheSteadyClock)
         for (std::string line; std::getline(captured, line);)
             if (line.rfind("CRITICAL: ", 0) != 0) err += line + '\n';
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        const std::string said = "lumivera: " + kTone.string() + ": the audio device went away at ";
+        const std::string said = "lumivera: " + test::kToneMp3.string() + ": the audio device went away at ";
         ASSERT_EQ(err.rfind(said, 0), 0u) << err;
         // Where the music was when it went: not before the time last shown.
         EXPECT_GE(std::stod(err.substr(said.size())) + 0.05, before_removal / 2048.0) << err;

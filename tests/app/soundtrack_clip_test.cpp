@@ -1,6 +1,7 @@
 #include "app/soundtrack_clip.h"
 #include "platform/mp3_samples.h"
 #include "support/temp_files.h"
+#include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 namespace lumivera {
 namespace {
 
-const std::string kTone = std::string(LUMIVERA_TEST_DATA) + "/tone.mp3";
 constexpr char kInfo[] = "Info";
 
 void test_write(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -66,7 +66,7 @@ TEST(SoundtrackClip, CutsTheRangeAndFillsWhatLiesOutsideTheMusicWithSilence)
 // holds beyond the decoded end is silence.
 TEST(SoundtrackClip, TheSoundtrackEndsWhereItsAudioEnds)
 {
-    std::ifstream in(kTone, std::ios::binary);
+    std::ifstream in(test::kToneMp3, std::ios::binary);
     const std::vector<uint8_t> tone((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const test::TempDir temp;
     const std::string half = temp.file("tone_half.mp3");
@@ -84,7 +84,7 @@ TEST(SoundtrackClip, TheSoundtrackEndsWhereItsAudioEnds)
         std::string path;
         size_t frames;  // stereo frames the file holds (the claiming copy keeps its end padding)
     };
-    for (const Case& c : {Case{kTone, 88200}, Case{half, 42671}, Case{huge, 88751}}) {
+    for (const Case& c : {Case{test::kToneMp3, 88200}, Case{half, 42671}, Case{huge, 88751}}) {
         SCOPED_TRACE(c.path);
         InterleavedSamples music;
         std::string error;

@@ -58,14 +58,6 @@ std::string node_chain(int depth)
     return R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[)" + nodes + "{}]}";
 }
 
-std::vector<std::string> names_in(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(BuildRefusals, HostileInputIsOneLineNamingTheFileAndNothingIsWritten)
 {
     TempDir dir;
@@ -80,7 +72,7 @@ TEST(BuildRefusals, HostileInputIsOneLineNamingTheFileAndNothingIsWritten)
     ASSERT_EQ(mkfifo((assets + "/pipe.gltf").c_str(), 0644), 0);
     ASSERT_EQ(mkfifo((assets + "/pipe.dmo").c_str(), 0644), 0);
     fs::create_directories(assets + "/folder.json");
-    const std::vector<std::string> before = names_in(assets);
+    const std::vector<std::string> before = test::names_in(assets);
 
     const auto scene = [](const std::string& path) {
         return json{{"files", {{{"class_name", "3D Scene"}, {"path", path}}}}};
@@ -124,7 +116,7 @@ TEST(BuildRefusals, HostileInputIsOneLineNamingTheFileAndNothingIsWritten)
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         // Nothing new beside the assets (no document, no temporary file), the FIFO still one.
-        EXPECT_EQ(names_in(assets), before);
+        EXPECT_EQ(test::names_in(assets), before);
         struct stat status {};
         ASSERT_EQ(stat((assets + "/pipe.dmo").c_str(), &status), 0);
         EXPECT_TRUE(S_ISFIFO(status.st_mode));

@@ -46,15 +46,6 @@ std::string write_document(const TempDir& dir, int seconds)
     return path;
 }
 
-std::vector<std::string> names_in(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code missing;
-    for (const auto& entry : fs::directory_iterator(folder, missing)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string frame_name(size_t index)
 {
     char name[32];
@@ -94,7 +85,7 @@ TEST(RenderInterrupted, WritesTheFramesDrawnAndExitsWithTheSignal)
         // An unbroken run of whole frames, and nothing else.
         std::vector<std::string> expected;
         for (size_t i = 0; i < written; ++i) expected.push_back(frame_name(i));
-        EXPECT_EQ(names_in(out), expected);
+        EXPECT_EQ(test::names_in(out), expected);
         PngPicture picture;
         std::string error;
         EXPECT_TRUE(read_png_file(out + "/" + frame_name(written - 1), picture, error)) << error;
@@ -126,7 +117,7 @@ TEST(RenderInterrupted, BeforeTheFirstFrameWritesNothing)
         ASSERT_TRUE(WIFEXITED(status)) << err;
         EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << err;
         EXPECT_EQ(err, "lumivera render: interrupted before the first frame; nothing written\n");
-        EXPECT_EQ(names_in(out), std::vector<std::string>{});
+        EXPECT_EQ(test::names_in(out), std::vector<std::string>{});
     }
 }
 
@@ -156,7 +147,7 @@ TEST(RenderWriteError, NothingIsWrittenOverAFileThatIsNotRegular)
         const auto run = run_program("render " + document + " --size 64x48 " + c.arguments, dir);
         EXPECT_EQ(run.code, 1) << c.arguments;
         EXPECT_EQ(run.err, c.says);
-        EXPECT_EQ(names_in(out), (std::vector<std::string>{"demo.mp4", frame_name(0)}));
+        EXPECT_EQ(test::names_in(out), (std::vector<std::string>{"demo.mp4", frame_name(0)}));
         for (const std::string& fifo : {frame, out + "/demo.mp4", dir.file("pipe")}) {
             struct stat status {};
             ASSERT_EQ(stat(fifo.c_str(), &status), 0);
@@ -187,7 +178,7 @@ TEST(RenderWriteError, OneLineNamingTheFileAndNoPartialFile)
         EXPECT_EQ(run.code, 1) << run.err;
         EXPECT_NE(run.err.find("lumivera render: cannot write " + c.file + ": File too large\n"), std::string::npos)
             << run.err;
-        EXPECT_EQ(names_in(c.folder), std::vector<std::string>{}) << c.arguments;
+        EXPECT_EQ(test::names_in(c.folder), std::vector<std::string>{}) << c.arguments;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "support/temp_files.h"
 #include "timeline/composition.h"
 #include "timeline/document.h"
+#include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,6 @@
 namespace lumivera {
 namespace {
 
-const std::string kShowcaseDir = std::string(LUMIVERA_TEST_DATA) + "/../../examples/showcase";
-const std::string kMusic = kShowcaseDir + "/t-101_obr09_democompo.mp3";
 
 constexpr double kMaxMean = 1.0;
 constexpr int kMaxChannel = 8;
@@ -65,7 +64,7 @@ std::vector<PngPicture> render_showcase(const std::string& out, const std::vecto
     RenderOptions options;
     options.document = LUMIVERA_SHOWCASE_DOCUMENT;
     options.out = out;
-    options.music = kMusic;
+    options.music = test::kShowcaseMusic;
     options.at = times;
     options.renderer = renderer;
     std::ostringstream err;

@@ -13,6 +13,7 @@
 #include "timeline/file_list.h"
 #include "timeline/importable.h"
 #include "timeline/layer.h"
+#include "support/test_data.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -30,16 +31,14 @@
 namespace lumivera {
 namespace {
 
-const std::string kShowcaseDir = std::string(LUMIVERA_TEST_DATA) + "/../../examples/showcase";
-const std::string kShowcase = kShowcaseDir + "/showcase.json";
-const std::string kMusic = kShowcaseDir + "/t-101_obr09_democompo.mp3";
+const std::string kShowcase = test::kShowcaseDir + "/showcase.json";
 
 // Paths in a description are relative to it: a copy written elsewhere needs them absolute.
 void make_paths_absolute(nlohmann::json& value)
 {
     if (value.is_object()) {
         for (auto& [key, item] : value.items()) {
-            if (key == "path" && item.is_string()) item = kShowcaseDir + "/" + item.get<std::string>();
+            if (key == "path" && item.is_string()) item = test::kShowcaseDir + "/" + item.get<std::string>();
             else make_paths_absolute(item);
         }
     } else if (value.is_array()) {
@@ -64,7 +63,7 @@ protected:
         RenderOptions options;
         options.document = document;
         options.out = out;
-        options.music = kMusic;
+        options.music = test::kShowcaseMusic;
         options.at = times;
         options.renderer = std::string(test::choice_name(renderer()));
         std::ostringstream err;

@@ -1,6 +1,7 @@
 #include "platform/music_player.h"
 
 #include "support/temp_files.h"
+#include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 namespace lumivera {
 namespace {
 
-const std::filesystem::path kTone = std::filesystem::path(LUMIVERA_TEST_DATA) / "tone.mp3";
 constexpr double kToneRate = 44100.0;
 constexpr int kToneFrameBytes = 4;  // stereo, 16-bit
 
@@ -80,7 +80,7 @@ protected:
 TEST_F(DiskAudio, PositionCanBeMovedAndStaysWithinTheMusic)
 {
     MusicPlayer player;
-    ASSERT_TRUE(player.render_file(kTone));
+    ASSERT_TRUE(player.render_file(test::kToneMp3));
     EXPECT_TRUE(player.is_open());
     // Before playback nothing has been played, wherever the position was put.
     ASSERT_TRUE(player.put_current_position(1.5));
@@ -113,7 +113,7 @@ TEST_F(DiskAudio, UnplayableFilesFail)
     double position = 0.0;
     EXPECT_FALSE(player.get_current_position(position));
     // Still usable for a good file afterwards.
-    EXPECT_TRUE(player.render_file(kTone));
+    EXPECT_TRUE(player.render_file(test::kToneMp3));
 }
 
 // The position follows the sample being heard on devices that take audio faster and slower than
@@ -147,7 +147,7 @@ TEST_F(DiskAudio, PositionFollowsTheAudioWrittenOut)
         std::filesystem::remove(sink_);
         SinkReader sink(sink_);
         MusicPlayer player;
-        ASSERT_TRUE(player.render_file(kTone));
+        ASSERT_TRUE(player.render_file(test::kToneMp3));
         ASSERT_TRUE(player.put_current_position(0.0));
 
         const auto started = std::chrono::steady_clock::now();

@@ -26,7 +26,7 @@ protected:
     std::filesystem::path dir_;
 };
 
-std::vector<uint8_t> pattern(int width, int height, int bytes)
+std::vector<uint8_t> ramp(int width, int height, int bytes)
 {
     std::vector<uint8_t> pixels(size_t(width) * height * bytes);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 13 + i / 7);
@@ -37,7 +37,7 @@ TEST_F(PngFileTest, RoundTripsEveryReadableDepth)
 {
     // Grey without transparency comes back as 8-bit alpha; the others keep their layout.
     for (int bits : {8, 24, 32}) {
-        const auto pixels = pattern(5, 3, bits / 8);
+        const auto pixels = ramp(5, 3, bits / 8);
         std::string error;
         ASSERT_TRUE(write_png_file(path("p.png"), 5, 3, bits, pixels, RowOrder::kTopFirst, error)) << error;
         PngPicture picture;
@@ -86,7 +86,7 @@ TEST_F(PngFileTest, RefusesBadFilesWithAReason)
     EXPECT_FALSE(error.empty());
 
     // A valid file whose pixel data is cut short.
-    const auto pixels = pattern(64, 64, 3);
+    const auto pixels = ramp(64, 64, 3);
     ASSERT_TRUE(write_png_file(path("full.png"), 64, 64, 24, pixels, RowOrder::kTopFirst, error));
     const auto size = std::filesystem::file_size(path("full.png"));
     std::filesystem::copy_file(path("full.png"), path("cut.png"));
@@ -102,8 +102,8 @@ TEST_F(PngFileTest, RefusesBadFilesWithAReason)
     EXPECT_FALSE(read_png_file(path("wide.png"), picture, error));
     EXPECT_NE(error.find("too large"), std::string::npos);
 
-    EXPECT_FALSE(write_png_file(path("x.png"), 2, 2, 12, pattern(2, 2, 2), RowOrder::kTopFirst, error));
-    EXPECT_FALSE(write_png_file(path("x.png"), 4, 4, 32, pattern(2, 2, 4), RowOrder::kTopFirst, error));
+    EXPECT_FALSE(write_png_file(path("x.png"), 2, 2, 12, ramp(2, 2, 2), RowOrder::kTopFirst, error));
+    EXPECT_FALSE(write_png_file(path("x.png"), 4, 4, 32, ramp(2, 2, 4), RowOrder::kTopFirst, error));
 }
 
 }  // namespace

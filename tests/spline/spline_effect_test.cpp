@@ -14,8 +14,6 @@
 namespace lumivera {
 namespace {
 
-constexpr uint32_t kEntryChunk = 0x10;
-
 TEST(SplineEffect, SavedParametersLoadBack)
 {
     SplineEffectC saved;
@@ -25,7 +23,7 @@ TEST(SplineEffect, SavedParametersLoadBack)
     stripes->set_value(0, 2);
     fov->set_value(0, 45.0f);
     test::ChunkFile file;
-    file.write(kEntryChunk, 1, [&](ChunkWriterC& w) { saved.save(w); });
+    file.write(test::kEntryChunk, 1, [&](ChunkWriterC& w) { saved.save(w); });
 
     SplineEffectC loaded;
     EXPECT_EQ(file.read([&](ChunkReaderC& reader) { return loaded.load(reader); }), kEnd);

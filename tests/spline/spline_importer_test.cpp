@@ -19,8 +19,6 @@
 namespace lumivera {
 namespace {
 
-constexpr uint32_t kEntryChunk = 0x10;
-
 void write_text(const std::string& path, const std::string& text)
 {
     std::ofstream(path) << text;
@@ -107,7 +105,7 @@ TEST(SplineImporter, SavedKnotsLoadBackWithoutAccumulating)
     saved.set_file_name("curve.spline");
     saved.set_knots({{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {{-1, -2, -3}, {0.5f, 0.25f, 0.125f}, {9, 9, 9}}});
     test::ChunkFile file;
-    file.write(kEntryChunk, 1, [&](ChunkWriterC& w) { saved.save(w); });
+    file.write(test::kEntryChunk, 1, [&](ChunkWriterC& w) { saved.save(w); });
 
     SplineImporterC loaded;
     for (int pass = 0; pass < 2; ++pass) {
@@ -140,7 +138,7 @@ TEST(SplineImporter, HostileKnotChunks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::ChunkFile file;
-        file.write(kEntryChunk, 1, [&](ChunkWriterC& w) {
+        file.write(test::kEntryChunk, 1, [&](ChunkWriterC& w) {
             w.begin_chunk(SplineImporterC::kKnotsChunk, c.version);
             w.write_value(c.count);
             const std::vector<SplineKnot> knots(c.knots_stored, SplineKnot{{1, 1, 1}, {2, 2, 2}, {3, 3, 3}});

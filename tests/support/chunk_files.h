@@ -17,6 +17,9 @@
 
 namespace lumivera::test {
 
+// The chunk id the tests store a file entry's object under.
+inline constexpr uint32_t kEntryChunk = 0x10;
+
 class ChunkFile {
 public:
     const std::string& path() const { return path_; }

@@ -6,6 +6,7 @@
 #include "platform/png_file.h"
 #include "support/program.h"
 #include "support/temp_files.h"
+#include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,6 @@ constexpr const char* kTwoColoursDescription = R"({"devices": [{"name": "Gl Devi
     "groups": [{"name": "Transform", "parameters": [{"name": "Position", "value": [200.0, 120.0]},
                                                     {"name": "Scale", "value": [8.2, 5.0]}]},
                {"name": "Attributes", "parameters": [{"name": "Color", "value": [1, 0, 0, 1]}]}]}]}]}})";
-const std::string kTone = std::string(LUMIVERA_TEST_DATA) + "/tone.mp3";
 constexpr int64_t kToneFrames = 88200;  // two seconds at 44.1 kHz
 
 class PlayerKeysTest : public ::testing::Test {
@@ -363,7 +363,7 @@ TEST_F(PlayerKeysTest, StartLoopAndAudioOffsetPlaceTheDemo)
     for (const Offset& offset : offsets) {
         SCOPED_TRACE(std::string("--audio-offset ") + offset.milliseconds);
         use_disk_audio(10);
-        ASSERT_NE(start_player(document_, {"--music", kTone, "--audio-offset", offset.milliseconds}), 0u);
+        ASSERT_NE(start_player(document_, {"--music", test::kToneMp3, "--audio-offset", offset.milliseconds}), 0u);
         EXPECT_TRUE(near(screen_near(offset.held), offset.held));
         // Held there, not passing through on the way to the other colour.
         std::this_thread::sleep_for(1s);
@@ -379,7 +379,7 @@ TEST_F(PlayerKeysTest, ResumedMusicGoesOnFromWhereItPaused)
 {
     document_ = two_colours();
     use_disk_audio(250);
-    ASSERT_NE(start_player(document_, {"--music", kTone}), 0u);
+    ASSERT_NE(start_player(document_, {"--music", test::kToneMp3}), 0u);
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (sound_frames(sink_) < kToneFrames / 5 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
