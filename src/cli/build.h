@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/asset_handler.h"
+#include "cli/assets.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "cli/scene3d_assets.h"
 
-#include "cli/json_path.h"
+#include "describe/json_path.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
 #include "import3d/scene_import.h"

@@ -1,8 +1,8 @@
-#include "cli/asset_handler.h"
+#include "describe/asset_handler.h"
 
 #include "cli/build.h"
 #include "cli/inspect.h"
-#include "cli/json_path.h"
+#include "describe/json_path.h"
 #include "core/class_registry.h"
 #include "support/temp_files.h"
 #include "support/test_classes.h"
