@@ -2,10 +2,6 @@
 
 #include "cli/document_json.h"
 #include "cli/inspect.h"
-#include "cli/picture_assets.h"
-#include "cli/scene3d_assets.h"
-#include "cli/scene_assets.h"
-#include "cli/spline_assets.h"
 #include "timeline/document.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
@@ -16,20 +12,6 @@
 #include <system_error>
 
 namespace lumivera {
-
-AssetHandlers builtin_asset_handlers()
-{
-    // An importable class whose assets come from files adds its handler here.
-    static const PictureAssets pictures;
-    static const Scene3DAssets scenes;
-    static const SplineAssets splines;
-    static const SceneAssets nested_scenes;
-    static const SceneToImageAssets scene_pictures;
-    static const SharedBufferAssets shared_buffers;
-    static const AssetHandler* const handlers[] = {&pictures,      &scenes,         &splines,
-                                                   &nested_scenes, &scene_pictures, &shared_buffers};
-    return handlers;
-}
 
 AssetDescribeContext asset_describe_context(const ParameterJsonOptions& options)
 {

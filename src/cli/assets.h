@@ -9,10 +9,9 @@
 
 namespace lumivera {
 
-class Document;
+// The command's side of the asset handlers that the plug-ins give (app/builtin_classes.h).
 
-// The handlers of the classes compiled into the program.
-AssetHandlers builtin_asset_handlers();
+class Document;
 
 // What handlers describing file entries see: `options` (kept by the caller while the context
 // lives), and the command's own JSON and outline for the compositions nested in entries.

@@ -50,8 +50,8 @@ struct AssetDescribeContext {
 // files people have (PNG pictures, spline text, 3D scenes) or from the description itself (a
 // nested composition, references to other entries): `build` imports them from the file entry,
 // `inspect` describes them in the JSON and the outline, `inspect --extract` writes them back as
-// files that `build` reads again. A class gets all of this with one handler in the table of
-// builtin_asset_handlers.
+// files that `build` reads again. A class gets all of this with one handler that its plug-in
+// gives beside its registration function (see app/builtin_classes.cpp).
 class AssetHandler {
 public:
     virtual ~AssetHandler() = default;

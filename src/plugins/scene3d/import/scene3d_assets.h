@@ -29,4 +29,7 @@ public:
     static std::string extracted_name(int entry);
 };
 
+// The 3D scene plug-in's asset handlers, beside its registration (plugins/scene3d/scene3d_plugin.h).
+AssetHandlers scene3d_asset_handlers();
+
 }  // namespace lumivera

@@ -1,4 +1,4 @@
-#include "cli/picture_assets.h"
+#include "plugins/image/picture_assets.h"
 
 #include "describe/json_path.h"
 #include "platform/png_file.h"

@@ -1,4 +1,4 @@
-#include "cli/scene_assets.h"
+#include "plugins/scene/scene_assets.h"
 
 #include "describe/json_path.h"
 #include "describe/json_text.h"

@@ -1,4 +1,4 @@
-#include "cli/spline_assets.h"
+#include "plugins/spline/spline_assets.h"
 
 #include "describe/json_path.h"
 #include "describe/json_text.h"

@@ -1,4 +1,4 @@
-#include "cli/scene3d_assets.h"
+#include "plugins/scene3d/import/scene3d_assets.h"
 
 #include "describe/json_path.h"
 #include "docfile/chunk_reader.h"
@@ -316,6 +316,13 @@ bool Scene3DAssets::extract(const ImportableC& importable, int index, const std:
 void Scene3DAssets::add_extracted_paths(nlohmann::json& entry, int index, const std::filesystem::path& dir) const
 {
     if (entry.contains("scene")) entry["path"] = (dir / extracted_name(index)).string();
+}
+
+AssetHandlers scene3d_asset_handlers()
+{
+    static const Scene3DAssets scenes;
+    static const AssetHandler* const handlers[] = {&scenes};
+    return handlers;
 }
 
 }  // namespace lumivera
