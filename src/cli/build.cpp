@@ -3,14 +3,13 @@
 #include "app/builtin_classes.h"
 #include "cli/exit_codes.h"
 #include "cli/input_file.h"
-#include "cli/json_path.h"
 #include "cli/parameter_build.h"
 #include "core/class_descriptor.h"
 #include "core/class_registry.h"
 #include "core/device_context.h"
 #include "core/device_interface.h"
+#include "describe/json_path.h"
 #include "docfile/chunk_writer.h"
-#include "import3d/scene_import.h"
 #include "params/file_parameter.h"
 #include "params/float_parameter.h"
 #include "params/int_parameter.h"
@@ -18,6 +17,7 @@
 #include "params/vector_parameter.h"
 #include "platform/asset_file.h"
 #include "plugins/scene3d/ase_importer.h"
+#include "plugins/scene3d/import/scene_import.h"
 #include "plugins/scene3d/simple_engine_effect.h"
 #include "timeline/composition.h"
 #include "timeline/document.h"
@@ -117,7 +117,10 @@ void build_files(const JsonPath& files, Document& document, AssetHandlers handle
         if (entry.has("parent_index")) handle->set_parent_index(entry["parent_index"].as_int32());
     }
     AddedFiles added;
-    const AssetBuildContext context{document, base, added};
+    const AssetBuildContext context{document, base, added,
+                                    [&document](const JsonPath& description, CompositionC& composition) {
+                                        build_composition(description, composition, document);
+                                    }};
     for (size_t i = 0; i < imports.size(); ++i)
         if (const auto [importable, handler] = imports[i]; handler) handler->import(*importable, files[i], context);
     added.add_to(list);

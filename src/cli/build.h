@@ -1,6 +1,7 @@
 #pragma once
 
-#include "cli/asset_handler.h"
+#include "app/builtin_classes.h"
+#include "cli/assets.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "cli/asset_handler.h"
+#include "app/builtin_classes.h"
+#include "cli/assets.h"
 #include "cli/parameter_json.h"
 #include "core/class_id.h"
+#include "describe/json_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,7 +27,7 @@ struct CompositionMarker;
 //   {"text", "files": [file], "devices": [device], "composition": composition}
 //   file:        {"index", "folder", "name", "class_id", "class_name", "parent_index"}
 //                (class_id and class_name are null for a folder), and the fields of the
-//                class's asset handler (cli/asset_handler.h); a "Scene" entry's "composition"
+//                class's asset handler (describe/asset_handler.h); a "Scene" entry's "composition"
 //                is a whole composition of this same form
 //   device:      {"class_id", "name"}
 //   composition: {"name", "width", "height", "length", "beats_per_minute", "beat_divisions",
@@ -36,15 +38,8 @@ struct CompositionMarker;
 //                (groups and parameters: cli/parameter_json.h)
 //   segments:    {"offset", "keys": [{"time", "flags"}]}
 //   class ids are [first word, second word]; colours [r, g, b, a].
-// Document texts are 8-bit and not UTF-8 by rule: each byte becomes the character of the same
-// code (Latin-1), so that every text survives the trip through JSON and back.
+// Texts and floats take the forms of describe/json_text.h.
 
-// A document text as a JSON string, and back (characters above 0xFF are refused: false).
-nlohmann::json text_json(std::string_view text);
-bool text_from_json(const std::string& utf8, std::string& text);
-
-// A float as the JSON number with the fewest digits that reads back as the same float.
-nlohmann::json float_json(float value);
 nlohmann::json class_id_json(ClassId id);
 nlohmann::json segments_json(const TimeSegmentListC* segments);
 // `options`: what the asset handler of the entry's class sees of the rest of the document.

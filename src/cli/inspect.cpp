@@ -3,7 +3,7 @@
 #include "app/builtin_classes.h"
 #include "app/diagnostics.h"
 #include "app/load_messages.h"
-#include "cli/asset_handler.h"
+#include "cli/assets.h"
 #include "cli/chunk_tree.h"
 #include "cli/document_json.h"
 #include "cli/exit_codes.h"
@@ -111,6 +111,7 @@ void print_outline(const Document& document, const std::vector<int32_t>& at, Ass
     ParameterJsonOptions options;
     options.files = &document.get_file_list();
     options.at = at;
+    const AssetDescribeContext assets = asset_describe_context(options);
     out << "Text: " << quoted(document.get_text()) << '\n';
 
     const FileListC& files = document.get_file_list();
@@ -128,7 +129,7 @@ void print_outline(const Document& document, const std::vector<int32_t>& at, Ass
         }
         out << ", parent " << handle->get_parent_index() << '\n';
         if (const AssetHandler* handler = find_asset_handler(handlers, handle->get_importable()))
-            for (const std::string& line : handler->outline(*handle->get_importable(), options))
+            for (const std::string& line : handler->outline(*handle->get_importable(), assets))
                 out << "      " << line << '\n';
     }
 

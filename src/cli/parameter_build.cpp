@@ -1,6 +1,6 @@
 #include "cli/parameter_build.h"
 
-#include "cli/json_path.h"
+#include "describe/json_path.h"
 #include "cli/parameter_json.h"
 #include "docfile/chunk_writer.h"
 #include "params/color_parameter.h"

@@ -122,17 +122,6 @@ int parameter_type_from_name(std::string_view name)
     return 0;
 }
 
-json file_index_json(const FileHandleC* file, const ParameterJsonOptions& options)
-{
-    if (!file) return nullptr;
-    if (options.files) {
-        for (int i = 0; i < options.files->get_file_count(); ++i)
-            if (options.files->get_file(i) == file) return i;
-        return nullptr;
-    }
-    return file->get_index();
-}
-
 json controller_json(const ControllerC& controller, const ParameterJsonOptions& options)
 {
     json keys = json::array();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "describe/entry_reference.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -9,17 +11,8 @@
 namespace lumivera {
 
 class ControllerC;
-class FileHandleC;
-class FileListC;
 class ParameterC;
 class ParameterGroupBaseC;
-
-// What the parameter JSON needs besides the parameters: the file list that numbers the files,
-// and the times at which every parameter is also evaluated ("at").
-struct ParameterJsonOptions {
-    const FileListC* files = nullptr;
-    std::vector<int32_t> at;
-};
 
 // The JSON forms of parameter groups and parameters (the "groups" of an effect):
 //   group:      {"name", "id", "flags", "parameters": [parameter]}
@@ -45,9 +38,6 @@ nlohmann::json controller_json(const ControllerC& controller, const ParameterJso
 // "text", "file", "link"), and back (0 for an unknown name).
 std::string_view parameter_type_name(int type);
 int parameter_type_from_name(std::string_view name);
-
-// The position of `file` in the file list (or its own index without list); null for no file.
-nlohmann::json file_index_json(const FileHandleC* file, const ParameterJsonOptions& options);
 
 // One line per parameter for the outline: "name (type, id N, flags 0x..): value[, N keys]".
 std::string parameter_outline(const ParameterC& parameter, const ParameterJsonOptions& options);

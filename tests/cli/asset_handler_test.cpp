@@ -1,9 +1,10 @@
-#include "cli/asset_handler.h"
+#include "describe/asset_handler.h"
 
+#include "app/builtin_classes.h"
 #include "cli/build.h"
 #include "cli/inspect.h"
-#include "cli/json_path.h"
 #include "core/class_registry.h"
+#include "describe/json_path.h"
 #include "support/temp_files.h"
 #include "support/test_classes.h"
 #include "timeline/document.h"

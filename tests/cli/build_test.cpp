@@ -3,7 +3,7 @@
 #include "cli/build.h"
 #include "cli/document_json.h"
 #include "cli/inspect.h"
-#include "cli/json_path.h"
+#include "describe/json_path.h"
 #include "core/class_registry.h"
 #include "core/device_context.h"
 #include "params/controller.h"

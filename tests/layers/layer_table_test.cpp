@@ -52,15 +52,35 @@ std::vector<Layer> read_layers()
     return layers;
 }
 
-// The room of a path under src/: its first folder, or plugins/NAME.
-std::string room_of(const std::string& path)
+// The room of a path under src/: the longest room of the table that holds it, since a room may
+// sit inside another (a plug-in's import layer in the plug-in's folder); else its first folder,
+// or plugins/NAME.
+std::string room_of(const std::string& path, const std::vector<Layer>& layers)
 {
+    std::string longest;
+    for (const Layer& layer : layers)
+        for (const std::string& room : layer.rooms)
+            if (room.size() > longest.size() && path.starts_with(room + "/")) longest = room;
+    if (!longest.empty()) return longest;
     const auto slash = path.find('/');
     if (slash == std::string::npos) return {};
     const std::string first = path.substr(0, slash);
     if (first != "plugins") return first;
     const auto second = path.find('/', slash + 1);
     return second == std::string::npos ? std::string() : path.substr(0, second);
+}
+
+TEST(LayerTable, ARoomInsideAnotherIsItsOwnRoom)
+{
+    const std::vector<Layer> table = {{"outer", {"plugins/outer"}, {}}, {"inner", {"plugins/outer/inner"}, {"outer"}}};
+    EXPECT_EQ(room_of("plugins/outer/inner/reader.h", table), "plugins/outer/inner");
+    EXPECT_EQ(room_of("plugins/outer/inner/deeper/reader.h", table), "plugins/outer/inner");
+    EXPECT_EQ(room_of("plugins/outer/plugin.h", table), "plugins/outer");
+    EXPECT_EQ(room_of("plugins/outer/innermost/plugin.h", table), "plugins/outer");
+    // Folders the table does not list keep their first folder, or plugins/NAME, as their room.
+    EXPECT_EQ(room_of("plugins/other/inner/plugin.h", table), "plugins/other");
+    EXPECT_EQ(room_of("timeline/document.h", table), "timeline");
+    EXPECT_EQ(room_of("layers.txt", table), "");
 }
 
 TEST(LayerTable, EachLayerUsesOnlyLayersBelowItAndEveryRoomHasOneLayer)
@@ -81,7 +101,7 @@ TEST(LayerTable, EachLayerUsesOnlyLayersBelowItAndEveryRoomHasOneLayer)
     for (const auto& entry : fs::recursive_directory_iterator(kSource)) {
         if (!entry.is_regular_file()) continue;
         const std::string path = fs::relative(entry.path(), kSource).generic_string();
-        const std::string room = room_of(path);
+        const std::string room = room_of(path, layers);
         if (room.empty()) continue;  // the table itself
         EXPECT_TRUE(layer_of_room.count(room)) << path << ": src/" << room << " is in no layer of src/layers.txt";
     }
@@ -102,7 +122,7 @@ TEST(LayerTable, IncludesBetweenRoomsFollowTheTable)
         const std::string extension = entry.path().extension().string();
         if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
         const std::string path = fs::relative(entry.path(), kSource).generic_string();
-        const auto from = layer_of_room.find(room_of(path));
+        const auto from = layer_of_room.find(room_of(path, layers));
         if (from == layer_of_room.end()) continue;  // reported by the test above
         std::ifstream in(entry.path());
         int line_number = 0;
@@ -110,7 +130,7 @@ TEST(LayerTable, IncludesBetweenRoomsFollowTheTable)
             ++line_number;
             std::smatch match;
             if (!std::regex_search(line, match, include)) continue;
-            const std::string target_room = room_of(match[1].str());
+            const std::string target_room = room_of(match[1].str(), layers);
             const auto to = layer_of_room.find(target_room);
             if (to == layer_of_room.end()) continue;  // a file of the same folder, or outside src/
             ++checked;
@@ -127,6 +147,7 @@ TEST(LayerTable, IncludesBetweenRoomsFollowTheTable)
 // seam, so a second renderer never has to be copied into a plug-in.
 TEST(LayerTable, OnlyTheRenderersIncludeGlHeaders)
 {
+    const std::vector<Layer> layers = read_layers();
     const std::regex gl_header(R"(^\s*#\s*include\s*<(GLES[0-9]*/[^>]+)>)");
     int checked = 0;
     for (const auto& entry : fs::recursive_directory_iterator(kSource)) {
@@ -134,7 +155,7 @@ TEST(LayerTable, OnlyTheRenderersIncludeGlHeaders)
         if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
         const std::string path = fs::relative(entry.path(), kSource).generic_string();
         ++checked;
-        if (room_of(path) == "render") continue;
+        if (room_of(path, layers) == "render") continue;
         std::ifstream in(entry.path());
         int line_number = 0;
         for (std::string line; std::getline(in, line);) {

@@ -1,6 +1,7 @@
 #include "plugins/spline/spline_plugin.h"
 
 #include "core/class_registry.h"
+#include "plugins/spline/spline_assets.h"
 #include "plugins/spline/spline_effect.h"
 #include "plugins/spline/spline_importer.h"
 
@@ -10,6 +11,13 @@ void register_spline_plugin(ClassRegistryC& registry)
 {
     registry.register_class(&SplineEffectC::descriptor());
     registry.register_class(&SplineImporterC::descriptor());
+}
+
+AssetHandlers spline_asset_handlers()
+{
+    static const SplineAssets splines;
+    static const AssetHandler* const handlers[] = {&splines};
+    return handlers;
 }
 
 }  // namespace lumivera

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/asset_handler.h"
+#include "describe/asset_handler.h"
 
 namespace lumivera {
 

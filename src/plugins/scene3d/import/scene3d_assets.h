@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/asset_handler.h"
+#include "describe/asset_handler.h"
 
 namespace lumivera {
 
@@ -28,5 +28,8 @@ public:
     // The file name `extract` gives the scene of file entry `entry`.
     static std::string extracted_name(int entry);
 };
+
+// The 3D scene plug-in's asset handlers, beside its registration (plugins/scene3d/scene3d_plugin.h).
+AssetHandlers scene3d_asset_handlers();
 
 }  // namespace lumivera

@@ -1,7 +1,7 @@
-#include "import3d/scene_import.h"
+#include "plugins/scene3d/import/scene_import.h"
 
-#include "import3d/gltf_check.h"
-#include "import3d/texture_decode.h"
+#include "plugins/scene3d/import/gltf_check.h"
+#include "plugins/scene3d/import/texture_decode.h"
 #include "platform/asset_file.h"
 #include "plugins/scene3d/scene_format.h"
 

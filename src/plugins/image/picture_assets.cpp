@@ -1,6 +1,6 @@
-#include "cli/picture_assets.h"
+#include "plugins/image/picture_assets.h"
 
-#include "cli/json_path.h"
+#include "describe/json_path.h"
 #include "platform/png_file.h"
 #include "plugins/image/png_image.h"
 

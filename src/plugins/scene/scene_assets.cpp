@@ -1,20 +1,15 @@
-#include "cli/scene_assets.h"
+#include "plugins/scene/scene_assets.h"
 
-#include "cli/build.h"
-#include "cli/document_json.h"
-#include "cli/inspect.h"
-#include "cli/json_path.h"
+#include "describe/json_path.h"
+#include "describe/json_text.h"
 #include "docfile/chunk_writer.h"
 #include "plugins/scene/scene.h"
 #include "plugins/scene/scene_to_image.h"
 #include "plugins/scene/shared_buffer.h"
-#include "timeline/composition.h"
 #include "timeline/document.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
 #include "timeline/importable.h"
-
-#include <sstream>
 
 namespace lumivera {
 
@@ -26,7 +21,7 @@ constexpr std::string_view kSharedBufferFields[] = {"width", "height"};
 
 std::string reference_text(const FileHandleC* file, const AssetDescribeContext& context)
 {
-    const nlohmann::json index = file_index_json(file, context);
+    const nlohmann::json index = file_index_json(file, context.options);
     if (index.is_null()) return "none";
     const ImportableC* importable = file->get_importable();
     const char* name = importable ? importable->get_file_name() : file->get_name();
@@ -57,7 +52,7 @@ void SceneAssets::import(ImportableC& importable, const JsonPath& entry, const A
     if (entry.has("name") && composition.has("name") &&
         composition["name"].as_text(kMaxNameLength) != entry["name"].as_text(kMaxTextLength))
         composition["name"].fail("a scene's composition is named by its file entry (\"name\")");
-    build_composition(composition, *scene->get_composition(), context.document);
+    context.build_composition(composition, *scene->get_composition());
 }
 
 void SceneAssets::describe(const ImportableC& importable, nlohmann::json& entry,
@@ -65,19 +60,14 @@ void SceneAssets::describe(const ImportableC& importable, nlohmann::json& entry,
 {
     const auto* scene = dynamic_cast<const SceneC*>(&importable);
     if (!scene || !scene->get_composition()) return;
-    entry["composition"] = composition_json(*scene->get_composition(), context);
+    entry["composition"] = context.composition_json(*scene->get_composition());
 }
 
 std::vector<std::string> SceneAssets::outline(const ImportableC& importable, const AssetDescribeContext& context) const
 {
     const auto* scene = dynamic_cast<const SceneC*>(&importable);
     if (!scene || !scene->get_composition()) return {};
-    std::ostringstream text;
-    print_composition_outline(*scene->get_composition(), context, text);
-    std::vector<std::string> lines;
-    std::istringstream in(text.str());
-    for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
-    return lines;
+    return context.composition_outline(*scene->get_composition());
 }
 
 bool SceneAssets::extract(const ImportableC&, int, const std::filesystem::path&, std::string&) const
@@ -116,8 +106,8 @@ void SceneToImageAssets::describe(const ImportableC& importable, nlohmann::json&
 {
     const auto* source = dynamic_cast<const SceneToImageC*>(&importable);
     if (!source) return;
-    entry["scene"] = file_index_json(source->get_scene_file(), context);
-    entry["shared_buffer"] = file_index_json(source->get_shared_buffer_file(), context);
+    entry["scene"] = file_index_json(source->get_scene_file(), context.options);
+    entry["shared_buffer"] = file_index_json(source->get_shared_buffer_file(), context.options);
 }
 
 std::vector<std::string> SceneToImageAssets::outline(const ImportableC& importable,

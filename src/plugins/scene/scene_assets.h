@@ -1,17 +1,17 @@
 #pragma once
 
-#include "cli/asset_handler.h"
+#include "describe/asset_handler.h"
 
 namespace lumivera {
 
 // Nested compositions and what renders them: entries whose "assets" are in the description
 // itself, so --extract writes no file for them.
 
-// "Scene": the entry's "composition" is a whole composition in the form of the top-level one
-// (cli/document_json.h), built and described by the same code; its file parameters refer to the
-// document's file list. A scene's composition is named by its file entry: a composition "name"
-// that differs from the entry's "name" is refused. The outline prints the nested composition
-// below the entry, indented.
+// "Scene": the entry's "composition" is a whole composition in the form of the top-level one,
+// built and described by the same code, which the handler contexts lend; its file parameters
+// refer to the document's file list. A scene's composition is named by its file entry: a
+// composition "name" that differs from the entry's "name" is refused. The outline prints the
+// nested composition below the entry, indented.
 class SceneAssets final : public AssetHandler {
 public:
     ClassId get_class_id() const override;

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "cli/parameter_json.h"
 #include "core/class_id.h"
+#include "describe/added_files.h"
+#include "describe/entry_reference.h"
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <functional>
-#include <iosfwd>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,37 +15,12 @@
 
 namespace lumivera {
 
+class CompositionC;
 class Document;
-class FileHandleC;
-class FileListC;
 class ImportableC;
 class JsonPath;
 
 // What a handler building a file entry sees of the document around it.
-// Files an import brings along, such as the pictures a 3D scene's materials show. They join the
-// file list after every entry of the description, so the positions the description gives stay
-// as written; each file's handle is then written into the slot given with it.
-class AddedFiles {
-public:
-    AddedFiles() = default;
-    // Releases the files that never joined a list.
-    ~AddedFiles();
-    AddedFiles(const AddedFiles&) = delete;
-    AddedFiles& operator=(const AddedFiles&) = delete;
-
-    // Takes `importable` (the list will own it); `slot` receives its handle, or may be null.
-    void add(ImportableC* importable, FileHandleC** slot);
-    // Appends the files to `list` in the order they were added.
-    void add_to(FileListC& list);
-
-private:
-    struct Pending {
-        ImportableC* importable;
-        FileHandleC** slot;
-    };
-    std::vector<Pending> pending_;
-};
-
 struct AssetBuildContext {
     // The document being built: its file list already holds every entry of the description, so
     // that an entry can refer to any other, and its class registry makes objects.
@@ -54,18 +29,29 @@ struct AssetBuildContext {
     std::filesystem::path base;
     // Files the assets need besides their entries.
     AddedFiles& added;
+    // Fills `composition`, empty, from a composition nested in a file entry, as the document's own
+    // is built: its effects come from the class registry, its file parameters refer to the file
+    // list. Throws BuildError.
+    std::function<void(const JsonPath& description, CompositionC& composition)> build_composition;
 };
 
-// What a handler describing a file entry sees of the document around it: the file list, in which
-// references to other entries are positions, and the times of `inspect --at`.
-using AssetDescribeContext = ParameterJsonOptions;
+// What a handler describing a file entry sees of the document around it.
+struct AssetDescribeContext {
+    // The file list, in which references to other entries are positions, and the times of
+    // `inspect --at`.
+    const ParameterJsonOptions& options;
+    // A composition nested in a file entry: its JSON, in the form of the document's own, and the
+    // lines of its outline.
+    std::function<nlohmann::json(const CompositionC& composition)> composition_json;
+    std::function<std::vector<std::string>(const CompositionC& composition)> composition_outline;
+};
 
 // What the command line does with the assets of one importable class, whose data come from
 // files people have (PNG pictures, spline text, 3D scenes) or from the description itself (a
 // nested composition, references to other entries): `build` imports them from the file entry,
 // `inspect` describes them in the JSON and the outline, `inspect --extract` writes them back as
-// files that `build` reads again. A class gets all of this with one handler in the table of
-// builtin_asset_handlers.
+// files that `build` reads again. A class gets all of this with one handler that its plug-in
+// gives beside its registration function (see app/builtin_classes.cpp).
 class AssetHandler {
 public:
     virtual ~AssetHandler() = default;
@@ -95,28 +81,9 @@ public:
 // A table of handlers, one per class.
 using AssetHandlers = std::span<const AssetHandler* const>;
 
-// The entry a reference in a description names: null for JSON null, a position in the file list,
-// or the name of the one entry so named whose importable `of_kind` accepts (`kind` names those
-// entries in the message when there is none or more than one).
-FileHandleC* read_entry_reference(const JsonPath& j, const FileListC& files,
-                                  const std::function<bool(const ImportableC&)>& of_kind, std::string_view kind);
-// The same for entries of class `id`, called `class_name`.
-FileHandleC* read_entry_reference(const JsonPath& j, const FileListC& files, ClassId id, std::string_view class_name);
-
-// The handlers of the classes compiled into the program.
-AssetHandlers builtin_asset_handlers();
-
 // The handler of `id` in `handlers`, or null.
 const AssetHandler* find_asset_handler(AssetHandlers handlers, ClassId id);
 // The handler of the importable's class, when the importable is there and has one.
 const AssetHandler* find_asset_handler(AssetHandlers handlers, const ImportableC* importable);
-
-// Writes the assets of every file entry of the document into `dir`, making the folder. False
-// (and says why on `err`) when a file cannot be written.
-bool extract_assets(const Document& document, const std::filesystem::path& dir, AssetHandlers handlers,
-                    std::ostream& err);
-// Adds to the document JSON the paths extract_assets wrote, so that the JSON, saved in the
-// current folder, builds the document again.
-void add_extracted_paths(nlohmann::json& document, const std::filesystem::path& dir, AssetHandlers handlers);
 
 }  // namespace lumivera

@@ -1,4 +1,4 @@
-#include "import3d/gltf_check.h"
+#include "plugins/scene3d/import/gltf_check.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
-#include "cli/spline_assets.h"
+#include "plugins/spline/spline_assets.h"
 
-#include "cli/document_json.h"
-#include "cli/json_path.h"
+#include "describe/json_path.h"
+#include "describe/json_text.h"
 #include "platform/asset_file.h"
 #include "platform/atomic_file.h"
 #include "plugins/spline/spline_importer.h"

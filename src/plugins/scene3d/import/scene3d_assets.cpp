@@ -1,14 +1,14 @@
-#include "cli/scene3d_assets.h"
+#include "plugins/scene3d/import/scene3d_assets.h"
 
-#include "cli/json_path.h"
+#include "describe/json_path.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
-#include "import3d/scene_import.h"
 #include "platform/asset_file.h"
 #include "platform/atomic_file.h"
 #include "platform/png_file.h"
 #include "plugins/image/png_image.h"
 #include "plugins/scene3d/ase_importer.h"
+#include "plugins/scene3d/import/scene_import.h"
 #include "plugins/scene3d/scene_format.h"
 #include "timeline/document.h"
 #include "timeline/file_handle.h"
@@ -316,6 +316,13 @@ bool Scene3DAssets::extract(const ImportableC& importable, int index, const std:
 void Scene3DAssets::add_extracted_paths(nlohmann::json& entry, int index, const std::filesystem::path& dir) const
 {
     if (entry.contains("scene")) entry["path"] = (dir / extracted_name(index)).string();
+}
+
+AssetHandlers scene3d_asset_handlers()
+{
+    static const Scene3DAssets scenes;
+    static const AssetHandler* const handlers[] = {&scenes};
+    return handlers;
 }
 
 }  // namespace lumivera

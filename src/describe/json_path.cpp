@@ -1,6 +1,6 @@
-#include "cli/json_path.h"
+#include "describe/json_path.h"
 
-#include "cli/document_json.h"
+#include "describe/json_text.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "import3d/texture_decode.h"
+#include "plugins/scene3d/import/texture_decode.h"
 
 #include <png.h>
 // jpeglib.h needs FILE and size_t declared before it.
