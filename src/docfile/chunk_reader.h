@@ -26,6 +26,9 @@ inline constexpr std::string_view kDocumentMagic = "TAVRO|LUMIVERA";
 // size including the header) and data. Errors are sticky. The reader also carries what loaders
 // collect while a document is read: error messages, file-handle patches to resolve once every
 // file entry is known, and deferred references for the caller.
+// The capacity the names of compositions, layers, effects and shared buffers are read with.
+inline constexpr size_t kNameBufferSize = 256;
+
 class ChunkReaderC {
 public:
     explicit ChunkReaderC(void* context = nullptr) : context_(context) {}

@@ -8,7 +8,7 @@ namespace lumivera {
 
 namespace {
 
-constexpr uint32_t kValueChunk = 0x6000;
+constexpr uint32_t kColorValueChunk = 0x6000;
 
 float unit(float value)
 {
@@ -83,7 +83,7 @@ void ColorParameterC::get_value(int32_t time, ColorC& out) const
 int ColorParameterC::save(ChunkWriterC& writer)
 {
     save_common(writer, true);
-    writer.begin_chunk(kValueChunk, kMaxChunkVersion);
+    writer.begin_chunk(kColorValueChunk, kMaxChunkVersion);
     for (float field : {value_.r, value_.g, value_.b, value_.a}) writer.write_value(field);
     writer.end_chunk();
     return writer.get_error();
@@ -94,7 +94,7 @@ int ColorParameterC::load(ChunkReaderC& reader)
     return end_as_ok(for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
         if (version > kMaxChunkVersion) return kOk;
         if (id == kCommonChunk) return read_common(reader, true);
-        if (id == kValueChunk)
+        if (id == kColorValueChunk)
             for (float* field : {&value_.r, &value_.g, &value_.b, &value_.a})
                 if (int r = reader.read_value(*field); r != kOk) return r;
         return kOk;

@@ -8,7 +8,7 @@
 namespace lumivera {
 
 namespace {
-constexpr uint8_t kFormVersion = 2;
+constexpr uint8_t kFileKeyFormVersion = 2;
 }
 
 FileKeyC::FileKeyC()
@@ -29,7 +29,7 @@ void FileKeyC::copy(EditableObjectC* other)
 
 int FileKeyC::save(ChunkWriterC& writer)
 {
-    writer.write_value(kFormVersion);
+    writer.write_value(kFileKeyFormVersion);
     writer.write_value(get_time());
     writer.write_value(static_cast<uint8_t>(get_key_flags() & ~key_flags::kTransientMark));
     writer.write_value(time_offset_);
@@ -42,7 +42,7 @@ int FileKeyC::load(ChunkReaderC& reader)
 {
     uint8_t version = 0;
     if (int r = reader.read_value(version); r != kOk) return r;
-    if (version != kFormVersion) return kOk;
+    if (version != kFileKeyFormVersion) return kOk;
 
     int32_t time = 0;
     uint8_t flags = 0;

@@ -9,7 +9,7 @@
 namespace lumivera {
 
 namespace {
-constexpr uint8_t kFormVersion = 2;
+constexpr uint8_t kFloatKeyFormVersion = 2;
 }
 
 FloatKeyC::FloatKeyC(int channel_count) : channel_count_(std::clamp(channel_count, 0, kMaxChannels))
@@ -66,7 +66,7 @@ void FloatKeyC::set_out_tangents(const float* in)
 
 int FloatKeyC::save(ChunkWriterC& writer)
 {
-    writer.write_value(kFormVersion);
+    writer.write_value(kFloatKeyFormVersion);
     writer.write_value(static_cast<uint8_t>(channel_count_));
     for (int i = 0; i < channel_count_; ++i) writer.write_value(values_[size_t(i)]);
     writer.write_value(get_time());
@@ -82,7 +82,7 @@ int FloatKeyC::load(ChunkReaderC& reader)
 {
     uint8_t version = 0;
     if (int r = reader.read_value(version); r != kOk) return r;
-    if (version > kFormVersion) return kOk;
+    if (version > kFloatKeyFormVersion) return kOk;
 
     uint8_t stored_count = 0;
     if (int r = reader.read_value(stored_count); r != kOk) return r;

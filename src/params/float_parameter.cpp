@@ -7,7 +7,7 @@
 namespace lumivera {
 
 namespace {
-constexpr uint32_t kValueChunk = 0x3000;
+constexpr uint32_t kFloatValueChunk = 0x3000;
 }
 
 FloatParameterC::FloatParameterC(ParameterGroupC* parent, std::string_view name, float value, int32_t id,
@@ -81,7 +81,7 @@ void FloatParameterC::get_value(int32_t time, float& out) const
 int FloatParameterC::save(ChunkWriterC& writer)
 {
     save_common(writer, true);
-    writer.begin_chunk(kValueChunk, kMaxChunkVersion);
+    writer.begin_chunk(kFloatValueChunk, kMaxChunkVersion);
     for (float field : {value_, increment_, min_, max_}) writer.write_value(field);
     writer.end_chunk();
     return writer.get_error();
@@ -92,7 +92,7 @@ int FloatParameterC::load(ChunkReaderC& reader)
     return end_as_ok(for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
         if (version > kMaxChunkVersion) return kOk;
         if (id == kCommonChunk) return read_common(reader, true);
-        if (id == kValueChunk)
+        if (id == kFloatValueChunk)
             for (float* field : {&value_, &increment_, &min_, &max_})
                 if (int r = reader.read_value(*field); r != kOk) return r;
         return kOk;

@@ -11,7 +11,7 @@
 namespace lumivera {
 
 namespace {
-constexpr uint32_t kValueChunk = 0x2000;
+constexpr uint32_t kIntValueChunk = 0x2000;
 constexpr uint32_t kLabelChunk = 0x2001;
 constexpr size_t kLabelBuffer = 256;
 }  // namespace
@@ -120,7 +120,7 @@ void IntParameterC::get_value(int32_t time, int32_t& out) const
 int IntParameterC::save(ChunkWriterC& writer)
 {
     save_common(writer, true);
-    writer.begin_chunk(kValueChunk, kMaxChunkVersion);
+    writer.begin_chunk(kIntValueChunk, kMaxChunkVersion);
     for (int32_t field : {value_, increment_, min_, max_}) writer.write_value(field);
     writer.end_chunk();
     for (const Label& label : labels_) {
@@ -139,7 +139,7 @@ int IntParameterC::load(ChunkReaderC& reader)
     const int walked = for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
         if (version > kMaxChunkVersion) return kOk;
         if (id == kCommonChunk) return read_common(reader, true);
-        if (id == kValueChunk) {
+        if (id == kIntValueChunk) {
             for (int32_t* field : {&value_, &increment_, &min_, &max_})
                 if (int r = reader.read_value(*field); r != kOk) return r;
             return kOk;

@@ -18,7 +18,6 @@ constexpr uint32_t kBackgroundChunk = 0x1002;
 constexpr uint32_t kLayerChunk = 0x2000;
 constexpr uint32_t kMarkerChunk = 0x3000;
 constexpr uint32_t kSaveVersion = 2;
-constexpr size_t kNameBufferSize = 256;
 
 bool accepted(uint32_t version)
 {

@@ -9,7 +9,6 @@
 namespace lumivera {
 
 namespace {
-constexpr size_t kNameBufferSize = 256;
 }
 
 EffectC::EffectC()

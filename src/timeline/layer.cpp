@@ -14,10 +14,9 @@
 namespace lumivera {
 
 namespace {
-constexpr uint32_t kSettingsChunk = 0x1000;
+constexpr uint32_t kLayerSettingsChunk = 0x1000;
 constexpr uint32_t kEffectChunk = 0x2000;
 constexpr uint32_t kVersion = 1;
-constexpr size_t kNameBufferSize = 256;
 }  // namespace
 
 LayerC::LayerC(CompositionC* composition)
@@ -120,7 +119,7 @@ void LayerC::adopt_effect(EffectC* effect)
 
 int LayerC::save(ChunkWriterC& writer)
 {
-    writer.begin_chunk(kSettingsChunk, kVersion);
+    writer.begin_chunk(kLayerSettingsChunk, kVersion);
     writer.write_string_cut(name_, kMaxNameLength);
     writer.write_value(aux_value_);
     if (time_segments_) time_segments_->save(writer);
@@ -145,7 +144,7 @@ int LayerC::load(ChunkReaderC& reader)
     const auto first_loaded = static_cast<std::ptrdiff_t>(effects_.size());
     const int walked = for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
         if (version != kVersion) return kOk;
-        if (id == kSettingsChunk) {
+        if (id == kLayerSettingsChunk) {
             int r = reader.read_string(name_, kNameBufferSize);
             if (r == kOk) r = reader.read_value(aux_value_);
             if (r != kOk) return r;

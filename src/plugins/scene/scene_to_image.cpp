@@ -20,7 +20,6 @@ namespace lumivera {
 
 namespace {
 
-constexpr size_t kNameBufferSize = 256;
 constexpr int kNoSurfaceState = 1;
 constexpr uint32_t kClearAll = DeviceDriverC::kClearColor | DeviceDriverC::kClearDepth |
                                DeviceDriverC::kClearStencil | 8;

@@ -13,7 +13,6 @@
 namespace lumivera {
 
 namespace {
-constexpr size_t kNameBufferSize = 256;
 }  // namespace
 
 const ClassDescriptorC& SharedBufferC::descriptor()
