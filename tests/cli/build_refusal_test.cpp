@@ -33,7 +33,7 @@ struct BuildRun {
 
 // Runs `lumivera build DESC -o OUT`, standard error into a file; its peak memory is the kernel's
 // account of the process.
-BuildRun run_build(const std::string& description, const std::string& output, const TempDir& dir)
+BuildRun build_from_text(const std::string& description, const std::string& output, const TempDir& dir)
 {
     const std::string err_path = dir.file("stderr.txt");
     const pid_t pid = test::start_program({"build", description, "-o", output}, err_path);
@@ -110,7 +110,7 @@ TEST(BuildRefusals, HostileInputIsOneLineNamingTheFileAndNothingIsWritten)
             description = dir.file("desc.json");
             std::ofstream(description) << c.description.dump();
         }
-        const BuildRun run = run_build(description, c.output, dir);
+        const BuildRun run = build_from_text(description, c.output, dir);
         EXPECT_EQ(run.code, 1) << run.err;
         EXPECT_EQ(run.err.rfind("lumivera build: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> pattern(size_t n, int seed = 1)
+std::vector<uint8_t> record_bytes(size_t n, int seed = 1)
 {
     std::vector<uint8_t> data(n);
     for (size_t i = 0; i < n; ++i) data[i] = uint8_t(i * 31 + seed * 17 + (i >> 6));
@@ -70,7 +70,7 @@ void write_header(ChunkWriterC& writer, int32_t width, int32_t height, uint8_t b
 TEST_F(PictureRecordTest, RoundTripsThroughTheDocument)
 {
     PictureRecord made;
-    const auto pixels = pattern(33 * 7 * 3);
+    const auto pixels = record_bytes(33 * 7 * 3);
     ASSERT_TRUE(make_picture_record(33, 7, 24, pixels, made));
     open_with([&](ChunkWriterC& writer) { write_picture_record(writer, made); });
     PictureRecord read;
@@ -87,15 +87,15 @@ TEST_F(PictureRecordTest, RoundTripsThroughTheDocument)
 TEST_F(PictureRecordTest, MakeRefusesWhatCannotBeAPicture)
 {
     PictureRecord record;
-    EXPECT_FALSE(make_picture_record(0, 4, 8, pattern(16), record));
-    EXPECT_FALSE(make_picture_record(4, 4, 8, pattern(15), record));
-    EXPECT_FALSE(make_picture_record(kMaxStoredPictureSide + 1, 1, 8, pattern(20000), record));
-    EXPECT_FALSE(make_picture_record(1, 1, 40, pattern(5), record));
+    EXPECT_FALSE(make_picture_record(0, 4, 8, record_bytes(16), record));
+    EXPECT_FALSE(make_picture_record(4, 4, 8, record_bytes(15), record));
+    EXPECT_FALSE(make_picture_record(kMaxStoredPictureSide + 1, 1, 8, record_bytes(20000), record));
+    EXPECT_FALSE(make_picture_record(1, 1, 40, record_bytes(5), record));
 }
 
 TEST_F(PictureRecordTest, ShortBlockIsAcceptedWithAZeroTail)
 {
-    const auto half = pattern(8 * 8 / 2);
+    const auto half = record_bytes(8 * 8 / 2);
     const auto block = compress_lzo_block(half);
     open_with([&](ChunkWriterC& writer) {
         write_header(writer, 8, 8, 8, uint32_t(block.size()));
@@ -112,7 +112,7 @@ TEST_F(PictureRecordTest, ShortBlockIsAcceptedWithAZeroTail)
 // allocation. `usable` says whether the reader can read on (a bad block) or has failed.
 TEST_F(PictureRecordTest, HostileRecordsAreErrors)
 {
-    const auto good = compress_lzo_block(pattern(16 * 16 * 4));
+    const auto good = compress_lzo_block(record_bytes(16 * 16 * 4));
     struct Case {
         const char* what;
         std::function<void(ChunkWriterC&)> fill;

@@ -12,7 +12,7 @@ namespace lumivera {
 namespace {
 
 
-std::vector<uint8_t> pattern(size_t n)
+std::vector<uint8_t> upload_bytes(size_t n)
 {
     std::vector<uint8_t> data(n);
     for (size_t i = 0; i < n; ++i) data[i] = uint8_t(i * 37 + (i >> 5) * 11 + 5);
@@ -100,7 +100,7 @@ TEST_P(PictureUploadTest, ResizesToPowerOfTwoSidesWithTheResampler)
                           Case{256, 256, 24, 256, 256}}) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         const int bytes = c.bits / 8;
-        const auto source = pattern(size_t(c.width) * c.height * bytes);
+        const auto source = upload_bytes(size_t(c.width) * c.height * bytes);
         PictureRecord record;
         ASSERT_TRUE(make_picture_record(c.width, c.height, c.bits, source, record));
         upload_picture(record, nullptr);
@@ -134,7 +134,7 @@ TEST_P(PictureUploadTest, NarrowRowsAreReadWithoutPadding)
 
 TEST_P(PictureUploadTest, UploadsAgainAfterTheTextureWasDropped)
 {
-    const auto source = pattern(16 * 8 * 4);
+    const auto source = upload_bytes(16 * 8 * 4);
     PictureRecord record;
     ASSERT_TRUE(make_picture_record(16, 8, 32, source, record));
     upload_picture(record, nullptr);
@@ -151,7 +151,7 @@ TEST_P(PictureUploadTest, UploadsAgainAfterTheTextureWasDropped)
 TEST_P(PictureUploadTest, SixteenBitPicturesGetANameWithoutAnImage)
 {
     PictureRecord record;
-    ASSERT_TRUE(make_picture_record(4, 4, 16, pattern(32), record));
+    ASSERT_TRUE(make_picture_record(4, 4, 16, upload_bytes(32), record));
     upload_picture(record, nullptr);
     EXPECT_NE(record.texture, 0u);
     EXPECT_FALSE(record.pixels);
@@ -162,7 +162,7 @@ TEST_P(PictureUploadTest, SixteenBitPicturesGetANameWithoutAnImage)
 TEST_P(PictureUploadTest, BindFlagsChooseWrapAndAlwaysNearest)
 {
     PictureRecord record;
-    ASSERT_TRUE(make_picture_record(4, 4, 24, pattern(48), record));
+    ASSERT_TRUE(make_picture_record(4, 4, 24, upload_bytes(48), record));
     upload_picture(record, nullptr);
     struct Case {
         uint32_t flags;

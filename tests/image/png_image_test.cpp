@@ -24,7 +24,7 @@ namespace {
 
 using ImagePtr = std::unique_ptr<PngImageC, ReleaseObject>;
 
-std::vector<uint8_t> pattern(size_t n, int seed)
+std::vector<uint8_t> bytes_pattern(size_t n, int seed)
 {
     std::vector<uint8_t> data(n);
     for (size_t i = 0; i < n; ++i) data[i] = uint8_t(i * 29 + seed * 101 + (i >> 4));
@@ -93,9 +93,9 @@ TEST_F(PngImageTest, SavesAndLoadsASequence)
 {
     PngImageC saved;
     saved.set_file_name(std::string(300, 'f'));
-    ASSERT_TRUE(saved.add_picture(16, 8, 32, pattern(16 * 8 * 4, 1)));
-    ASSERT_TRUE(saved.add_picture(5, 3, 24, pattern(5 * 3 * 3, 2)));
-    ASSERT_TRUE(saved.add_picture(7, 7, 8, pattern(7 * 7, 3)));
+    ASSERT_TRUE(saved.add_picture(16, 8, 32, bytes_pattern(16 * 8 * 4, 1)));
+    ASSERT_TRUE(saved.add_picture(5, 3, 24, bytes_pattern(5 * 3 * 3, 2)));
+    ASSERT_TRUE(saved.add_picture(7, 7, 8, bytes_pattern(7 * 7, 3)));
     const std::string path = write([&](ChunkWriterC& w) { EXPECT_EQ(saved.save(w), kOk); });
 
     PngImageC loaded;
@@ -117,14 +117,14 @@ TEST_F(PngImageTest, SavesAndLoadsASequence)
     EXPECT_EQ(loaded.get_data_width(), 16);
     EXPECT_EQ(loaded.get_bits_per_pixel(), 32);
     ASSERT_NE(loaded.get_pixels(), nullptr);
-    EXPECT_EQ(std::memcmp(loaded.get_pixels(), pattern(16 * 8 * 4, 1).data(), 16 * 8 * 4), 0);
+    EXPECT_EQ(std::memcmp(loaded.get_pixels(), bytes_pattern(16 * 8 * 4, 1).data(), 16 * 8 * 4), 0);
     EXPECT_EQ(loaded.get_info(), BBox2C({0, 0}, {1, 1}));
 }
 
 TEST_F(PngImageTest, LaterPictureChunksReplaceEarlierOnes)
 {
-    const auto one = compress_lzo_block(pattern(4 * 4 * 3, 1));
-    const auto two = compress_lzo_block(pattern(2 * 2 * 4, 2));
+    const auto one = compress_lzo_block(bytes_pattern(4 * 4 * 3, 1));
+    const auto two = compress_lzo_block(bytes_pattern(2 * 2 * 4, 2));
     const std::string path = write([&](ChunkWriterC& w) {
         w.begin_chunk(0x3000, 1);
         w.write_value(int32_t{2});
@@ -167,7 +167,7 @@ TEST_F(PngImageTest, LaterPictureChunksReplaceEarlierOnes)
 
 TEST_F(PngImageTest, BadBlocksFailTheLoadAfterTheWholeChunk)
 {
-    const auto good = compress_lzo_block(pattern(8 * 8 * 3, 1));
+    const auto good = compress_lzo_block(bytes_pattern(8 * 8 * 3, 1));
     std::vector<uint8_t> bad = good;
     for (size_t i = 2; i < bad.size(); i += 2) bad[i] ^= 0xA5;
     const std::string path = write([&](ChunkWriterC& w) {
@@ -184,7 +184,7 @@ TEST_F(PngImageTest, BadBlocksFailTheLoadAfterTheWholeChunk)
     PngImageC image;
     EXPECT_EQ(load(path, image), kReadError);
     EXPECT_EQ(image.get_picture_count(), 3);
-    EXPECT_EQ(image.decode_picture(2), pattern(8 * 8 * 3, 1));
+    EXPECT_EQ(image.decode_picture(2), bytes_pattern(8 * 8 * 3, 1));
     EXPECT_GE(reader_->get_error_message_count(), 1);
     // The load stopped after the failing chunk.
     EXPECT_STREQ(image.get_file_name(), "");
@@ -192,7 +192,7 @@ TEST_F(PngImageTest, BadBlocksFailTheLoadAfterTheWholeChunk)
 
 TEST_F(PngImageTest, HostileCountsAndSizesAreRefusedBeforeAllocating)
 {
-    const auto tiny = compress_lzo_block(pattern(4, 1));
+    const auto tiny = compress_lzo_block(bytes_pattern(4, 1));
     struct Case {
         const char* what;
         std::function<void(ChunkWriterC&)> fill;
@@ -220,7 +220,7 @@ TEST_F(PngImageTest, HostileCountsAndSizesAreRefusedBeforeAllocating)
 TEST_F(PngImageTest, SequencesSelectPicturesModuloTheirCount)
 {
     PngImageC image;
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(image.add_picture(2, 2, 8, pattern(4, i)));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(image.add_picture(2, 2, 8, bytes_pattern(4, i)));
     struct Case {
         int index, expected;
     };
@@ -235,9 +235,9 @@ TEST_F(PngImageTest, InfoTextNamesTheCurrentPicture)
 {
     PngImageC image;
     ASSERT_TRUE(image.add_picture(320, 200, 24, std::vector<uint8_t>(320 * 200 * 3, 9)));
-    ASSERT_TRUE(image.add_picture(4, 2, 8, pattern(8, 0)));
-    ASSERT_TRUE(image.add_picture(3, 3, 32, pattern(36, 0)));
-    ASSERT_TRUE(image.add_picture(3, 1, 16, pattern(6, 0)));
+    ASSERT_TRUE(image.add_picture(4, 2, 8, bytes_pattern(8, 0)));
+    ASSERT_TRUE(image.add_picture(3, 3, 32, bytes_pattern(36, 0)));
+    ASSERT_TRUE(image.add_picture(3, 1, 16, bytes_pattern(6, 0)));
     const char* expected[] = {"RGB 320 x 200 x 24bit", "ALPHA 4 x 2 x 8bit", "RGBA 3 x 3 x 32bit", "RGB 3 x 1 x 16bit"};
     for (int i = 0; i < 4; ++i) {
         image.set_current_picture(i);
@@ -264,8 +264,8 @@ protected:
 TEST_P(PngImageGlTest, InitialiseUploadsEveryPictureWhenTheDeviceIsThere)
 {
     PngImageC image;
-    ASSERT_TRUE(image.add_picture(100, 70, 24, pattern(100 * 70 * 3, 1)));
-    ASSERT_TRUE(image.add_picture(256, 256, 32, pattern(256 * 256 * 4, 2)));
+    ASSERT_TRUE(image.add_picture(100, 70, 24, bytes_pattern(100 * 70 * 3, 1)));
+    ASSERT_TRUE(image.add_picture(256, 256, 32, bytes_pattern(256 * 256 * 4, 2)));
 
     // Without a demo interface nothing happens; without the device nothing is uploaded.
     image.initialise(1, nullptr);
@@ -286,8 +286,8 @@ TEST_P(PngImageGlTest, InitialiseUploadsEveryPictureWhenTheDeviceIsThere)
 TEST_P(PngImageGlTest, BindUploadsOnDemandAndBindsTheCurrentPicture)
 {
     PngImageC image;
-    ASSERT_TRUE(image.add_picture(4, 4, 24, pattern(48, 1)));
-    ASSERT_TRUE(image.add_picture(4, 4, 24, pattern(48, 2)));
+    ASSERT_TRUE(image.add_picture(4, 4, 24, bytes_pattern(48, 1)));
+    ASSERT_TRUE(image.add_picture(4, 4, 24, bytes_pattern(48, 2)));
     image.set_current_picture(1);
     image.bind_texture(nullptr, 0, 0x30);
     EXPECT_EQ(image.get_picture(0)->texture, 0u);
@@ -309,7 +309,7 @@ TEST_P(PngImageGlTest, DroppedTexturesAreMadeAgainFromTheStoredPixels)
     auto* device = new test::TestGraphicsDeviceC();
     devices_.add(device);
     PngImageC image;
-    ASSERT_TRUE(image.add_picture(8, 8, 32, pattern(256, 1)));
+    ASSERT_TRUE(image.add_picture(8, 8, 32, bytes_pattern(256, 1)));
     image.initialise(1, &demo_);
     const uint32_t first = image.get_picture(0)->texture;
     ASSERT_TRUE(is_texture(first));
@@ -324,13 +324,13 @@ TEST_P(PngImageGlTest, DroppedTexturesAreMadeAgainFromTheStoredPixels)
     image.initialise(1, nullptr);
     EXPECT_TRUE(is_texture(image.get_picture(0)->texture));
     // The pixels are still those of the document.
-    EXPECT_EQ(image.decode_picture(0), pattern(256, 1));
+    EXPECT_EQ(image.decode_picture(0), bytes_pattern(256, 1));
 }
 
 TEST_P(PngImageGlTest, RestoreCopiesShareTexturesWithoutDeletingThem)
 {
     PngImageC image;
-    ASSERT_TRUE(image.add_picture(4, 4, 24, pattern(48, 1)));
+    ASSERT_TRUE(image.add_picture(4, 4, 24, bytes_pattern(48, 1)));
     image.bind_texture(nullptr, 0, 0x30);
     const uint32_t texture = image.get_picture(0)->texture;
 
