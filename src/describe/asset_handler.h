@@ -70,12 +70,16 @@ public:
     // Lines for the outline below the file entry.
     virtual std::vector<std::string> outline(const ImportableC& importable, const AssetDescribeContext& context) const = 0;
     // Writes the assets of file entry `index` into `dir` (which exists); false with the reason
-    // in `error` when a file cannot be written.
-    virtual bool extract(const ImportableC& importable, int index, const std::filesystem::path& dir,
-                         std::string& error) const = 0;
+    // in `error` when a file cannot be written. A class whose assets are all in the description
+    // itself writes nothing.
+    virtual bool extract(const ImportableC&, int /*index*/, const std::filesystem::path& /*dir*/,
+                         std::string& /*error*/) const
+    {
+        return true;
+    }
     // Puts the paths `extract` wrote into the entry `describe` made, so that the JSON builds the
     // document again.
-    virtual void add_extracted_paths(nlohmann::json& entry, int index, const std::filesystem::path& dir) const = 0;
+    virtual void add_extracted_paths(nlohmann::json&, int /*index*/, const std::filesystem::path& /*dir*/) const {}
 };
 
 // A table of handlers, one per class.

@@ -34,7 +34,7 @@ namespace lumivera::fuzz {
 
 namespace {
 
-[[noreturn]] inline void fail(const char* what)
+[[noreturn]] void fail(const char* what)
 {
     std::fprintf(stderr, "%s\n", what);
     std::abort();
@@ -45,7 +45,7 @@ namespace {
 // named no entry) writes neither its filters nor its time mapping; a key's transient mark (the
 // editor's selection) is never stored; a controller without keys may go unsaved, settings and
 // all. Everything else must read back the same.
-inline nlohmann::json without_unsaved_fields(nlohmann::json j)
+nlohmann::json without_unsaved_fields(nlohmann::json j)
 {
     if (j.is_object()) {
         if (j.contains("type") && j["type"] == "link") {
@@ -120,7 +120,7 @@ struct SceneOutline {
     bool operator==(const SceneOutline&) const = default;
 };
 
-inline SceneOutline outline(const Scene3DC& scene)
+SceneOutline outline(const Scene3DC& scene)
 {
     return {scene.get_node_count(), scene.get_object_count(), scene.get_texture_count(),
             int(scene.get_camera_nodes().size()), int(scene.get_light_nodes().size()), scene.frames_per_second,

@@ -70,13 +70,6 @@ std::vector<std::string> SceneAssets::outline(const ImportableC& importable, con
     return context.composition_outline(*scene->get_composition());
 }
 
-bool SceneAssets::extract(const ImportableC&, int, const std::filesystem::path&, std::string&) const
-{
-    return true;
-}
-
-void SceneAssets::add_extracted_paths(nlohmann::json&, int, const std::filesystem::path&) const {}
-
 // Scene to Image
 
 ClassId SceneToImageAssets::get_class_id() const
@@ -119,13 +112,6 @@ std::vector<std::string> SceneToImageAssets::outline(const ImportableC& importab
             ", shared buffer: " + reference_text(source->get_shared_buffer_file(), context)};
 }
 
-bool SceneToImageAssets::extract(const ImportableC&, int, const std::filesystem::path&, std::string&) const
-{
-    return true;
-}
-
-void SceneToImageAssets::add_extracted_paths(nlohmann::json&, int, const std::filesystem::path&) const {}
-
 // Shared Buffer
 
 ClassId SharedBufferAssets::get_class_id() const
@@ -161,12 +147,5 @@ std::vector<std::string> SharedBufferAssets::outline(const ImportableC& importab
     if (!buffer) return {};
     return {"buffer " + std::to_string(buffer->get_buffer_width()) + " x " + std::to_string(buffer->get_buffer_height())};
 }
-
-bool SharedBufferAssets::extract(const ImportableC&, int, const std::filesystem::path&, std::string&) const
-{
-    return true;
-}
-
-void SharedBufferAssets::add_extracted_paths(nlohmann::json&, int, const std::filesystem::path&) const {}
 
 }  // namespace lumivera

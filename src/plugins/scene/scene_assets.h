@@ -19,9 +19,6 @@ public:
     void import(ImportableC& importable, const JsonPath& entry, const AssetBuildContext& context) const override;
     void describe(const ImportableC& importable, nlohmann::json& entry, const AssetDescribeContext& context) const override;
     std::vector<std::string> outline(const ImportableC& importable, const AssetDescribeContext& context) const override;
-    bool extract(const ImportableC& importable, int index, const std::filesystem::path& dir,
-                 std::string& error) const override;
-    void add_extracted_paths(nlohmann::json& entry, int index, const std::filesystem::path& dir) const override;
 };
 
 // "Scene to Image": "scene", the entry whose composition it renders, and "shared_buffer", the
@@ -35,9 +32,6 @@ public:
     void import(ImportableC& importable, const JsonPath& entry, const AssetBuildContext& context) const override;
     void describe(const ImportableC& importable, nlohmann::json& entry, const AssetDescribeContext& context) const override;
     std::vector<std::string> outline(const ImportableC& importable, const AssetDescribeContext& context) const override;
-    bool extract(const ImportableC& importable, int index, const std::filesystem::path& dir,
-                 std::string& error) const override;
-    void add_extracted_paths(nlohmann::json& entry, int index, const std::filesystem::path& dir) const override;
 };
 
 // "Shared Buffer": the stored "width" and "height" of the buffer it lends.
@@ -48,9 +42,6 @@ public:
     void import(ImportableC& importable, const JsonPath& entry, const AssetBuildContext& context) const override;
     void describe(const ImportableC& importable, nlohmann::json& entry, const AssetDescribeContext& context) const override;
     std::vector<std::string> outline(const ImportableC& importable, const AssetDescribeContext& context) const override;
-    bool extract(const ImportableC& importable, int index, const std::filesystem::path& dir,
-                 std::string& error) const override;
-    void add_extracted_paths(nlohmann::json& entry, int index, const std::filesystem::path& dir) const override;
 };
 
 }  // namespace lumivera
