@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace lumivera {
@@ -104,6 +105,35 @@ GLuint link(bool textured)
     return program;
 }
 
+size_t type_size(uint32_t type)
+{
+    switch (type) {
+    case GL_BYTE:
+    case GL_UNSIGNED_BYTE:
+        return 1;
+    case GL_SHORT:
+    case GL_UNSIGNED_SHORT:
+        return 2;
+    default:
+        return 4;
+    }
+}
+
+// The bytes of `array` that vertices [0, vertices) take.
+size_t array_bytes(const FixedFunction::ClientArray& array, int vertices)
+{
+    if (vertices <= 0) return 0;
+    const size_t element = size_t(array.size) * type_size(array.type);
+    const size_t stride = array.stride ? size_t(array.stride) : element;
+    return size_t(vertices - 1) * stride + element;
+}
+
+void stream(GLenum target, GLuint buffer, const void* data, size_t bytes)
+{
+    glBindBuffer(target, buffer);
+    glBufferData(target, GLsizeiptr(bytes), data, GL_STREAM_DRAW);
+}
+
 float read_component(const FixedFunction::ClientArray& array, int vertex, int component, float fallback)
 {
     if (component >= array.size) return fallback;
@@ -131,10 +161,12 @@ Es2Backend::Es2Backend(int width, int height) : GlesBackend(width, height, "")
         if (program.sampler >= 0) glUniform1i(program.sampler, 0);
     }
     glUseProgram(0);
+    glGenBuffers(GLsizei(streams_.size()), streams_.data());
 }
 
 Es2Backend::~Es2Backend()
 {
+    glDeleteBuffers(GLsizei(streams_.size()), streams_.data());
     for (Program& program : programs_)
         if (program.name) glDeleteProgram(program.name);
 }
@@ -171,17 +203,18 @@ bool Es2Backend::prepare()
     return true;
 }
 
-void Es2Backend::point_attributes()
+void Es2Backend::point_attributes(int vertex_count)
 {
     const ClientArray& vertices = client_array(gl::kVertexArray);
     glEnableVertexAttribArray(kPosition);
-    glVertexAttribPointer(kPosition, vertices.size, vertices.type, GL_FALSE, vertices.stride, vertices.pointer);
+    stream(GL_ARRAY_BUFFER, streams_[kPositionStream], vertices.pointer, array_bytes(vertices, vertex_count));
+    glVertexAttribPointer(kPosition, vertices.size, vertices.type, GL_FALSE, vertices.stride, nullptr);
 
     const ClientArray& colours = client_array(gl::kColorArray);
     if (colours.on) {
         glEnableVertexAttribArray(kColor);
-        glVertexAttribPointer(kColor, colours.size, colours.type, colours.type != gl::kFloat, colours.stride,
-                              colours.pointer);
+        stream(GL_ARRAY_BUFFER, streams_[kColourStream], colours.pointer, array_bytes(colours, vertex_count));
+        glVertexAttribPointer(kColor, colours.size, colours.type, colours.type != gl::kFloat, colours.stride, nullptr);
     } else {
         glDisableVertexAttribArray(kColor);
         const std::array<float, 4>& c = get_color();
@@ -191,8 +224,9 @@ void Es2Backend::point_attributes()
     const ClientArray& coordinates = client_array(gl::kTextureCoordArray);
     if (coordinates.on) {
         glEnableVertexAttribArray(kTexCoord);
-        glVertexAttribPointer(kTexCoord, coordinates.size, coordinates.type, GL_FALSE, coordinates.stride,
-                              coordinates.pointer);
+        stream(GL_ARRAY_BUFFER, streams_[kCoordinateStream], coordinates.pointer,
+               array_bytes(coordinates, vertex_count));
+        glVertexAttribPointer(kTexCoord, coordinates.size, coordinates.type, GL_FALSE, coordinates.stride, nullptr);
     } else {
         glDisableVertexAttribArray(kTexCoord);
         glVertexAttrib4f(kTexCoord, 0.0f, 0.0f, 0.0f, 1.0f);
@@ -229,12 +263,13 @@ void Es2Backend::draw_flat(uint32_t mode, int count, Index index)
         }
     }
     constexpr GLsizei stride = GLsizei(kSpreadFloats * sizeof(float));
+    stream(GL_ARRAY_BUFFER, streams_[kSpreadStream], spread_.data(), size_t(triangles) * 3 * stride);
     glEnableVertexAttribArray(kPosition);
-    glVertexAttribPointer(kPosition, 4, GL_FLOAT, GL_FALSE, stride, spread_.data());
+    glVertexAttribPointer(kPosition, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
     glEnableVertexAttribArray(kTexCoord);
-    glVertexAttribPointer(kTexCoord, 4, GL_FLOAT, GL_FALSE, stride, spread_.data() + 4);
+    glVertexAttribPointer(kTexCoord, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(4 * sizeof(float)));
     glEnableVertexAttribArray(kColor);
-    glVertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, stride, spread_.data() + 8);
+    glVertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(8 * sizeof(float)));
     glDrawArrays(GL_TRIANGLES, 0, triangles * 3);
 }
 
@@ -270,7 +305,7 @@ void Es2Backend::draw_arrays(uint32_t mode, int first, int count)
         draw_flat(mode, count, [first](int i) { return first + i; });
         return;
     }
-    point_attributes();
+    point_attributes(first + count);
     glDrawArrays(mode, first, count);
 }
 
@@ -281,8 +316,9 @@ void Es2Backend::draw_elements(uint32_t mode, int count, const uint16_t* indices
         draw_flat(mode, count, [indices](int i) { return int(indices[i]); });
         return;
     }
-    point_attributes();
-    glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices);
+    point_attributes(int(*std::max_element(indices, indices + count)) + 1);
+    stream(GL_ELEMENT_ARRAY_BUFFER, streams_[kIndexStream], indices, size_t(count) * sizeof(uint16_t));
+    glDrawElements(mode, count, GL_UNSIGNED_SHORT, nullptr);
 }
 
 }  // namespace lumivera

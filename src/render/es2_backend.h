@@ -15,6 +15,9 @@ namespace lumivera {
 // The player shades flat, which GL ES 2.0 cannot: a draw with a colour array is spread into
 // separate triangles, each coloured by its last vertex as flat shading colours it, in a buffer
 // that is kept and only grows.
+//
+// WebGL draws only from buffers, never from the program's memory, so the client arrays of each
+// draw are streamed into buffers kept for the purpose.
 class Es2Backend final : public GlesBackend {
 public:
     Es2Backend(int width, int height);
@@ -43,7 +46,9 @@ private:
     // Chooses the program for the current state and gives it the matrices; false when
     // nothing can be drawn (no vertex array).
     bool prepare();
-    void point_attributes();
+    // Streams the client arrays of vertices [0, vertex_count) into their buffers and points the
+    // attributes at them.
+    void point_attributes(int vertex_count);
     // Spreads the triangles of `mode` (vertex `index(i)` for i in [0, count)) into flat-coloured
     // triangles in spread_ and draws them.
     template <typename Index>
@@ -54,6 +59,9 @@ private:
     // shader's sampler would give black).
     std::vector<bool> alpha_only_;
     std::vector<float> spread_;
+    // The buffers each draw streams its arrays into.
+    enum Stream { kPositionStream, kColourStream, kCoordinateStream, kSpreadStream, kIndexStream, kStreamCount };
+    std::array<unsigned, kStreamCount> streams_{};
 };
 
 }  // namespace lumivera
