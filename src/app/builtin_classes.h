@@ -1,7 +1,5 @@
 #pragma once
 
-#include "describe/asset_handler.h"
-
 namespace lumivera {
 
 class ClassRegistryC;
@@ -16,9 +14,5 @@ void register_application_classes(ClassRegistryC& registry);
 
 // Both, in the order a running player has them, for tools that read documents without playing.
 void register_all_classes(ClassRegistryC& registry);
-
-// The asset handlers of the plug-ins' classes, in the same order: what build and inspect do with
-// the files of pictures, 3D scenes, splines and nested scenes.
-AssetHandlers builtin_asset_handlers();
 
 }  // namespace lumivera

@@ -1,5 +1,6 @@
 #include "cli/build.h"
 
+#include "app/builtin_asset_handlers.h"
 #include "app/builtin_classes.h"
 #include "cli/exit_codes.h"
 #include "cli/input_file.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/builtin_asset_handlers.h"
 #include "app/builtin_classes.h"
 #include "cli/assets.h"
 

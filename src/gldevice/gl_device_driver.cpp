@@ -429,6 +429,8 @@ bool GlDeviceDriver::create_egl(PlatformWindow& window)
         display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     else if (native.kind == NativeSurface::kX11)
         display = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, native.display, nullptr);
+    else if (native.kind == NativeSurface::kCanvas)
+        display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
     if (display == EGL_NO_DISPLAY) return false;
     egl_display_ = display;
     EGLint major = 0;
@@ -483,6 +485,8 @@ bool GlDeviceDriver::set_up_context(PlatformWindow& window, RendererKind kind)
         if (headless) {
             const EGLint pbuffer_attributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
             surface = eglCreatePbufferSurface(display, configs[i], pbuffer_attributes);
+        } else if (native.kind == NativeSurface::kCanvas) {
+            surface = eglCreateWindowSurface(display, configs[i], EGLNativeWindowType{}, nullptr);
         } else {
             unsigned long x11_window = native.window;
             surface = eglCreatePlatformWindowSurface(display, configs[i], &x11_window, nullptr);

@@ -12,15 +12,16 @@ union SDL_Event;
 
 namespace lumivera {
 
-// What the graphics device hands to EGL to make its surface.
+// What the graphics device hands to EGL to make its surface. In a browser, EGL draws into the
+// page's canvas.
 struct NativeSurface {
-    enum Kind { kX11, kSurfaceless };
+    enum Kind { kX11, kSurfaceless, kCanvas };
     Kind kind = kSurfaceless;
     void* display = nullptr;      // X11 Display*, null when surfaceless
     unsigned long window = 0;     // X11 Window, 0 when surfaceless
 };
 
-// The output window with its own message queue. A headless window has no screen presence: it
+// The output window with its own message queue (sdl_window.cpp on a desktop, web/ in a browser). A headless window has no screen presence: it
 // gives EGL the surfaceless platform and a pixel buffer size, and only posted messages arrive.
 class PlatformWindow {
 public:
@@ -54,7 +55,7 @@ public:
     // Null: nobody listens. The listener must outlive the window or be unset first.
     void set_key_listener(KeyListener* listener) { key_listener_ = listener; }
 
-    bool is_headless() const { return sdl_window_ == nullptr; }
+    bool is_headless() const { return headless_; }
     // The window system's id for this window (0 when headless).
     uint32_t get_system_window_id() const;
     NativeSurface get_native_surface() const;
@@ -69,10 +70,15 @@ public:
 
 private:
     PlatformWindow() = default;
+    // Sends message::kCreate to the procedure; false when it refused the window.
+    bool accept_creation();
+    void send_destroy();
+    // Takes the window system's events into the queue.
     void pump_events();
     void handle_event(const SDL_Event& event);
 
-    SDL_Window* sdl_window_ = nullptr;
+    SDL_Window* sdl_window_ = nullptr;  // null when headless, and in the browser
+    bool headless_ = false;
     WindowProcedureC* procedure_ = nullptr;
     KeyListener* key_listener_ = nullptr;
     std::deque<Message> queue_;

@@ -1,3 +1,4 @@
+#include "app/builtin_asset_handlers.h"
 #include "app/builtin_classes.h"
 
 #include "core/class_registry.h"

@@ -1,5 +1,6 @@
 #include "describe/asset_handler.h"
 
+#include "app/builtin_asset_handlers.h"
 #include "app/builtin_classes.h"
 #include "cli/build.h"
 #include "cli/inspect.h"

@@ -2,7 +2,6 @@
 
 #include "core/class_registry.h"
 #include "plugins/image/image_effect.h"
-#include "plugins/image/picture_assets.h"
 #include "plugins/image/png_image.h"
 
 namespace lumivera {
@@ -11,13 +10,6 @@ void register_image_plugin(ClassRegistryC& registry)
 {
     registry.register_class(&ImageEffectC::descriptor());
     registry.register_class(&PngImageC::descriptor());
-}
-
-AssetHandlers image_asset_handlers()
-{
-    static const PictureAssets pictures;
-    static const AssetHandler* const handlers[] = {&pictures};
-    return handlers;
 }
 
 }  // namespace lumivera

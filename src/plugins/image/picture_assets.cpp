@@ -1,4 +1,5 @@
 #include "plugins/image/picture_assets.h"
+#include "plugins/image/image_plugin.h"
 
 #include "describe/json_path.h"
 #include "platform/png_file.h"
@@ -108,6 +109,13 @@ bool PictureAssets::extract(const ImportableC& importable, int index, const std:
             return false;
     }
     return true;
+}
+
+AssetHandlers image_asset_handlers()
+{
+    static const PictureAssets pictures;
+    static const AssetHandler* const handlers[] = {&pictures};
+    return handlers;
 }
 
 }  // namespace lumivera

@@ -1,4 +1,5 @@
 #include "plugins/scene/scene_assets.h"
+#include "plugins/scene/scene_plugin.h"
 
 #include "describe/json_path.h"
 #include "describe/json_text.h"
@@ -146,6 +147,15 @@ std::vector<std::string> SharedBufferAssets::outline(const ImportableC& importab
     const auto* buffer = dynamic_cast<const SharedBufferC*>(&importable);
     if (!buffer) return {};
     return {"buffer " + std::to_string(buffer->get_buffer_width()) + " x " + std::to_string(buffer->get_buffer_height())};
+}
+
+AssetHandlers scene_asset_handlers()
+{
+    static const SceneAssets nested_scenes;
+    static const SceneToImageAssets scene_pictures;
+    static const SharedBufferAssets shared_buffers;
+    static const AssetHandler* const handlers[] = {&nested_scenes, &scene_pictures, &shared_buffers};
+    return handlers;
 }
 
 }  // namespace lumivera

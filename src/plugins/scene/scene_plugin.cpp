@@ -2,7 +2,6 @@
 
 #include "core/class_registry.h"
 #include "plugins/scene/scene.h"
-#include "plugins/scene/scene_assets.h"
 #include "plugins/scene/scene_effect.h"
 #include "plugins/scene/scene_to_image.h"
 #include "plugins/scene/shared_buffer.h"
@@ -15,15 +14,6 @@ void register_scene_plugin(ClassRegistryC& registry)
     registry.register_class(&SceneC::descriptor());
     registry.register_class(&SceneToImageC::descriptor());
     registry.register_class(&SharedBufferC::descriptor());
-}
-
-AssetHandlers scene_asset_handlers()
-{
-    static const SceneAssets nested_scenes;
-    static const SceneToImageAssets scene_pictures;
-    static const SharedBufferAssets shared_buffers;
-    static const AssetHandler* const handlers[] = {&nested_scenes, &scene_pictures, &shared_buffers};
-    return handlers;
 }
 
 }  // namespace lumivera

@@ -1,4 +1,5 @@
 #include "plugins/spline/spline_assets.h"
+#include "plugins/spline/spline_plugin.h"
 
 #include "describe/json_path.h"
 #include "describe/json_text.h"
@@ -157,6 +158,13 @@ void SplineAssets::add_extracted_paths(nlohmann::json& entry, int index, const s
     if (!entry.contains("knots")) return;
     entry.erase("knots");
     entry["path"] = (dir / extracted_name(index)).string();
+}
+
+AssetHandlers spline_asset_handlers()
+{
+    static const SplineAssets splines;
+    static const AssetHandler* const handlers[] = {&splines};
+    return handlers;
 }
 
 }  // namespace lumivera

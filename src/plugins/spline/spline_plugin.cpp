@@ -1,7 +1,6 @@
 #include "plugins/spline/spline_plugin.h"
 
 #include "core/class_registry.h"
-#include "plugins/spline/spline_assets.h"
 #include "plugins/spline/spline_effect.h"
 #include "plugins/spline/spline_importer.h"
 
@@ -11,13 +10,6 @@ void register_spline_plugin(ClassRegistryC& registry)
 {
     registry.register_class(&SplineEffectC::descriptor());
     registry.register_class(&SplineImporterC::descriptor());
-}
-
-AssetHandlers spline_asset_handlers()
-{
-    static const SplineAssets splines;
-    static const AssetHandler* const handlers[] = {&splines};
-    return handlers;
 }
 
 }  // namespace lumivera
