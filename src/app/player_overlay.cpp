@@ -1,5 +1,7 @@
 #include "app/player_overlay.h"
 
+#include "app/overlay_text.h"
+
 #include "app/music_clock.h"
 #include "app/player_clock.h"
 #include "core/device_driver.h"
@@ -39,8 +41,7 @@ PlayerOverlay::PlayerOverlay(const CompositionC& composition, PlayerClock& clock
     : composition_(composition),
       clock_(clock),
       diagnostics_(std::move(diagnostics)),
-      font_path_(std::move(font)),
-      ticks_per_second_(MusicClock::clock_rate(composition.get_beats_per_minute(), composition.get_beat_divisions()))
+      font_path_(std::move(font))
 {
     // Room for the longest text, so that composing it each refresh allocates nothing.
     text_.reserve(2 * kColumns + 32);
@@ -107,23 +108,7 @@ void PlayerOverlay::count_frame(Clock::time_point now)
 
 bool PlayerOverlay::compose(int32_t time)
 {
-    std::array<char, 64> line{};
-    const double seconds = ticks_per_second_ > 0.0 ? double(time) / ticks_per_second_ : 0.0;
-    // The renderer in use, as `--renderer auto` may pick either.
-    const std::string_view renderer = renderer_name(FixedFunction::current().kind());
-    std::snprintf(line.data(), line.size(), "%.2f s  %.1f fps  %.*s\n", seconds, frames_per_second_,
-                  int(renderer.size()), renderer.data());
-    next_.assign(line.data());
-    const CompositionMarker* current = nullptr;
-    for (int i = 0; i < composition_.get_marker_count(); ++i) {
-        const CompositionMarker* marker = composition_.get_marker(i);
-        if (marker && marker->key <= time && (!current || marker->key >= current->key)) current = marker;
-    }
-    if (current && !current->name.empty()) {
-        next_ += current->name;
-        next_ += '\n';
-    }
-    if (clock_.is_paused()) next_ += "paused\n";
+    compose_overlay_text(composition_, time, frames_per_second_, clock_.is_paused(), next_);
     return next_ != text_;
 }
 

@@ -66,7 +66,6 @@ private:
     std::unique_ptr<OverlayFont> font_;
     bool font_failed_ = false;
     bool visible_ = false;
-    double ticks_per_second_ = 0.0;
 
     // Frames per second: the frames of the current and the last refresh interval.
     Clock::time_point interval_start_{};

@@ -4,6 +4,7 @@
 #include "core/class_descriptor.h"
 #include "gldevice/gl_render_buffer.h"
 #include "gldevice/gl_viewport.h"
+#include "platform/egl_surface.h"
 #include "platform/message_box.h"
 #include "platform/platform_window.h"
 
@@ -423,15 +424,8 @@ int64_t GlDeviceDriver::window_procedure(PlatformWindow& window, const Message& 
 
 bool GlDeviceDriver::create_egl(PlatformWindow& window)
 {
-    NativeSurface native = window.get_native_surface();
-    EGLDisplay display = EGL_NO_DISPLAY;
-    if (window.is_headless())
-        display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    else if (native.kind == NativeSurface::kX11)
-        display = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, native.display, nullptr);
-    else if (native.kind == NativeSurface::kCanvas)
-        display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-    if (display == EGL_NO_DISPLAY) return false;
+    EGLDisplay display = egl_display_for(window.get_native_surface());
+    if (!display) return false;
     egl_display_ = display;
     EGLint major = 0;
     EGLint minor = 0;
@@ -481,17 +475,9 @@ bool GlDeviceDriver::set_up_context(PlatformWindow& window, RendererKind kind)
     NativeSurface native = window.get_native_surface();
     const EGLint context_attributes[] = {EGL_CONTEXT_CLIENT_VERSION, es2 ? 2 : 1, EGL_NONE};
     for (EGLint i = 0; i < count; ++i) {
-        EGLSurface surface = EGL_NO_SURFACE;
-        if (headless) {
-            const EGLint pbuffer_attributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-            surface = eglCreatePbufferSurface(display, configs[i], pbuffer_attributes);
-        } else if (native.kind == NativeSurface::kCanvas) {
-            surface = eglCreateWindowSurface(display, configs[i], EGLNativeWindowType{}, nullptr);
-        } else {
-            unsigned long x11_window = native.window;
-            surface = eglCreatePlatformWindowSurface(display, configs[i], &x11_window, nullptr);
-        }
-        if (surface == EGL_NO_SURFACE) continue;
+        EGLSurface surface = headless ? egl_pixel_buffer(display, configs[i], width, height)
+                                      : egl_window_surface(display, configs[i], native);
+        if (!surface) continue;
         EGLContext context = eglCreateContext(display, configs[i], EGL_NO_CONTEXT, context_attributes);
         if (context == EGL_NO_CONTEXT) {
             eglDestroySurface(display, surface);

@@ -1,4 +1,5 @@
 #include "platform/sdl_subsystem.h"
+#include "platform/screen_saver.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -30,6 +31,12 @@ bool acquire_sdl_subsystem(uint32_t flags)
 void release_sdl_subsystem(uint32_t flags)
 {
     SDL_QuitSubSystem(flags);
+}
+
+void keep_screen_on()
+{
+    // Without a video subsystem this does nothing, which is right for headless runs.
+    SDL_DisableScreenSaver();
 }
 
 }  // namespace lumivera

@@ -1,6 +1,6 @@
 #include "platform/system_settings.h"
 
-#include <SDL.h>
+#include "platform/screen_saver.h"
 
 namespace lumivera {
 
@@ -19,8 +19,7 @@ bool SystemSettings::set_display_orientation(int degrees)
 void SystemSettings::reset_idle_timers()
 {
     ++idle_timer_resets_;
-    // Without a video subsystem this does nothing, which is right for headless runs.
-    SDL_DisableScreenSaver();
+    keep_screen_on();
 }
 
 void SystemSettings::end_timer_period(int milliseconds)

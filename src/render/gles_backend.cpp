@@ -1,8 +1,5 @@
 #include "render/gles_backend.h"
 
-#include "render/es1_backend.h"
-#include "render/es2_backend.h"
-
 #define EGL_NO_X11
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
@@ -21,16 +18,6 @@ void look_up(F& function, const char* name, const char* suffix)
 }
 
 }  // namespace
-
-std::unique_ptr<FixedFunction> GlesBackend::create(RendererKind kind, int width, int height)
-{
-    if (kind == RendererKind::kEs1) return std::make_unique<Es1Backend>(width, height);
-    if (kind == RendererKind::kEs2) {
-        auto backend = std::make_unique<Es2Backend>(width, height);
-        if (backend->ready()) return backend;
-    }
-    return nullptr;
-}
 
 bool GlesBackend::FramebufferFunctions::complete() const
 {
