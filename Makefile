@@ -5,7 +5,7 @@ PRESETS := release asan
 # -noreset keeps it alive between test programs.
 XSERVER := $(if $(DISPLAY),,xvfb-run -a -s "-noreset")
 
-.PHONY: deps build test demo clean
+.PHONY: deps build test demo web clean
 
 deps:
 	./scripts/install-deps
@@ -14,7 +14,7 @@ build: deps
 	cmake --preset release
 	cmake --build --preset release
 
-test: deps
+test: deps web
 	@for preset in $(PRESETS); do \
 	  cmake --preset $$preset >/dev/null && \
 	  cmake --build --preset $$preset && \
@@ -26,6 +26,18 @@ demo: deps
 	cmake --preset release
 	cmake --build --preset release --target lumivera showcase
 	./scripts/demo
+
+# The web player in build/web: lumivera.wasm, its JavaScript, the page and the showcase to play
+# on it. emscripten's optimiser needs Debian's acorn, which the machine's own node does not see.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+web: deps
+	./scripts/fetch-web-lzo build/web-deps
+	$(WEB_ENV) emcmake cmake -S web -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DLZO_SOURCE=$(CURDIR)/build/web-deps/lzo2 >/dev/null
+	$(WEB_ENV) cmake --build build/web-build
+	cmake --preset release >/dev/null
+	cmake --build --preset release --target showcase
+	cp build/release/pavo3_3d_.dmo build/release/t-101_obr09_democompo.mp3 build/web/
 
 clean:
 	rm -rf build out

@@ -80,6 +80,9 @@
       this.module = null;
       this.handle = 0;
       this.ended = false;
+      // For pages that measure: frames drawn, when the files were in and when the first frame was drawn.
+      this.framesDrawn = 0;
+      this.timings = {};
       // The click itself makes the audio context: sound is allowed from here on.
       this.startCover.addEventListener('click', () => {
         this.audio ??= new AudioContext();
@@ -110,6 +113,8 @@
       this.stop();
       this.startCover.hidden = true;
       this.errorLine.hidden = true;
+      this.framesDrawn = 0;
+      this.timings = {filesIn: performance.now()};
       try {
         this.audio ??= new AudioContext();
         const Lumivera = await loadFactory();
@@ -201,6 +206,7 @@
         this.dispatchEvent(new Event('ended'));
         return false;
       }
+      if (this.framesDrawn++ === 0) this.timings.firstFrame = performance.now();
       const now = performance.now();
       if (!this.overlay.hidden && !(now - this.overlayShown < kOverlayRefreshMs)) {
         this.overlay.textContent = this.module.UTF8ToString(this.module._lumivera_overlay_text(this.handle));

@@ -1,0 +1,299 @@
+#!/usr/bin/env python3
+"""The web player in headless Chromium: its frames against the desktop renderer's, the keys, a
+broken document's line, and the element on a page of its own.
+
+Run by ctest with the built page (make web), the desktop `lumivera` and the showcase document.
+Nothing here is skipped: without Chromium, its driver or the page the test fails and says why.
+"""
+import argparse
+import base64
+import functools
+import http.server
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import zlib
+
+from selenium import webdriver
+from selenium.common.exceptions import TimeoutException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+ARGS = None
+TICKS_PER_SECOND = 2048  # the showcase's tempo: 4 divisions at 120 beats per minute
+MUSIC = 't-101_obr09_democompo.mp3'
+
+# How far a browser's frame may be from the desktop renderer's. Chromium draws WebGL with
+# SwiftShader and the desktop with Mesa's llvmpipe: edges, texture filtering and blending round
+# differently, so a few pixels differ by more than a little, and the rest by a level or two.
+MEAN_DIFFERENCE_LIMIT = 2.0      # mean absolute difference per channel, in levels of 255
+FAR_PIXEL_SHARE_LIMIT = 0.01     # share of pixels with a channel more than FAR_LEVELS apart
+FAR_LEVELS = 48
+
+
+def decode_png(data):
+    """Width, height and RGBA bytes (top row first) of an 8-bit RGB or RGBA PNG."""
+    assert data[:8] == b'\x89PNG\r\n\x1a\n', 'not a PNG'
+    at, idat, width, height, colour = 8, b'', 0, 0, 0
+    while at < len(data):
+        length, kind = struct.unpack('>I4s', data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b'IHDR':
+            width, height, depth, colour, _, _, interlace = struct.unpack('>IIBBBBB', body)
+            assert depth == 8 and colour in (2, 6) and interlace == 0, 'unexpected PNG form'
+        elif kind == b'IDAT':
+            idat += body
+        at += 12 + length
+    channels = 4 if colour == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous, at = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up, corner = previous[i], previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
+        rows.append(bytes(line))
+        previous = line
+    pixels = b''.join(rows)
+    if channels == 3:
+        pixels = b''.join(pixels[i:i + 3] + b'\xff' for i in range(0, len(pixels), 3))
+    return width, height, pixels
+
+
+def difference(a, b):
+    """Mean absolute difference per colour channel and the share of pixels far apart."""
+    total, far, count = 0, 0, len(a) // 4
+    for i in range(0, len(a), 4):
+        worst = 0
+        for c in range(3):
+            d = abs(a[i + c] - b[i + c])
+            total += d
+            worst = max(worst, d)
+        far += worst > FAR_LEVELS
+    return total / (3 * count), far / count
+
+
+class WebPlayerTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        web = ARGS.web
+        missing = [name for name in ('lumivera.js', 'lumivera.wasm', 'lumivera-player.js', 'index.html')
+                   if not os.path.isfile(os.path.join(web, name))]
+        if missing:
+            raise RuntimeError(f'the web player is not built in {web} (missing {", ".join(missing)}): make web')
+        cls.site = tempfile.mkdtemp(prefix='lumivera-web-')
+        for name in os.listdir(web):
+            if name.endswith(('.js', '.wasm', '.html')):
+                shutil.copy(os.path.join(web, name), cls.site)
+        shutil.copy(ARGS.showcase, os.path.join(cls.site, 'showcase.dmo'))
+        shutil.copy(os.path.join(os.path.dirname(ARGS.showcase), MUSIC), os.path.join(cls.site, MUSIC))
+        cls.build_small_documents()
+
+        handler = functools.partial(QuietHandler, directory=cls.site)
+        cls.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+        cls.base = f'http://127.0.0.1:{cls.server.server_address[1]}/'
+
+        options = webdriver.ChromeOptions()
+        options.binary_location = '/usr/bin/chromium'
+        for argument in ('--headless=new', '--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader',
+                         '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required',
+                         '--window-size=1000,700', '--force-device-scale-factor=1'):
+            options.add_argument(argument)
+        cls.browser = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+        cls.browser.set_script_timeout(60)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        cls.server.shutdown()
+        shutil.rmtree(cls.site, ignore_errors=True)
+
+    @classmethod
+    def build_small_documents(cls):
+        """Two small documents from the showcase's description: its splines over the sky, and its
+        3D flight; each with the showcase's pictures, scenes and music."""
+        with open(ARGS.description) as file:
+            description = json.load(file)
+        source = os.path.dirname(os.path.abspath(ARGS.description))
+
+        def absolute(node):
+            if isinstance(node, dict):
+                return {k: (os.path.join(source, v) if k == 'path' and isinstance(v, str) else absolute(v))
+                        for k, v in node.items()}
+            if isinstance(node, list):
+                return [absolute(v) for v in node]
+            return node
+
+        description = absolute(description)
+        layers = description['composition']['layers']
+        for name, keep in (('splines', ('Ribbon', 'Sky')), ('flight', ('Flight',))):
+            small = json.loads(json.dumps(description))
+            small['composition']['layers'] = [layer for layer in layers if layer['name'] in keep]
+            path = os.path.join(cls.site, name + '.json')
+            with open(path, 'w') as file:
+                json.dump(small, file)
+            subprocess.run([ARGS.lumivera, 'build', path, '-o', os.path.join(cls.site, name + '.dmo')],
+                           check=True, capture_output=True)
+            shutil.copy(os.path.join(cls.site, MUSIC), os.path.join(cls.site, name + '.mp3'))
+
+    def page(self, name, body):
+        with open(os.path.join(self.site, name), 'w') as file:
+            file.write('<!doctype html><meta charset="utf-8"><script src="lumivera-player.js"></script>'
+                       '<body style="margin:0">' + body + '</body>')
+        self.browser.get(self.base + name)
+
+    def wait_for(self, script, what, seconds=30):
+        try:
+            return WebDriverWait(self.browser, seconds, poll_frequency=0.05).until(
+                lambda browser: browser.execute_script(script))
+        except TimeoutException:
+            self.fail(f'{what} within {seconds} s')
+
+    def wait_until_playing(self, element='lumivera-player'):
+        state = self.wait_for(f'''const p = document.querySelector('{element}');
+            if (!p.errorLine.hidden) return 'error: ' + p.errorLine.textContent;
+            return p.framesDrawn > 0 ? 'playing' : null;''', 'no frame drawn')
+        self.assertEqual(state, 'playing')
+
+    def desktop_frames(self, document, seconds):
+        out = tempfile.mkdtemp(dir=self.site)
+        command = [ARGS.lumivera, 'render', document, '--renderer', 'es2', '--out', out]
+        for s in seconds:
+            command += ['--at', f'{s}s']
+        subprocess.run(command, check=True, capture_output=True)
+        frames = []
+        for i in range(len(seconds)):
+            with open(os.path.join(out, f'frame_{i:06d}.png'), 'rb') as file:
+                frames.append(decode_png(file.read()))
+        return frames
+
+    def web_frame(self, document, music, seconds):
+        self.page('frame.html', f'<lumivera-player src="{document}" music="{music}" time="{seconds}" '
+                                'style="width:400px;height:240px"></lumivera-player>')
+        self.wait_until_playing()
+        url = self.browser.execute_script("return document.querySelector('lumivera-player').capture()")
+        return decode_png(base64.b64decode(url.split(',', 1)[1]))
+
+    def test_frames_match_the_desktop_renderer(self):
+        cases = [('showcase.dmo', MUSIC, [2, 13, 26, 33, 45, 51]),
+                 ('splines.dmo', 'splines.mp3', [41, 46]),
+                 ('flight.dmo', 'flight.mp3', [30, 37])]
+        for document, music, seconds in cases:
+            desktop = self.desktop_frames(os.path.join(self.site, document), seconds)
+            for s, (width, height, expected) in zip(seconds, desktop):
+                with self.subTest(document=document, seconds=s):
+                    web_width, web_height, seen = self.web_frame(document, music, s)
+                    self.assertEqual((web_width, web_height), (width, height))
+                    mean, far = difference(seen, expected)
+                    print(f'{document} at {s} s: mean difference {mean:.2f} levels, '
+                          f'{100 * far:.2f} % of pixels more than {FAR_LEVELS} apart', file=sys.stderr)
+                    self.assertLess(mean, MEAN_DIFFERENCE_LIMIT)
+                    self.assertLess(far, FAR_PIXEL_SHARE_LIMIT)
+                    # A black canvas would pass a loose comparison of a dark frame: the picture is there.
+                    self.assertGreater(sum(seen[0::4]) / (len(seen) // 4), 8)
+
+    def test_keys_move_the_demo_time(self):
+        self.page('keys.html', '<lumivera-player src="showcase.dmo" time="10" '
+                               'style="width:400px;height:240px"></lumivera-player>')
+        self.wait_until_playing()
+        player = self.browser.find_element('css selector', 'lumivera-player')
+
+        def press(key, expected):
+            player.send_keys(key)
+            self.wait_for(f'''const p = document.querySelector('lumivera-player');
+                return Math.abs(p.demoTime - {expected}) < 0.01;''', f'time {expected} s after {key!r}', 5)
+
+        press(Keys.ARROW_RIGHT, 15)
+        press(Keys.ARROW_LEFT, 10)
+        press(Keys.PAGE_DOWN, 12)   # the marker "arpeggio"
+        press(Keys.PAGE_UP, 4)      # back past it to "drop"
+        press('.', 4 + 68 / TICKS_PER_SECOND)  # one frame at 30 frames per second, in whole ticks
+        press(Keys.HOME, 0)
+        # Space resumes: the time runs on.
+        player.send_keys(' ')
+        self.wait_for("return document.querySelector('lumivera-player').demoTime > 0.5", 'the demo playing on', 10)
+        player.send_keys('o')
+        overlay = self.wait_for('''return document.querySelector('lumivera-player')
+            .shadowRoot.querySelector('.overlay').textContent''', 'the overlay', 5)
+        self.assertRegex(overlay, r'^\d+\.\d\d s  \d+\.\d fps  es2\n')
+
+    def test_a_broken_document_shows_the_desktop_line(self):
+        with open(os.path.join(self.site, 'broken.dmo'), 'wb') as file:
+            file.write(b'LUMIVERA? no, just some bytes that are not a document at all')
+        if not os.environ.get('DISPLAY'):
+            self.fail('the desktop line comes from `lumivera play`, which needs a display (run under xvfb-run)')
+        played = subprocess.run([ARGS.lumivera, 'play', 'broken.dmo', '--no-audio'], cwd=self.site,
+                                capture_output=True, text=True)
+        self.assertNotEqual(played.returncode, 0)
+        desktop_line = played.stderr.strip().splitlines()[-1]
+        self.page('broken.html', '<lumivera-player src="broken.dmo" time="0"></lumivera-player>')
+        line = self.wait_for('''const p = document.querySelector('lumivera-player');
+            return p.errorLine.hidden ? null : p.errorLine.textContent;''', 'an error line')
+        self.assertEqual(line, desktop_line)
+
+    def test_the_element_plays_on_a_page_of_its_own_and_only_when_seen(self):
+        self.page('embed.html', f'''
+            <lumivera-player id="seen" src="showcase.dmo" music="{MUSIC}"></lumivera-player>
+            <lumivera-player id="below" src="splines.dmo" music="splines.mp3" style="margin-top:3000px">
+            </lumivera-player>''')
+        seen = self.browser.find_element('id', 'seen')
+        seen.click()
+        self.wait_until_playing('#seen')
+        # The second starts from script (a click on it would scroll it into view); it is off screen.
+        self.browser.execute_script("document.getElementById('below').start()")
+        self.wait_for("return !!document.getElementById('below').module", 'the second player loaded')
+        start = self.browser.execute_script("return document.getElementById('seen').demoTime")
+        time.sleep(1.0)
+        state = self.browser.execute_script('''const seen = document.getElementById('seen');
+            const below = document.getElementById('below');
+            return [seen.demoTime, seen.framesDrawn, below.framesDrawn, seen.timings.firstFrame - seen.timings.filesIn];''')
+        self.assertGreater(state[0], start + 0.5, 'the demo time runs with the music')
+        self.assertGreater(state[1], 10)
+        self.assertEqual(state[2], 0, 'a player off screen draws nothing')
+        print(f'files in to first frame: {state[3]:.0f} ms', file=sys.stderr)
+        # Scrolled into view, it plays on its own.
+        self.browser.execute_script("document.getElementById('below').scrollIntoView()")
+        self.wait_for("return document.getElementById('below').framesDrawn > 5", 'the second player drawing')
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, '.wasm': 'application/wasm'}
+
+    def log_message(self, *args):
+        pass
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--web', required=True, help='the built page (build/web)')
+    parser.add_argument('--lumivera', required=True)
+    parser.add_argument('--showcase', required=True, help='the showcase document, its music beside it')
+    parser.add_argument('--description', required=True, help="the showcase's description")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == '__main__':
+    main()
