@@ -7,8 +7,6 @@ Nothing here is skipped: without Chromium, its driver or the page the test fails
 """
 import argparse
 import base64
-import functools
-import http.server
 import json
 import os
 import shutil
@@ -16,16 +14,15 @@ import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 import zlib
 
-from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
+
+from browser_session import start_browser, start_server
 
 ARGS = None
 TICKS_PER_SECOND = 2048  # the showcase's tempo: 4 divisions at 120 beats per minute
@@ -109,19 +106,8 @@ class WebPlayerTest(unittest.TestCase):
         shutil.copy(os.path.join(os.path.dirname(ARGS.showcase), MUSIC), os.path.join(cls.site, MUSIC))
         cls.build_small_documents()
 
-        handler = functools.partial(QuietHandler, directory=cls.site)
-        cls.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
-        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
-        cls.base = f'http://127.0.0.1:{cls.server.server_address[1]}/'
-
-        options = webdriver.ChromeOptions()
-        options.binary_location = '/usr/bin/chromium'
-        for argument in ('--headless=new', '--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader',
-                         '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required',
-                         '--window-size=1000,700', '--force-device-scale-factor=1'):
-            options.add_argument(argument)
-        cls.browser = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
-        cls.browser.set_script_timeout(60)
+        cls.server, cls.base = start_server(cls.site)
+        cls.browser = start_browser()
 
     @classmethod
     def tearDownClass(cls):
@@ -275,13 +261,6 @@ class WebPlayerTest(unittest.TestCase):
         # Scrolled into view, it plays on its own.
         self.browser.execute_script("document.getElementById('below').scrollIntoView()")
         self.wait_for("return document.getElementById('below').framesDrawn > 5", 'the second player drawing')
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, '.wasm': 'application/wasm'}
-
-    def log_message(self, *args):
-        pass
 
 
 def main():
