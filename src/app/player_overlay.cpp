@@ -19,7 +19,8 @@
 namespace lumivera {
 
 namespace {
-constexpr int kLines = 3;      // time and rate, marker, paused
+// Time and rate, marker, paused, and the message.
+constexpr int kLines = 3 + PlayerOverlay::kMessageLines;
 constexpr int kPadding = 4;    // between the box's edge and the text
 constexpr int kMargin = 6;     // between the window's corner and the box
 // The box's darkness: black at about 63 % under the text.
@@ -43,8 +44,8 @@ PlayerOverlay::PlayerOverlay(const CompositionC& composition, PlayerClock& clock
       ticks_per_second_(MusicClock::clock_rate(composition.get_beats_per_minute(), composition.get_beat_divisions()))
 {
     // Room for the longest text, so that composing it each refresh allocates nothing.
-    text_.reserve(2 * kColumns + 32);
-    next_.reserve(2 * kColumns + 32);
+    text_.reserve(size_t(2 + kMessageLines) * (kColumns + 1) + 32);
+    next_.reserve(size_t(2 + kMessageLines) * (kColumns + 1) + 32);
 }
 
 PlayerOverlay::~PlayerOverlay() = default;
@@ -62,10 +63,18 @@ void PlayerOverlay::toggle()
 {
     if (visible_) {
         visible_ = false;
+        refresh_now_ = true;  // a message stays
         return;
     }
     if (!font_ && !open_font()) return;
     visible_ = true;
+    refresh_now_ = true;
+}
+
+void PlayerOverlay::set_message(std::string message)
+{
+    message_ = std::move(message);
+    if (!message_.empty() && !font_) open_font();
     refresh_now_ = true;
 }
 
@@ -107,13 +116,29 @@ void PlayerOverlay::count_frame(Clock::time_point now)
 
 bool PlayerOverlay::compose(int32_t time)
 {
+    next_.clear();
+    if (visible_) compose_status(time);
+    // The message in lines of kColumns, the last cut short with "..." when it does not fit.
+    const size_t room = size_t(kColumns) * kMessageLines;
+    const bool cut = message_.size() > room;
+    const std::string_view shown = std::string_view(message_).substr(0, cut ? room - 3 : room);
+    for (size_t start = 0; start < shown.size(); start += kColumns) {
+        next_ += shown.substr(start, kColumns);
+        if (cut && start + kColumns >= shown.size()) next_ += "...";
+        next_ += '\n';
+    }
+    return next_ != text_;
+}
+
+void PlayerOverlay::compose_status(int32_t time)
+{
     std::array<char, 64> line{};
     const double seconds = ticks_per_second_ > 0.0 ? double(time) / ticks_per_second_ : 0.0;
     // The renderer in use, as `--renderer auto` may pick either.
     const std::string_view renderer = renderer_name(FixedFunction::current().kind());
     std::snprintf(line.data(), line.size(), "%.2f s  %.1f fps  %.*s\n", seconds, frames_per_second_,
                   int(renderer.size()), renderer.data());
-    next_.assign(line.data());
+    next_ += line.data();
     const CompositionMarker* current = nullptr;
     for (int i = 0; i < composition_.get_marker_count(); ++i) {
         const CompositionMarker* marker = composition_.get_marker(i);
@@ -124,7 +149,6 @@ bool PlayerOverlay::compose(int32_t time)
         next_ += '\n';
     }
     if (clock_.is_paused()) next_ += "paused\n";
-    return next_ != text_;
 }
 
 void PlayerOverlay::paint()
@@ -159,7 +183,7 @@ void PlayerOverlay::draw_over(DeviceDriverC& device, int32_t time)
 {
     const Clock::time_point now = Clock::now();
     count_frame(now);
-    if (!visible_) return;
+    if ((!visible_ && message_.empty()) || !font_) return;
     if (refresh_now_ || std::chrono::duration<double>(now - refreshed_).count() >= kRefreshSeconds) {
         refresh_now_ = false;
         refreshed_ = now;
