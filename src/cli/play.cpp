@@ -166,7 +166,7 @@ int run_play(const PlayOptions& options, std::ostream& err, bool bare)
             if (!watch->changed()) return false;
             if (std::string problem; !watch->build(problem)) {
                 diagnostics.say(problem);
-                // The window shows which description it plays: the line without its name.
+                // In the window the description goes without saying: the line without its name.
                 const std::string named = document.string() + ": ";
                 overlay->set_message(problem.starts_with(named) ? problem.substr(named.size()) : problem);
                 return false;

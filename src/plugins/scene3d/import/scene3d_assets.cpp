@@ -335,10 +335,6 @@ AssetHandlers scene3d_asset_handlers()
     return handlers;
 }
 
-}  // namespace lumivera
-
-namespace lumivera {
-
 namespace {
 
 template <typename T>

@@ -114,7 +114,8 @@ public:
         auto& top = root.children.emplace_back(std::make_unique<SceneNodeC>(*scene_));
         top_ = top.get();
         // Made before the file's nodes so that the nodes are numbered as a stored scene's load numbers them.
-        SceneNodeC* framing = has_camera() ? nullptr : root.children.emplace_back(std::make_unique<SceneNodeC>(*scene_)).get();
+        SceneNodeC* framing =
+            has_camera() ? nullptr : root.children.emplace_back(std::make_unique<SceneNodeC>(*scene_)).get();
         convert_node(*source_.mRootNode, *top_, 1);
         if (framing) add_framing_camera(*framing);
         register_special_nodes(root);
@@ -233,7 +234,8 @@ private:
         const aiMatrix4x4 world = parent * node.mTransformation;
         for (unsigned i = 0; i < node.mNumMeshes; ++i) {
             const aiMesh& mesh = *source_.mMeshes[node.mMeshes[i]];
-            for (unsigned v = 0; v < mesh.mNumVertices; ++v) visit(up_turn_.Rotate((world * mesh.mVertices[v]) * options_.scale));
+            for (unsigned v = 0; v < mesh.mNumVertices; ++v)
+                visit(up_turn_.Rotate((world * mesh.mVertices[v]) * options_.scale));
         }
         for (unsigned i = 0; i < node.mNumChildren; ++i) visit_vertices(*node.mChildren[i], world, visit);
     }
@@ -351,9 +353,8 @@ private:
     {
         const std::string material_name = material.GetName().C_Str();
         const auto& shown = options_.document_pictures;
-        if (std::find(shown.begin(), shown.end(), material_name) != shown.end()) {
+        if (std::find(shown.begin(), shown.end(), material_name) != shown.end())
             return {add_texture("\n" + material_name, [&] { return ImportedTexture{material_name, {}, material_name}; })};
-        }
         aiString path;
         if (material.GetTexture(aiTextureType_BASE_COLOR, 0, &path) == AI_SUCCESS ||
             material.GetTexture(aiTextureType_DIFFUSE, 0, &path) == AI_SUCCESS)
@@ -362,15 +363,17 @@ private:
         if (aiGetMaterialColor(&material, AI_MATKEY_BASE_COLOR, &colour) != AI_SUCCESS &&
             aiGetMaterialColor(&material, AI_MATKEY_COLOR_DIFFUSE, &colour) != AI_SUCCESS)
             return {};
-        std::array<uint8_t, 4> texel{};
-        for (size_t c = 0; c < 4; ++c)
-            texel[c] = uint8_t(std::lround(std::clamp(double((&colour.r)[c]), 0.0, 1.0) * 255.0));
-        if (texel == std::array<uint8_t, 4>{255, 255, 255, 255}) return {};
+        const std::array<float, 4> channels{colour.r, colour.g, colour.b, colour.a};
+        std::vector<uint8_t> texel;
+        for (float channel : channels)
+            texel.push_back(uint8_t(std::isfinite(channel) ? std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f) : 0));
+        if (texel == std::vector<uint8_t>{255, 255, 255, 255}) return {};
         char name[16];
         std::snprintf(name, sizeof name, "#%02x%02x%02x%02x", texel[0], texel[1], texel[2], texel[3]);
         // Prefixes no texture path starts with keep colours, document pictures and files apart.
-        return {add_texture(std::string("\r") + name, [&] { return ImportedTexture{name, {1, 1, 32, {texel.begin(), texel.end()}}, {}}; }),
-                true};
+        const int index =
+            add_texture(std::string("\r") + name, [&] { return ImportedTexture{name, {1, 1, 32, texel}, {}}; });
+        return {index, true};
     }
 
     // The scene texture under `key`, made by `make` on first use.
