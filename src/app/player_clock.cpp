@@ -24,6 +24,11 @@ void PlayerClock::start(const CompositionC& composition)
     music_.start_clock(composition.get_beats_per_minute(), composition.get_beat_divisions());
     rate_ = music_.get_clock_rate();
     if (options_.start != 0 || options_.audio_offset != 0.0) seek(options_.start);
+    if (options_.paused) {
+        toggle_pause();
+        // Held at the very start, not wherever the clock had come to.
+        seek(options_.start);
+    }
 }
 
 int32_t PlayerClock::now()

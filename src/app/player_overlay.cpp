@@ -21,7 +21,8 @@
 namespace lumivera {
 
 namespace {
-constexpr int kLines = 3;      // time and rate, marker, paused
+// Time and rate, marker, paused, and the message.
+constexpr int kLines = 3 + PlayerOverlay::kMessageLines;
 constexpr int kPadding = 4;    // between the box's edge and the text
 constexpr int kMargin = 6;     // between the window's corner and the box
 // The box's darkness: black at about 63 % under the text.
@@ -44,8 +45,8 @@ PlayerOverlay::PlayerOverlay(const CompositionC& composition, PlayerClock& clock
       font_path_(std::move(font))
 {
     // Room for the longest text, so that composing it each refresh allocates nothing.
-    text_.reserve(2 * kColumns + 32);
-    next_.reserve(2 * kColumns + 32);
+    text_.reserve(size_t(2 + kMessageLines) * (kColumns + 1) + 32);
+    next_.reserve(size_t(2 + kMessageLines) * (kColumns + 1) + 32);
 }
 
 PlayerOverlay::~PlayerOverlay() = default;
@@ -63,10 +64,18 @@ void PlayerOverlay::toggle()
 {
     if (visible_) {
         visible_ = false;
+        refresh_now_ = true;  // a message stays
         return;
     }
     if (!font_ && !open_font()) return;
     visible_ = true;
+    refresh_now_ = true;
+}
+
+void PlayerOverlay::set_message(std::string message)
+{
+    message_ = std::move(message);
+    if (!message_.empty() && !font_) open_font();
     refresh_now_ = true;
 }
 
@@ -108,7 +117,17 @@ void PlayerOverlay::count_frame(Clock::time_point now)
 
 bool PlayerOverlay::compose(int32_t time)
 {
-    compose_overlay_text(composition_, time, frames_per_second_, clock_.is_paused(), next_);
+    if (visible_) compose_overlay_text(composition_, time, frames_per_second_, clock_.is_paused(), next_);
+    else next_.clear();
+    // The message in lines of kColumns, the last cut short with "..." when it does not fit.
+    const size_t room = size_t(kColumns) * kMessageLines;
+    const bool cut = message_.size() > room;
+    const std::string_view shown = std::string_view(message_).substr(0, cut ? room - 3 : room);
+    for (size_t start = 0; start < shown.size(); start += kColumns) {
+        next_ += shown.substr(start, kColumns);
+        if (cut && start + kColumns >= shown.size()) next_ += "...";
+        next_ += '\n';
+    }
     return next_ != text_;
 }
 
@@ -144,7 +163,7 @@ void PlayerOverlay::draw_over(DeviceDriverC& device, int32_t time)
 {
     const Clock::time_point now = Clock::now();
     count_frame(now);
-    if (!visible_) return;
+    if ((!visible_ && message_.empty()) || !font_) return;
     if (refresh_now_ || std::chrono::duration<double>(now - refreshed_).count() >= kRefreshSeconds) {
         refresh_now_ = false;
         refreshed_ = now;

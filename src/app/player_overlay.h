@@ -22,7 +22,8 @@ class PlayerClock;
 // seconds, the frames drawn per second over about the last half second, the name of the current
 // marker (the last one at or before the demo time) and "paused" while paused, white on a dark
 // translucent box in the top left corner. The text changes at most kRefreshSeconds apart, and its
-// texture is only written again when the text differs. Every other key goes on to the clock.
+// texture is only written again when the text differs. A message (set_message) shows below, also
+// while the overlay is hidden. Every other key goes on to the clock.
 class PlayerOverlay final : public FrameOverlay, public KeyListener {
 public:
     static constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
@@ -30,6 +31,8 @@ public:
     static constexpr double kRefreshSeconds = 0.25;
     // The longest line kept in full, in characters.
     static constexpr int kColumns = 40;
+    // Lines a message is wrapped into; a longer one is cut.
+    static constexpr int kMessageLines = 3;
 
     // `diagnostics` hears the one line said when the font cannot be used; the overlay then stays
     // hidden. The composition and the clock must outlive the overlay's use in a run.
@@ -43,6 +46,8 @@ public:
     // Shows or hides the overlay; the first showing opens the font.
     void toggle();
     bool is_visible() const { return visible_; }
+    // A line to show until it is replaced (empty: none), such as why a rebuild failed.
+    void set_message(std::string message);
     // The lines shown, each ended by '\n' (empty before the first showing).
     const std::string& get_text() const { return text_; }
 
@@ -66,6 +71,7 @@ private:
     std::unique_ptr<OverlayFont> font_;
     bool font_failed_ = false;
     bool visible_ = false;
+    std::string message_;
 
     // Frames per second: the frames of the current and the last refresh interval.
     Clock::time_point interval_start_{};

@@ -11,15 +11,8 @@
 #include "core/device_interface.h"
 #include "describe/json_path.h"
 #include "docfile/chunk_writer.h"
-#include "params/file_parameter.h"
-#include "params/float_parameter.h"
-#include "params/int_parameter.h"
-#include "params/parameter_group.h"
-#include "params/vector_parameter.h"
 #include "platform/asset_file.h"
-#include "plugins/scene3d/ase_importer.h"
-#include "plugins/scene3d/import/scene_import.h"
-#include "plugins/scene3d/simple_engine_effect.h"
+#include "plugins/scene3d/import/scene3d_assets.h"
 #include "timeline/composition.h"
 #include "timeline/document.h"
 #include "timeline/effect.h"
@@ -157,39 +150,6 @@ void build_effect(const JsonPath& j, EffectC& effect, const ParameterBuildContex
     }
     if (j.has("groups")) build_effect_groups(j["groups"], effect, context);
 }
-
-template <typename T>
-T& engine_parameter(EffectC& effect, int group, int id)
-{
-    return *dynamic_cast<T*>(effect.get_parameter_group(group)->get_parameter(id));
-}
-
-// "fov_from_camera": the Simple Engine's "Fov" becomes the horizontal field of view that the
-// camera it shows (its "Model" and "Camera" values) has over the effect's rectangle.
-void take_fov_from_camera(const JsonPath& j, EffectC& effect, const CompositionC& composition)
-{
-    if (!j.as_bool()) return;
-    if (effect.get_class_id() != SimpleEngineEffectC::kClassId) j.fail("only a Simple Engine has a camera");
-    const FileHandleC* file = engine_parameter<FileParameterC>(effect, 1, SimpleEngineEffectC::kModel).get_constant_file();
-    const auto* importer = dynamic_cast<const AseImporterC*>(file ? file->get_importable() : nullptr);
-    const Scene3DC* scene = importer ? importer->get_scene() : nullptr;
-    if (!scene) j.fail("the effect's \"Model\" is no 3D scene");
-    // The camera the engine picks, as its position in the camera list.
-    const auto cameras = scene->get_camera_nodes();
-    const SceneNodeC* chosen =
-        scene->choose_camera(engine_parameter<IntParameterC>(effect, 1, SimpleEngineEffectC::kCamera).get_constant());
-    const int camera = int(std::find(cameras.begin(), cameras.end(), chosen) - cameras.begin());
-    const float vertical = imported_camera_fov(*scene, camera);
-    if (vertical <= 0.0f) j.fail("the model's camera has no known field of view");
-    const Vector2C scale = engine_parameter<Vector2ParameterC>(effect, 0, SimpleEngineEffectC::kScale).get_constant();
-    const double aspect = double(composition.get_width()) / double(composition.get_height()) *
-                          std::abs(double(scale.x) / double(scale.y));
-    const double half = std::atan(std::tan(double(vertical) * 3.14159265358979323846 / 360.0) * aspect);
-    if (!std::isfinite(half)) j.fail("the effect's rectangle has no width or height");
-    engine_parameter<FloatParameterC>(effect, 1, SimpleEngineEffectC::kFov)
-        .set_constant(std::clamp(float(half * 360.0 / 3.14159265358979323846), 1.0f, 180.0f));
-}
-
 
 void build_layer(const JsonPath& j, LayerC& layer, const Document& document)
 {

@@ -9,6 +9,7 @@
 #include "cli/exit_codes.h"
 #include "cli/input_file.h"
 #include "cli/inspect_bands.h"
+#include "cli/inspect_timeline.h"
 #include "cli/parameter_json.h"
 #include "cli/time_argument.h"
 #include "core/class_registry.h"
@@ -225,8 +226,11 @@ CLI::App* add_inspect_command(CLI::App& app, InspectOptions& options)
     command->add_flag("--csv", options.csv, "with --bands: print comma-separated values")->needs(bands);
     command->add_option("--bands-png", options.bands_png,
                         "draw the soundtrack's band levels into this PNG file (one strip per band, time across)");
+    command->add_option("--timeline", options.timeline_png,
+                        "draw the layers and effects where they are active, the markers and the soundtrack's band 0 "
+                        "over time into this PNG file");
     command->add_option("--music", options.music,
-                        "soundtrack for --bands (default: the document's name with .mp3, else "
+                        "soundtrack for --bands and --timeline (default: the document's name with .mp3, else "
                         "t-101_obr09_democompo.mp3 beside the document)");
     return command;
 }
@@ -254,6 +258,7 @@ int run_inspect(const InspectOptions& options, ClassRegistryC& registry, std::os
     const int loaded = document.load(options.path);
     messages.report(options.path, document, loaded);
     if (loaded != 0) return kExitUnusable;
+    if (!options.timeline_png.empty()) return run_timeline(options, document.get_composition(), diagnostics);
     std::vector<int32_t> at;
     for (const std::string& text : options.at) {
         int32_t ticks = 0;

@@ -32,6 +32,8 @@ struct InspectOptions {
     bool csv = false;
     std::string bands_png{};
     std::string music{};  // empty: the soundtrack beside the document
+    // Where to draw the timeline (inspect_timeline.h) instead of printing the document; empty for nowhere.
+    std::string timeline_png{};
 };
 
 // Adds the `inspect DOC [--chunks] [--json] [--at T ...] [--extract DIR]` subcommand, filling `options`.

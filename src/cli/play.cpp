@@ -6,6 +6,7 @@
 #include "cli/default_files.h"
 #include "cli/exit_codes.h"
 #include "cli/input_file.h"
+#include "cli/play_watch.h"
 #include "cli/size_argument.h"
 #include "cli/soundtrack_choice.h"
 #include "cli/time_argument.h"
@@ -14,6 +15,7 @@
 #include "timeline/document.h"
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -23,6 +25,16 @@ namespace lumivera {
 
 namespace {
 namespace fs = std::filesystem;
+
+// How often --watch looks at the files' times: often enough that a saved edit shows at once.
+constexpr std::chrono::milliseconds kWatchInterval{200};
+
+// Where a rebuilt description goes on from: the playhead and what the keys had set.
+struct PlayResume {
+    int32_t time = 0;
+    bool paused = false;
+    bool overlay = false;
+};
 
 // The window is an X11 window (XWayland serves it on a Wayland desktop).
 bool has_display()
@@ -47,6 +59,9 @@ CLI::App* add_play_command(CLI::App& app, PlayOptions& options)
     play->add_option("--audio-offset", options.audio_offset_ms,
                      "Milliseconds the sound reaches you late (display or sound system latency); pictures wait for it")
         ->check(CLI::Range(-10000.0, 10000.0));
+    play->add_flag("--watch", options.watch,
+                   "The document is a JSON description: build it, play it, and build it again whenever it or a "
+                   "file it names changes, going on from the same time");
     return play;
 }
 
@@ -82,24 +97,40 @@ int run_play(const PlayOptions& options, std::ostream& err, bool bare)
         return bare ? -1 : kExitUnusable;
     }
 
+    std::optional<DescriptionWatch> watch;
+    if (options.watch) {
+        watch.emplace(document, diagnostics);
+        if (std::string problem; !watch->build(problem)) {
+            diagnostics.say(problem);
+            return kExitUnusable;
+        }
+    }
+
     // The bare player plays the soundtrack beside it, or silently; a command says which it plays.
+    // A description's is the one its build put beside the document, else the one beside it.
     std::optional<SoundtrackChoice> soundtrack;
     if (bare)
         player.music = document.parent_path() / kMusicFileName;
     else if (!options.no_audio)
-        soundtrack.emplace(document, options.music);
+        soundtrack.emplace(watch ? watch->document() : document, options.music);
+    if (soundtrack && watch && soundtrack->path().empty()) soundtrack.emplace(document, options.music);
     if (soundtrack) player.music = soundtrack->path();
 
     // The clock answers the window's keys (the overlay takes `o` and hands it the rest); it plays
     // the soundtrack itself.
     std::optional<PlayerClock> clock;
     std::optional<PlayerOverlay> overlay;
+    std::optional<PlayResume> resume;
+    bool running = false;
     player.configure = [&](ApplicationC& application) {
         const CompositionC& composition = application.get_document()->get_composition();
         PlayerClock::Options controls;
         controls.loop = options.loop;
         controls.audio_offset = options.audio_offset_ms / 1000.0;
-        if (!options.start.empty()) {
+        if (resume) {
+            controls.start = resume->time;
+            controls.paused = resume->paused;
+        } else if (!options.start.empty()) {
             if (const std::string problem =
                     resolve_time_argument("--start", options.start, composition, false, controls.start);
                 !problem.empty()) {
@@ -108,8 +139,9 @@ int run_play(const PlayOptions& options, std::ostream& err, bool bare)
             }
         }
         if (!bare) {
-            diagnostics.say(soundtrack ? soundtrack->describe() + (soundtrack->path().empty() ? "; playing silently" : "")
-                                       : "no soundtrack (--no-audio); playing silently");
+            if (!resume)
+                diagnostics.say(soundtrack ? soundtrack->describe() + (soundtrack->path().empty() ? "; playing silently" : "")
+                                           : "no soundtrack (--no-audio); playing silently");
             // Said once, here: the audio spectrum stays still without a soundtrack.
             application.set_spectrum_soundtrack(player.music, false);
         }
@@ -118,9 +150,37 @@ int run_play(const PlayOptions& options, std::ostream& err, bool bare)
         application.set_clock(&*clock);
         application.set_key_listener(&*overlay);
         application.set_overlay(&*overlay);
+        if (resume && resume->overlay) overlay->toggle();
+        running = true;
         return int(kExitDone);
     };
-    const int result = run_player(player);
+    // While a run plays, a change builds the description again: a good build ends the run, to
+    // go on with the new document where this one was; a failed one is said, and the run goes on.
+    bool rebuilt = false;
+    auto looked = std::chrono::steady_clock::now();
+    if (watch) {
+        player.stop_requested = [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (!running || now - looked < kWatchInterval) return false;
+            looked = now;
+            if (!watch->changed()) return false;
+            if (std::string problem; !watch->build(problem)) {
+                diagnostics.say(problem);
+                // In the window the description goes without saying: the line without its name.
+                const std::string named = document.string() + ": ";
+                overlay->set_message(problem.starts_with(named) ? problem.substr(named.size()) : problem);
+                return false;
+            }
+            resume = PlayResume{clock->now(), clock->is_paused(), overlay->is_visible()};
+            return rebuilt = true;
+        };
+    }
+    int result = 0;
+    do {
+        rebuilt = running = false;
+        if (watch) player.document = watch->document();
+        result = run_player(player);
+    } while (rebuilt);
     return bare || result != -1 ? result : kExitUnusable;
 }
 

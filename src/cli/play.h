@@ -18,6 +18,7 @@ struct PlayOptions {
     bool loop = false;     // start again at the end
     std::string renderer = "auto";  // es1, es2 or auto
     double audio_offset_ms = 0.0;  // the sound's latency: pictures are held back by it
+    bool watch = false;    // `document` is a JSON description, built again whenever it or a file it names changes
 };
 
 CLI::App* add_play_command(CLI::App& app, PlayOptions& options);

@@ -167,6 +167,37 @@ TEST_P(PlayerOverlayTest, WithoutItsFontSaysSoOnceAndStaysHidden)
     EXPECT_NE(said.find("/nonexistent/font.ttf"), std::string::npos) << said;
 }
 
+// A message shows while the overlay is hidden, below the status lines while it is shown, in lines
+// of 40 characters, cut with "..." after three; an empty one takes it away.
+TEST_P(PlayerOverlayTest, AMessageShowsWrappedUntilCleared)
+{
+    PlayerOverlay overlay(composition_, clock_, Diagnostics(err_));
+    const test::Pixels plain = frame();
+    const std::string forty(40, 'a');
+    overlay.set_message(forty + "bb");
+    overlay.draw_over(*device_, 0);
+    EXPECT_EQ(overlay.get_text(), forty + "\nbb\n");
+    EXPECT_NE(test::read_back(*device_).rgba, plain.rgba);
+
+    overlay.toggle();
+    frame();
+    overlay.draw_over(*device_, 0);
+    EXPECT_EQ(overlay.get_text().substr(overlay.get_text().find("intro\n")), "intro\n" + forty + "\nbb\n");
+
+    overlay.toggle();
+    overlay.set_message(forty + forty + forty + "c");
+    frame();
+    overlay.draw_over(*device_, 0);
+    EXPECT_EQ(overlay.get_text(), forty + "\n" + forty + "\n" + std::string(37, 'a') + "...\n");
+
+    overlay.set_message("");
+    const test::Pixels next = frame();
+    overlay.draw_over(*device_, 0);
+    EXPECT_EQ(test::read_back(*device_).rgba, next.rgba);
+    EXPECT_EQ(err_.str(), "");
+    overlay.release_gl();
+}
+
 // `o` belongs to the overlay; every other key reaches the clock.
 TEST_P(PlayerOverlayTest, OToggleItAndOtherKeysGoToTheClock)
 {

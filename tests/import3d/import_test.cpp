@@ -169,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Files, GltfImport, ::testing::Values("cube.gltf", "cube
 
 TEST_F(Import3dTest, ZUpObjIsScaledAndTurnedUpright)
 {
-    // The OBJ cube stands at (0, 10, 0) in Z-up units twice as large; without a camera the view
-    // is the identity, looking along -Z.
+    // The OBJ cube stands at (0, 10, 0) in Z-up units twice as large; the camera it gets looks
+    // along -Z at it, a little nearer than four units.
     const test::Outcome built = build({{"class_name", "3D Scene"},
                                        {"name", "box"},
                                        {"path", "cube.obj"},
@@ -179,13 +179,56 @@ TEST_F(Import3dTest, ZUpObjIsScaledAndTurnedUpright)
     ASSERT_EQ(built.code, 0) << built.err;
     const json document = inspect();
     const json& scene = document["files"][0]["scene"];
-    EXPECT_EQ(count_objects(scene, 4), 0);
+    EXPECT_EQ(count_objects(scene, 4), 1);
     EXPECT_EQ(document["files"][1]["pictures"][0]["height"], 4);
 
     const PngPicture frame = render("0");
     expect_colour(frame, 200, 120, kMagenta);
     expect_colour(frame, 200, 80, kYellow);
     expect_colour(frame, 100, 120, kBackground);
+}
+
+// A file without a camera is seen from one that frames it: the model fills the middle of the
+// picture and leaves its corners, in the colour its material gives.
+TEST_F(Import3dTest, CameraLessModelsAreFramedAndShowTheirMaterials)
+{
+    struct Case {
+        const char* path;
+        json options;
+        Rgb middle;
+    };
+    const Case cases[] = {
+        {"plain.obj", json::object(), Rgb{255, 128, 0}},   // Kd without texture
+        {"tinted.gltf", json::object(), Rgb{0, 128, 255}},  // baseColorFactor without texture
+        // Environment mapping makes coordinates for a mesh without any: the texture's middle
+        // faces the camera.
+        {"chrome.obj", {{"environment_mapped", {"chrome"}}}, kMagenta},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        json entry = {{"class_name", "3D Scene"}, {"path", c.path}};
+        entry.update(c.options);
+        const test::Outcome built = build(entry);
+        ASSERT_EQ(built.code, 0) << built.err;
+        const json document = inspect();
+        const json& scene = document["files"][0]["scene"];
+        EXPECT_EQ(count_objects(scene, 4), 1);
+        ASSERT_EQ(document["files"].size(), 2u);
+        EXPECT_EQ(document["files"][1]["class_name"], "PNG Image");
+        EXPECT_EQ(scene["textures"], json::array({1}));
+        int meshes = 0;
+        for (const json& object : scene["objects"]) {
+            if (object["type"] != 1) continue;
+            ++meshes;
+            EXPECT_EQ(object["batches"][0]["texture"], 0);
+            EXPECT_EQ(object["batches"][0]["vertex_format"], 4);
+        }
+        EXPECT_EQ(meshes, 1);
+
+        const PngPicture frame = render("0");
+        expect_colour(frame, 200, 120, c.middle);
+        for (const auto& [x, y] : {std::pair{2, 2}, {397, 2}, {2, 237}, {397, 237}}) expect_colour(frame, x, y, kBackground);
+    }
 }
 
 TEST_F(Import3dTest, MaterialsChosenByNameAreEnvironmentMappedOrSecondPass)
@@ -251,6 +294,16 @@ TEST_F(Import3dTest, FovComesFromTheCameraOnlyWhenAsked)
     const test::Outcome built = build(entry, json::array(), {{"fov_from_camera", true}});
     ASSERT_EQ(built.code, 0) << built.err;
     // A vertical 0.8 radians over a 400 x 240 rectangle: 2 atan(tan(0.4) x 5 / 3).
+    EXPECT_NEAR(fov(), 70.34, 0.01);
+
+    // A keyed "Model" shows no file at first, then the scene: the scene's camera counts.
+    const json keyed_model = {{"name", "Model"},
+                              {"flags", 0xB80},  // animated, with the bits it has by default
+                              {"controller", {{"keys", {{{"time", 0}}, {{"time", 4096}, {"file", 0}}}}}}};
+    const json keyed = {{"fov_from_camera", true},
+                        {"groups", {{{"name", "Attributes"}, {"parameters", {keyed_model}}}}}};
+    const test::Outcome keyed_built = build(entry, json::array(), keyed);
+    ASSERT_EQ(keyed_built.code, 0) << keyed_built.err;
     EXPECT_NEAR(fov(), 70.34, 0.01);
 }
 

@@ -7,12 +7,10 @@
 #include "support/program.h"
 #include "support/temp_files.h"
 #include "support/test_data.h"
+#include "support/x_window_pixels.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <dlfcn.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -35,35 +33,8 @@ namespace {
 using namespace std::chrono_literals;
 
 
+using test::grab_window;
 using test::run_command;
-
-// The window's pixels as RGB, top row first; empty when they cannot be read. libX11 is opened
-// at run time so that the test programs need no X11 link of their own.
-std::vector<uint8_t> grab_window(unsigned long window, int width, int height)
-{
-    std::vector<uint8_t> rgb;
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-    if (!x11) return rgb;
-    auto open_display = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
-    auto get_image = reinterpret_cast<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int)>(
-        dlsym(x11, "XGetImage"));
-    auto close_display = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
-    Display* display = open_display ? open_display(nullptr) : nullptr;
-    if (!display || !get_image) return rgb;
-    if (XImage* image = get_image(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap)) {
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const unsigned long pixel = image->f.get_pixel(image, x, y);
-                rgb.push_back(uint8_t((pixel & image->red_mask) >> 16));
-                rgb.push_back(uint8_t((pixel & image->green_mask) >> 8));
-                rgb.push_back(uint8_t(pixel & image->blue_mask));
-            }
-        }
-        image->f.destroy_image(image);
-    }
-    close_display(display);
-    return rgb;
-}
 
 double mean_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {

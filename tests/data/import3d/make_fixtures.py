@@ -11,6 +11,10 @@ which way is up:
 - cube.obj with cube.mtl: the same cube in Z-up coordinates at twice the size, centred at
   (0, 10, 0), without normals; built with scale 0.5 and up "z" it sits at (0, 0, -5), in front of
   the identity view.
+- plain.obj with plain.mtl, and chrome.obj with chrome.mtl: the cube (Y up) centred at (10, 4, -7),
+  away from the identity view, with normals and no texture coordinates and no camera; plain's
+  material is orange (Kd 1 0.5 0) without a texture, chrome's shows cube_texture.png.
+- tinted.gltf: cube.gltf without camera and texture, its material's baseColorFactor sky blue.
 """
 import base64
 import json
@@ -156,12 +160,41 @@ def write_obj(folder):
         f.write("newmtl checker\nKd 1 1 1\nmap_Kd cube_texture.png\n")
 
 
+def write_untextured_obj(folder, name, material):
+    positions, normals, _, indices = cube_vertices((10, 4, -7), 1.0)
+    lines = ["mtllib %s.mtl" % name, "o cube"]
+    lines += ["v %g %g %g" % tuple(p) for p in positions]
+    lines += ["vn %g %g %g" % tuple(n) for n in normals]
+    lines.append("usemtl " + name)
+    for i in range(0, len(indices), 3):
+        lines.append("f " + " ".join("%d//%d" % (k + 1, k + 1) for k in indices[i:i + 3]))
+    with open(os.path.join(folder, name + ".obj"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    with open(os.path.join(folder, name + ".mtl"), "w") as f:
+        f.write("newmtl %s\n%s\n" % (name, material))
+
+
+def write_tinted_gltf(folder):
+    doc, data = gltf_document("unused.png")
+    doc["nodes"] = [node for node in doc["nodes"] if "camera" not in node]
+    doc["scenes"][0]["nodes"] = list(range(len(doc["nodes"])))
+    for key in ("cameras", "textures", "samplers", "images"):
+        del doc[key]
+    doc["materials"][0]["pbrMetallicRoughness"] = {"baseColorFactor": [0.0, 0.5, 1.0, 1.0]}
+    doc["buffers"][0]["uri"] = "data:application/octet-stream;base64," + base64.b64encode(data).decode()
+    with open(os.path.join(folder, "tinted.gltf"), "w") as f:
+        json.dump(doc, f, indent=1)
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     write_gltf(folder)
     write_glb(folder)
     write_obj(folder)
+    write_untextured_obj(folder, "plain", "Kd 1 0.5 0")
+    write_untextured_obj(folder, "chrome", "Kd 1 1 1\nmap_Kd cube_texture.png")
+    write_tinted_gltf(folder)
 
 
 if __name__ == "__main__":

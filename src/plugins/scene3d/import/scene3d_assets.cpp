@@ -3,6 +3,12 @@
 #include "describe/json_path.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
+#include "params/controller.h"
+#include "params/file_parameter.h"
+#include "params/float_parameter.h"
+#include "params/int_parameter.h"
+#include "params/parameter_group.h"
+#include "params/vector_parameter.h"
 #include "platform/asset_file.h"
 #include "platform/atomic_file.h"
 #include "platform/png_file.h"
@@ -10,10 +16,14 @@
 #include "plugins/scene3d/ase_importer.h"
 #include "plugins/scene3d/import/scene_import.h"
 #include "plugins/scene3d/scene_format.h"
+#include "plugins/scene3d/simple_engine_effect.h"
+#include "timeline/composition.h"
 #include "timeline/document.h"
+#include "timeline/effect.h"
 #include "timeline/file_handle.h"
 #include "timeline/file_list.h"
 #include "timeline/picture_importable.h"
+#include "timeline/time_key.h"
 
 #include <algorithm>
 #include <cmath>
@@ -323,6 +333,53 @@ AssetHandlers scene3d_asset_handlers()
     static const Scene3DAssets scenes;
     static const AssetHandler* const handlers[] = {&scenes};
     return handlers;
+}
+
+namespace {
+
+template <typename T>
+T& engine_parameter(EffectC& effect, int group, int id)
+{
+    return *dynamic_cast<T*>(effect.get_parameter_group(group)->get_parameter(id));
+}
+
+const Scene3DC* scene_of(const FileHandleC* file)
+{
+    const auto* importer = dynamic_cast<const AseImporterC*>(file ? file->get_importable() : nullptr);
+    return importer ? importer->get_scene() : nullptr;
+}
+
+}  // namespace
+
+void take_fov_from_camera(const JsonPath& option, EffectC& effect, const CompositionC& composition)
+{
+    if (!option.as_bool()) return;
+    if (effect.get_class_id() != SimpleEngineEffectC::kClassId) option.fail("only a Simple Engine has a camera");
+    const auto& model = engine_parameter<FileParameterC>(effect, 1, SimpleEngineEffectC::kModel);
+    // The time whose model and camera count: the first key showing a scene when the model is keyed.
+    std::vector<int32_t> times{0};
+    if (const ControllerC* keys = model.is_animated() ? model.get_controller() : nullptr; keys && keys->get_key_count() > 0) {
+        times.clear();
+        for (int i = 0; i < keys->get_key_count(); ++i) times.push_back(keys->get_key(i)->get_time());
+    }
+    const auto shown = std::find_if(times.begin(), times.end(),
+                                    [&](int32_t time) { return scene_of(model.get_file_handle(time)) != nullptr; });
+    if (shown == times.end()) option.fail("the effect's \"Model\" is no 3D scene");
+    const Scene3DC& scene = *scene_of(model.get_file_handle(*shown));
+    // The camera the engine picks, as its position in the camera list.
+    int32_t choice = 0;
+    engine_parameter<IntParameterC>(effect, 1, SimpleEngineEffectC::kCamera).get_value(*shown, choice);
+    const auto cameras = scene.get_camera_nodes();
+    const int camera = int(std::find(cameras.begin(), cameras.end(), scene.choose_camera(choice)) - cameras.begin());
+    const float vertical = imported_camera_fov(scene, camera);
+    if (vertical <= 0.0f) option.fail("the model's camera has no known field of view");
+    const Vector2C scale = engine_parameter<Vector2ParameterC>(effect, 0, SimpleEngineEffectC::kScale).get_constant();
+    const double aspect = double(composition.get_width()) / double(composition.get_height()) *
+                          std::abs(double(scale.x) / double(scale.y));
+    const double half = std::atan(std::tan(double(vertical) * 3.14159265358979323846 / 360.0) * aspect);
+    if (!std::isfinite(half)) option.fail("the effect's rectangle has no width or height");
+    engine_parameter<FloatParameterC>(effect, 1, SimpleEngineEffectC::kFov)
+        .set_constant(std::clamp(float(half * 360.0 / 3.14159265358979323846), 1.0f, 180.0f));
 }
 
 }  // namespace lumivera

@@ -29,6 +29,15 @@ public:
     static std::string extracted_name(int entry);
 };
 
+class CompositionC;
+class EffectC;
+
+// "fov_from_camera" of a Simple Engine's description: its "Fov" becomes the horizontal field of
+// view that the camera it shows (its "Model" and "Camera" values) has over the effect's rectangle.
+// A keyed "Model" is taken at its first key that shows a 3D scene. Throws BuildError naming
+// `option` when there is no such camera.
+void take_fov_from_camera(const JsonPath& option, EffectC& effect, const CompositionC& composition);
+
 // The 3D scene plug-in's asset handlers, beside its registration (plugins/scene3d/scene3d_plugin.h).
 AssetHandlers scene3d_asset_handlers();
 

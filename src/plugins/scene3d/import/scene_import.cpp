@@ -11,8 +11,10 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -24,6 +26,9 @@ namespace {
 // Every vertex is stored in a document chunk whose size is 32 bits; stay well below it.
 constexpr uint64_t kMaxVertexBytes = uint64_t(1) << 31;
 constexpr double kPi = 3.14159265358979323846;
+// The vertical field of view of the camera a file without one gets: narrower than the engine's
+// default view of a landscape rectangle, so that the model fits there as well.
+constexpr float kFramingFov = 50.0f;
 
 QuatC to_quat(const aiQuaternion& q)
 {
@@ -47,6 +52,23 @@ aiQuaternion rotation_from_axes(const aiVector3D& x, const aiVector3D& y, const 
     aiQuaternion q(m);
     q.Normalize();
     return q;
+}
+
+// The turn of a camera node's offset that makes the engine's view from a camera without target
+// (along the node's -Y with -Z up) look along `forward` with `up`.
+QuatC camera_turn(aiVector3D forward, aiVector3D up)
+{
+    if (forward.SquareLength() == 0.0f) forward = {0, 0, -1};
+    forward.Normalize();
+    up -= forward * (up * forward);
+    if (up.SquareLength() == 0.0f) up = std::abs(forward.y) < 0.9f ? aiVector3D(0, 1, 0) : aiVector3D(0, 0, 1);
+    up.Normalize();
+    return to_quat(rotation_from_axes(forward ^ up, -forward, -up));
+}
+
+uint32_t float_bits(float value)
+{
+    return std::bit_cast<uint32_t>(value);
 }
 
 // Opens what Assimp reads (the 3D file and the buffers and material libraries it names) only when
@@ -91,7 +113,11 @@ public:
         root.scale = root.offset_scale = {1, 1, 1};
         auto& top = root.children.emplace_back(std::make_unique<SceneNodeC>(*scene_));
         top_ = top.get();
+        // Made before the file's nodes so that the nodes are numbered as a stored scene's load numbers them.
+        SceneNodeC* framing =
+            has_camera() ? nullptr : root.children.emplace_back(std::make_unique<SceneNodeC>(*scene_)).get();
         convert_node(*source_.mRootNode, *top_, 1);
+        if (framing) add_framing_camera(*framing);
         register_special_nodes(root);
         if (source_.mNumAnimations > 0) convert_animation(*source_.mAnimations[0]);
         return {std::move(scene_), std::move(textures_)};
@@ -172,14 +198,7 @@ private:
     // children do not inherit, turns the one into the other.
     void set_camera_offset(const aiCamera& camera, SceneNodeC& node) const
     {
-        aiVector3D forward = camera.mLookAt;
-        if (forward.SquareLength() == 0.0f) forward = {0, 0, -1};
-        forward.Normalize();
-        aiVector3D up = camera.mUp - forward * (camera.mUp * forward);
-        if (up.SquareLength() == 0.0f) up = std::abs(forward.y) < 0.9f ? aiVector3D(0, 1, 0) : aiVector3D(0, 0, 1);
-        up.Normalize();
-        const aiVector3D right = forward ^ up;
-        node.offset_rotation = to_quat(rotation_from_axes(right, -forward, -up));
+        node.offset_rotation = camera_turn(camera.mLookAt, camera.mUp);
         // Assimp's glTF reader copies the node's translation into the camera's position: the
         // node already carries it.
         if (!gltf_) node.offset_position = to_vector(camera.mPosition * options_.scale);
@@ -194,10 +213,60 @@ private:
         const double vertical = gltf_ ? double(camera.mHorizontalFOV) / aspect
                                       : 2.0 * std::atan(std::tan(double(camera.mHorizontalFOV)) / aspect);
         auto object = std::make_unique<CameraObjectC>(*scene_);
-        object->stored_values = {std::bit_cast<uint32_t>(degrees(vertical)),
-                                 std::bit_cast<uint32_t>(camera.mClipPlaneNear * options_.scale),
-                                 std::bit_cast<uint32_t>(camera.mClipPlaneFar * options_.scale)};
+        object->stored_values = {float_bits(degrees(vertical)), float_bits(camera.mClipPlaneNear * options_.scale),
+                                 float_bits(camera.mClipPlaneFar * options_.scale)};
         return object;
+    }
+
+    // Whether a camera of the file rides on one of its nodes, as convert_node finds them.
+    bool has_camera() const
+    {
+        for (unsigned i = 0; i < source_.mNumCameras; ++i)
+            if (source_.mCameras[i] && source_.mRootNode->FindNode(source_.mCameras[i]->mName)) return true;
+        return false;
+    }
+
+    // Calls `visit` with every vertex of the file where the scene places it at rest (the file's
+    // node transforms, scaled and turned upright). Runs after convert_node has checked the tree.
+    template <typename Visit>
+    void visit_vertices(const aiNode& node, const aiMatrix4x4& parent, Visit&& visit) const
+    {
+        const aiMatrix4x4 world = parent * node.mTransformation;
+        for (unsigned i = 0; i < node.mNumMeshes; ++i) {
+            const aiMesh& mesh = *source_.mMeshes[node.mMeshes[i]];
+            for (unsigned v = 0; v < mesh.mNumVertices; ++v)
+                visit(up_turn_.Rotate((world * mesh.mVertices[v]) * options_.scale));
+        }
+        for (unsigned i = 0; i < node.mNumChildren; ++i) visit_vertices(*node.mChildren[i], world, visit);
+    }
+
+    // A camera for a file without one, so that the engine shows the model as it is: it looks
+    // along the file's forward axis (-Z once upright) at the centre of the model's bounds, from
+    // where its bounding sphere just fits into the camera's field of view.
+    void add_framing_camera(SceneNodeC& node)
+    {
+        aiVector3D low(INFINITY, INFINITY, INFINITY);
+        aiVector3D high(-INFINITY, -INFINITY, -INFINITY);
+        visit_vertices(*source_.mRootNode, aiMatrix4x4(), [&](const aiVector3D& p) {
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        });
+        aiVector3D centre;
+        float radius = 0.0f;
+        if (low.x <= high.x) {
+            centre = (low + high) * 0.5f;
+            visit_vertices(*source_.mRootNode, aiMatrix4x4(),
+                           [&](const aiVector3D& p) { radius = std::max(radius, (p - centre).Length()); });
+        }
+        if (!(radius > 0.0f) || !std::isfinite(radius)) radius = 1.0f;
+        const float distance = radius / float(std::sin(double(kFramingFov) * kPi / 360.0));
+        node.position = to_vector(centre + aiVector3D(0, 0, distance));
+        node.scale = node.offset_scale = {1, 1, 1};
+        node.offset_rotation = camera_turn({0, 0, -1}, {0, 1, 0});
+        auto camera = std::make_unique<CameraObjectC>(*scene_);
+        camera->stored_values = {float_bits(kFramingFov), float_bits(std::max(distance - radius, distance / 100.0f)),
+                                 float_bits(distance + radius)};
+        attach(node, std::move(camera));
     }
 
     bool material_chosen(const std::string& name, const std::vector<std::string>& chosen, const char* tag) const
@@ -215,14 +284,16 @@ private:
             const aiMesh& part = *source_.mMeshes[source.mMeshes[i]];
             if (part.mMaterialIndex >= source_.mNumMaterials) fail("a mesh names a material that does not exist");
             const aiMaterial& material = *source_.mMaterials[part.mMaterialIndex];
-            const int texture = texture_of(material);
-            const bool textured = texture >= 0 && part.HasTextureCoords(0);
+            const std::string name = material.GetName().C_Str();
+            const bool mapped = material_chosen(name, options_.environment_mapped, "[env]");
+            const MaterialTexture texture = texture_of(material);
+            // Environment mapping makes its own coordinates, and one colour needs none.
+            const bool textured = texture.index >= 0 && (part.HasTextureCoords(0) || mapped || texture.plain);
             const auto [slot, added] = batch_of.try_emplace({part.mMaterialIndex, textured}, mesh->batches.size());
             if (added) {
                 MeshBatchC& batch = mesh->batches.emplace_back();
-                const std::string name = material.GetName().C_Str();
-                batch.texture_index = textured ? texture : -1;
-                batch.environment_mapped = material_chosen(name, options_.environment_mapped, "[env]") ? 1 : 0;
+                batch.texture_index = textured ? texture.index : -1;
+                batch.environment_mapped = mapped ? 1 : 0;
                 batch.second_pass = material_chosen(name, options_.second_pass, "[pass2]") ? 1 : 0;
                 batch.vertex_format = textured ? MeshBatchC::kTextureCoordinates : 0;
                 batch.vertex_size = batch.stride();
@@ -255,8 +326,9 @@ private:
                 float vertex[8];
                 float* out = vertex;
                 if (textured) {
-                    *out++ = part.mTextureCoords[0][i].x;
-                    *out++ = part.mTextureCoords[0][i].y;
+                    const aiVector3D uv = part.HasTextureCoords(0) ? part.mTextureCoords[0][i] : aiVector3D();
+                    *out++ = uv.x;
+                    *out++ = uv.y;
                 }
                 const aiVector3D normal = part.HasNormals() ? part.mNormals[i] : aiVector3D(0, 0, 1);
                 const aiVector3D position = part.mVertices[i] * options_.scale;
@@ -268,26 +340,57 @@ private:
         batch.vertex_count = int32_t(vertices);
     }
 
-    // The scene texture of the material's base colour picture, added on first use; -1 without.
-    int texture_of(const aiMaterial& material)
+    struct MaterialTexture {
+        int index = -1;
+        // One colour: every texture coordinate shows it.
+        bool plain = false;
+    };
+
+    // The scene texture of the material: its base colour picture, or a picture of one texel of its
+    // base (or diffuse) colour, as the stored scene has no colours of its own; added on first use.
+    // -1 without either, or for plain white, which is what the engine draws untextured.
+    MaterialTexture texture_of(const aiMaterial& material)
     {
         const std::string material_name = material.GetName().C_Str();
         const auto& shown = options_.document_pictures;
-        if (std::find(shown.begin(), shown.end(), material_name) != shown.end()) {
-            // A prefix no texture path starts with keeps these apart from the file's own textures.
-            const std::string key = "\n" + material_name;
-            if (const auto found = texture_by_key_.find(key); found != texture_by_key_.end()) return found->second;
-            const int index = scene_->add_texture().index;
-            textures_.push_back({material_name, {}, material_name});
-            texture_by_key_.emplace(key, index);
-            return index;
-        }
+        if (std::find(shown.begin(), shown.end(), material_name) != shown.end())
+            return {add_texture("\n" + material_name, [&] { return ImportedTexture{material_name, {}, material_name}; })};
         aiString path;
-        if (material.GetTexture(aiTextureType_BASE_COLOR, 0, &path) != AI_SUCCESS &&
-            material.GetTexture(aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS)
-            return -1;
-        const std::string key = path.C_Str();
+        if (material.GetTexture(aiTextureType_BASE_COLOR, 0, &path) == AI_SUCCESS ||
+            material.GetTexture(aiTextureType_DIFFUSE, 0, &path) == AI_SUCCESS)
+            return {add_texture(path.C_Str(), [&] { return load_texture(path, material); })};
+        aiColor4D colour;
+        if (aiGetMaterialColor(&material, AI_MATKEY_BASE_COLOR, &colour) != AI_SUCCESS &&
+            aiGetMaterialColor(&material, AI_MATKEY_COLOR_DIFFUSE, &colour) != AI_SUCCESS)
+            return {};
+        const std::array<float, 4> channels{colour.r, colour.g, colour.b, colour.a};
+        std::vector<uint8_t> texel;
+        for (float channel : channels)
+            texel.push_back(uint8_t(std::isfinite(channel) ? std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f) : 0));
+        if (texel == std::vector<uint8_t>{255, 255, 255, 255}) return {};
+        char name[16];
+        std::snprintf(name, sizeof name, "#%02x%02x%02x%02x", texel[0], texel[1], texel[2], texel[3]);
+        // Prefixes no texture path starts with keep colours, document pictures and files apart.
+        const int index =
+            add_texture(std::string("\r") + name, [&] { return ImportedTexture{name, {1, 1, 32, texel}, {}}; });
+        return {index, true};
+    }
+
+    // The scene texture under `key`, made by `make` on first use.
+    template <typename Make>
+    int add_texture(const std::string& key, Make&& make)
+    {
         if (const auto found = texture_by_key_.find(key); found != texture_by_key_.end()) return found->second;
+        ImportedTexture texture = make();
+        const int index = scene_->add_texture().index;
+        textures_.push_back(std::move(texture));
+        texture_by_key_.emplace(key, index);
+        return index;
+    }
+
+    ImportedTexture load_texture(const aiString& path, const aiMaterial& material) const
+    {
+        const std::string key = path.C_Str();
         ImportedTexture texture;
         std::string error;
         if (const aiTexture* embedded = source_.GetEmbeddedTexture(path.C_Str())) {
@@ -302,10 +405,7 @@ private:
             const std::vector<uint8_t> bytes = read_texture_file(file, material);
             if (!decode_texture(bytes, file.string(), texture.picture, error)) fail(error);
         }
-        const int index = scene_->add_texture().index;
-        textures_.push_back(std::move(texture));
-        texture_by_key_.emplace(key, index);
-        return index;
+        return texture;
     }
 
     std::vector<uint8_t> read_texture_file(const std::filesystem::path& file, const aiMaterial& material) const

@@ -51,7 +51,9 @@ struct ImportedScene {
 // to the stored scene form of the newest version: nodes in the file's order, a mesh object per
 // node with one batch of non-indexed triangles per material, the first animation's keys in scene
 // ticks, lights, and cameras turned so that the engine's view from a camera without target looks
-// where the file's camera looks. Throws SceneImportError.
+// where the file's camera looks. A file without a camera gets one (camera 0) that frames the whole
+// model; a material's colour without a texture becomes a texture of one texel. Throws
+// SceneImportError.
 ImportedScene import_scene_file(const std::filesystem::path& path, const SceneImportOptions& options);
 
 // The horizontal field of view in degrees of camera `index` (in camera list order) of a scene
