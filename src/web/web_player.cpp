@@ -52,6 +52,7 @@ bool WebPlayer::open(const std::string& document, const std::string& music, doub
     const bool frozen = frozen_seconds >= 0.0;
     PlayerClock::Options controls;
     if (frozen) controls.start = MusicClock::seconds_to_ticks(ticks_per_second(composition), frozen_seconds);
+    controls.paused = frozen;
     // A frozen page is silent; its pictures still pulse with the soundtrack's levels.
     clock_.emplace(frozen ? std::string() : music, controls, diagnostics);
     // The levels are in place before the first frame: a browser tab runs no second thread.
@@ -62,10 +63,6 @@ bool WebPlayer::open(const std::string& document, const std::string& music, doub
         clock_.reset();
         application_.reset();
         return false;
-    }
-    if (frozen) {
-        clock_->toggle_pause();
-        clock_->seek(controls.start);
     }
     running_ = true;
     interval_start_ = now_seconds();
