@@ -25,7 +25,7 @@ struct InterleavedSamples {
 // Decodes the MP3 file at `path` (a regular file) to its end: the samples are those the file
 // holds, whatever length its header states or mpg123 estimates from its first frame. False with
 // the reason in `error` when it cannot be opened or decoded, or when `stop`, asked between blocks
-// of samples, answers true.
+// of samples, answers true. In a browser the samples are those the page decoded (platform/web).
 bool decode_mp3_mono(const std::string& path, MonoSamples& out, std::string& error,
                      const std::function<bool()>& stop = {});
 bool decode_mp3(const std::string& path, InterleavedSamples& out, std::string& error,

@@ -15,7 +15,8 @@ namespace lumivera {
 // heard. The device pulls decoded audio through a callback on SDL's audio thread; each callback
 // notes which stretch of the music it hands over and when, and the position moves smoothly from
 // there with the steady clock. Time 0 is the first audible sample: the decoder's start delay and
-// end padding are trimmed.
+// end padding are trimmed. In a browser (platform/web) the page decoded the music and Web Audio
+// plays it; the position is the audio context's.
 class MusicPlayer {
 public:
     MusicPlayer() = default;
