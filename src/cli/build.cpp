@@ -159,7 +159,7 @@ void build_devices(const JsonPath& devices, Document& document)
         const JsonPath entry = devices[i];
         entry.expect_object({"class_id", "class_name", "name"});
         ClassId id;
-        if (entry.has("class_id")) {
+        if (entry.has("class_id") || entry.has("class_name")) {
             id = find_class<DeviceInterfaceC>(entry, document.get_class_registry());
         } else {
             // A device is named by its class, as inspect prints it.
