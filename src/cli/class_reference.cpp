@@ -45,8 +45,9 @@ void print_parameter(const json& p, std::ostream& out)
 
 void print_class(const json& c, std::ostream& out)
 {
-    out << c["class_name"].get<std::string>() << " (" << c["kind"].get<std::string>() << ", class id "
-        << value_text(c["class_id"]);
+    out << c["class_name"].get<std::string>() << " (";
+    if (c.contains("also_named")) out << "also \"" << c["also_named"].get<std::string>() << "\", ";
+    out << c["kind"].get<std::string>() << ", class id " << value_text(c["class_id"]);
     for (const json& device : c["devices"]) out << ", needs the device \"" << device.get<std::string>() << "\"";
     out << ")\n";
     if (c.contains("fields") && !c["fields"].empty()) out << "  entry fields: " << value_text(c["fields"]) << '\n';
@@ -81,6 +82,12 @@ json numbers(size_t count)
     return {{"type", "array"}, {"items", {{"type", {"number", "null"}}}}, {"minItems", count}, {"maxItems", count}};
 }
 
+// The names a description may give the class.
+json class_name_schema(const json& c)
+{
+    return c.contains("also_named") ? json{{"enum", {c["class_name"], c["also_named"]}}} : json{{"const", c["class_name"]}};
+}
+
 // A parameter's fields by its type, as the builder reads them.
 json parameter_schema(const json& p)
 {
@@ -92,7 +99,7 @@ json parameter_schema(const json& p)
                        {"animated", {{"type", "boolean"}, {"description", "sets only the animated flag bit (0x100)"}}},
                        {"editor_value", {{"type", "integer"}, {"minimum", 1}}},
                        {"controller", ref("controller")},
-                       {"at", {}}};
+                       {"at", json::object()}};
     json value;
     if (type == "int") value = {{"type", "integer"}};
     else if (type == "float") value = {{"type", {"number", "null"}}};
@@ -142,7 +149,7 @@ json effect_schema(const json& c)
     }
     return {{"type", "object"},
             {"properties",
-             {{"class_name", {{"const", c["class_name"]}}},
+             {{"class_name", class_name_schema(c)},
               {"class_id", ref("class_id")},
               {"name", {{"type", "string"}}},
               {"flags", {{"type", "integer"}}},
@@ -156,7 +163,7 @@ json effect_schema(const json& c)
 json file_schema(const json& c)
 {
     json properties = asset_properties(c["fields"].get<std::vector<std::string>>());
-    properties["class_name"] = {{"const", c["class_name"]}};
+    properties["class_name"] = class_name_schema(c);
     properties["class_id"] = ref("class_id");
     properties["index"] = {{"type", "integer"}};
     properties["folder"] = {{"const", false}};
@@ -176,7 +183,8 @@ bool print_classes(const json& catalogue, const std::string& name, std::ostream&
     bool found = name.empty();
     for (const json& c : catalogue) {
         names.push_back(c["class_name"]);
-        if (name.empty() || same_name(name, names.back())) {
+        if (name.empty() || same_name(name, names.back()) ||
+            (c.contains("also_named") && same_name(name, c["also_named"].get<std::string>()))) {
             print_class(c, out);
             found = true;
         }
