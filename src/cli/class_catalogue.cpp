@@ -12,6 +12,8 @@
 #include "timeline/importable.h"
 
 #include <memory>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lumivera {
@@ -47,28 +49,27 @@ std::string joined(const json& texts)
 // What a value of the parameter is, from its type, choices, filters and flags.
 std::string meaning(const json& parameter)
 {
+    // The value of each type, for those whose parameters add nothing of their own.
+    static constexpr std::pair<std::string_view, std::string_view> kValues[] = {
+        {"int", "a whole number"},
+        {"float", "a number"},
+        {"vector2", "[x, y]"},
+        {"vector3", "[x, y, z]"},
+        {"color", "[red, green, blue, alpha], each 0 to 1"},
+        {"text", "a text"},
+        {"link", "effects of the same layer, by position"},
+    };
     const std::string type = parameter["type"];
     std::string text;
     if (type == "int" && !parameter["labels"].empty()) {
         for (const json& label : parameter["labels"])
             text += (text.empty() ? "one of " : ", ") + label["key"].dump() + " " + label["text"].get<std::string>();
-    } else if (type == "int") {
-        text = "a whole number";
-    } else if (type == "float") {
-        text = "a number";
-    } else if (type == "vector2") {
-        text = "[x, y]";
-    } else if (type == "vector3") {
-        text = "[x, y, z]";
-    } else if (type == "color") {
-        text = "[red, green, blue, alpha], each 0 to 1";
-    } else if (type == "text") {
-        text = "a text";
     } else if (type == "file") {
         text = parameter["takes"].empty() ? "a file entry (by position or name); no class of this program fits"
                                           : "a file entry (by position or name): " + joined(parameter["takes"]);
-    } else if (type == "link") {
-        text = "effects of the same layer, by position";
+    } else {
+        for (const auto& [name, value] : kValues)
+            if (name == type) text = value;
     }
     const uint32_t flags = parameter["flags"];
     if (flags & ParamFlags::kClamped) text += "; clamped to its range";
