@@ -2,16 +2,20 @@
 
 #include "app/builtin_asset_handlers.h"
 #include "app/builtin_classes.h"
+#include "app/diagnostics.h"
+#include "cli/description_file.h"
+#include "cli/document_warnings.h"
 #include "cli/exit_codes.h"
-#include "cli/input_file.h"
+#include "cli/name_choices.h"
 #include "cli/parameter_build.h"
+#include "cli/time_argument.h"
 #include "core/class_descriptor.h"
+#include "core/class_ids.h"
 #include "core/class_registry.h"
 #include "core/device_context.h"
 #include "core/device_interface.h"
 #include "describe/json_path.h"
 #include "docfile/chunk_writer.h"
-#include "platform/asset_file.h"
 #include "plugins/scene3d/import/scene3d_assets.h"
 #include "timeline/composition.h"
 #include "timeline/document.h"
@@ -33,8 +37,21 @@ namespace lumivera {
 
 namespace {
 
+// The names of the registered classes whose objects are `T`s, as inspect prints them.
+template <typename T>
+std::vector<std::string> class_names_of(const ClassRegistryC& registry)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < registry.get_class_count(); ++i)
+        if (const ClassDescriptorC* descriptor = registry.get_class(i))
+            if (std::unique_ptr<T, ReleaseObject> object{registry.create_as<T>(descriptor->get_class_id())})
+                names.emplace_back(descriptor->get_class_name());
+    return names;
+}
+
 // The class a description names: "class_id" [first, second] wins, else "class_name" as the
-// registry's descriptors name it.
+// registry's descriptors name it. An unknown name lists the classes that make a `T`.
+template <typename T>
 ClassId find_class(const JsonPath& j, const ClassRegistryC& registry)
 {
     if (j.has("class_id") && !j["class_id"].is_null()) {
@@ -49,7 +66,7 @@ ClassId find_class(const JsonPath& j, const ClassRegistryC& registry)
         if (const ClassDescriptorC* descriptor = registry.get_class(i);
             descriptor && (text == descriptor->get_name() || text == descriptor->get_class_name()))
             return descriptor->get_class_id();
-    name.fail("no registered class of this name");
+    name.fail("no registered class of this name" + name_choices(text, class_names_of<T>(registry)));
 }
 
 template <typename T>
@@ -60,7 +77,7 @@ T* create_object(const JsonPath& j, ClassId id, const ClassRegistryC& registry, 
     return object;
 }
 
-void build_segments(const JsonPath& j, TimeSegmentListC& segments)
+void build_segments(const JsonPath& j, TimeSegmentListC& segments, const CompositionC& composition)
 {
     j.expect_object({"offset", "keys"});
     if (j.has("keys")) {
@@ -72,12 +89,21 @@ void build_segments(const JsonPath& j, TimeSegmentListC& segments)
         for (size_t i = 0; i < keys.size(); ++i) {
             const JsonPath k = keys[i];
             k.expect_object({"time", "flags"});
-            TimeKeyC* key = segments.add_key(k["time"].as_int32());
+            TimeKeyC* key = segments.add_key(read_description_time(k["time"], composition));
             if (k.has("flags")) key->set_key_flags(int32_t(k["flags"].as_integer(0, 255)));
         }
         segments.sort_keys();
     }
-    if (j.has("offset")) segments.set_offset(j["offset"].as_int32());
+    if (j.has("offset")) segments.set_offset(read_description_time(j["offset"], composition));
+}
+
+// What a layer or an effect described without "segments" gets: one segment over the whole
+// composition, in the time its list is asked about (an effect's is shifted by its layer's offset).
+void whole_composition(TimeSegmentListC& segments, const CompositionC& composition, int32_t shift)
+{
+    while (segments.get_key_count() > 0) segments.delete_key(0);
+    segments.add_key(int32_t(std::clamp<int64_t>(int64_t(0) - shift, INT32_MIN, INT32_MAX)));
+    segments.add_key(int32_t(std::clamp<int64_t>(int64_t(composition.get_length()) - shift, INT32_MIN, INT32_MAX)));
 }
 
 void build_files(const JsonPath& files, Document& document, AssetHandlers handlers, const std::filesystem::path& base)
@@ -96,7 +122,7 @@ void build_files(const JsonPath& files, Document& document, AssetHandlers handle
             handle = list.add_folder(entry.has("name") ? entry["name"].as_text(kMaxTextLength) : "", nullptr);
             imports.emplace_back(nullptr, nullptr);
         } else {
-            const ClassId id = find_class(entry, document.get_class_registry());
+            const ClassId id = find_class<ImportableC>(entry, document.get_class_registry());
             const AssetHandler* handler = find_asset_handler(handlers, id);
             std::vector<std::string_view> allowed = {"index", "folder", "name", "class_id", "class_name", "parent_index"};
             if (handler) allowed.insert(allowed.end(), handler->get_fields().begin(), handler->get_fields().end());
@@ -127,36 +153,39 @@ void build_devices(const JsonPath& devices, Document& document)
         const JsonPath entry = devices[i];
         entry.expect_object({"class_id", "class_name", "name"});
         ClassId id;
-        if (entry.has("class_id")) {
-            id = find_class(entry, document.get_class_registry());
+        if (entry.has("class_id") || entry.has("class_name")) {
+            id = find_class<DeviceInterfaceC>(entry, document.get_class_registry());
         } else {
             // A device is named by its class, as inspect prints it.
             JsonPath name = entry["name"];
             const nlohmann::json as_class = {{"class_name", name.value()}};
-            id = find_class(JsonPath(as_class, entry.path()), document.get_class_registry());
+            id = find_class<DeviceInterfaceC>(JsonPath(as_class, entry.path()), document.get_class_registry());
         }
         document.get_device_context().add(
             create_object<DeviceInterfaceC>(entry, id, document.get_class_registry(), "a device component"));
     }
 }
 
-void build_effect(const JsonPath& j, EffectC& effect, const ParameterBuildContext& context)
+void build_effect(const JsonPath& j, EffectC& effect, const ParameterBuildContext& context, int32_t layer_offset)
 {
     if (j.has("name")) effect.set_name(j["name"].as_text(kMaxNameLength));
     if (j.has("flags")) effect.set_effect_flags(j["flags"].as_uint32());
     if (j.has("segments")) {
         if (!effect.get_time_segments()) j["segments"].fail("the effect has no time segments");
-        build_segments(j["segments"], *effect.get_time_segments());
+        build_segments(j["segments"], *effect.get_time_segments(), context.composition);
+    } else if (effect.get_time_segments()) {
+        whole_composition(*effect.get_time_segments(), context.composition, layer_offset);
     }
     if (j.has("groups")) build_effect_groups(j["groups"], effect, context);
 }
 
-void build_layer(const JsonPath& j, LayerC& layer, const Document& document)
+void build_layer(const JsonPath& j, LayerC& layer, const CompositionC& composition, const Document& document)
 {
     j.expect_object({"name", "aux_value", "segments", "effects"});
     if (j.has("name")) layer.set_name(j["name"].as_text(kMaxNameLength));
     if (j.has("aux_value")) layer.set_aux_value(j["aux_value"].as_int32());
-    if (j.has("segments")) build_segments(j["segments"], *layer.get_time_segments());
+    if (j.has("segments")) build_segments(j["segments"], *layer.get_time_segments(), composition);
+    else whole_composition(*layer.get_time_segments(), composition, 0);
     if (!j.has("effects")) return;
     const JsonPath effects = j["effects"];
     effects.expect_array();
@@ -166,18 +195,15 @@ void build_layer(const JsonPath& j, LayerC& layer, const Document& document)
     for (size_t i = effects.size(); i-- > 0;) {
         const JsonPath e = effects[i];
         e.expect_object({"class_id", "class_name", "name", "flags", "segments", "groups", "fov_from_camera"});
-        created[i] = create_object<EffectC>(e, find_class(e, document.get_class_registry()),
+        created[i] = create_object<EffectC>(e, find_class<EffectC>(e, document.get_class_registry()),
                                             document.get_class_registry(), "an effect");
         layer.add_effect(created[i]);
     }
-    const ParameterBuildContext context{document.get_file_list(), &layer};
+    const ParameterBuildContext context{document.get_file_list(), &layer, composition};
     for (size_t i = 0; i < effects.size(); ++i) {
-        build_effect(effects[i], *created[i], context);
-        if (effects[i].has("fov_from_camera")) {
-            const CompositionC* composition = layer.get_composition();
-            take_fov_from_camera(effects[i]["fov_from_camera"], *created[i],
-                                 composition ? *composition : document.get_composition());
-        }
+        build_effect(effects[i], *created[i], context, layer.get_time_segments()->get_offset());
+        if (effects[i].has("fov_from_camera"))
+            take_fov_from_camera(effects[i]["fov_from_camera"], *created[i], composition);
     }
 }
 
@@ -190,11 +216,12 @@ void build_composition(const JsonPath& j, CompositionC& composition, const Docum
     if (j.has("name")) composition.set_name(j["name"].as_text(kMaxNameLength));
     composition.set_size(j.has("width") ? j["width"].as_int32() : composition.get_width(),
                          j.has("height") ? j["height"].as_int32() : composition.get_height());
-    if (j.has("length")) composition.set_length(j["length"].as_int32());
+    // The tempo first: it turns the seconds and beats of every time below into ticks.
     composition.set_tempo(j.has("beats_per_minute") ? j["beats_per_minute"].as_int32() : composition.get_beats_per_minute(),
                           j.has("beat_divisions") ? j["beat_divisions"].as_int32() : composition.get_beat_divisions(),
                           j.has("steps_per_division") ? j["steps_per_division"].as_int32()
                                                       : composition.get_steps_per_division());
+    if (j.has("length")) composition.set_length(read_description_time(j["length"], composition));
     if (j.has("aux_time_value")) composition.set_aux_time_value(j["aux_time_value"].as_int32());
     if (j.has("aux_value")) composition.set_aux_value(j["aux_value"].as_int32());
     if (j.has("background_colour")) {
@@ -209,7 +236,7 @@ void build_composition(const JsonPath& j, CompositionC& composition, const Docum
         for (size_t i = 0; i < markers.size(); ++i) {
             const JsonPath m = markers[i];
             m.expect_object({"key", "value", "name"});
-            composition.add_marker(m["key"].as_int32(), m.has("name") ? m["name"].as_text(kMaxNameLength) : "",
+            composition.add_marker(read_description_time(m["key"], composition), m.has("name") ? m["name"].as_text(kMaxNameLength) : "",
                                    m.has("value") ? m["value"].as_int32() : 0);
         }
     }
@@ -219,7 +246,7 @@ void build_composition(const JsonPath& j, CompositionC& composition, const Docum
         for (size_t i = 0; i < layers.size(); ++i) {
             auto* layer = new LayerC(&composition);
             composition.add_layer(layer);
-            build_layer(layers[i], *layer, document);
+            build_layer(layers[i], *layer, composition, document);
         }
     }
 }
@@ -255,11 +282,17 @@ void build_document(const nlohmann::json& description, Document& document, Asset
                     const std::filesystem::path& base)
 {
     const JsonPath top(description, "");
-    top.expect_object({"text", "files", "devices", "composition"});
+    top.expect_object({"text", "soundtrack", "files", "devices", "composition"});
     expect_loadable_effect_count(top, description);
     if (top.has("text")) document.set_text(top["text"].as_text(kMaxTextLength));
     if (top.has("files")) build_files(JsonPath(description.at("files"), "files"), document, handlers, base);
-    if (top.has("devices")) build_devices(JsonPath(description.at("devices"), "devices"), document);
+    if (top.has("devices")) {
+        build_devices(JsonPath(description.at("devices"), "devices"), document);
+    } else if (const ClassRegistryC& registry = document.get_class_registry(); registry.find(class_ids::kGlDeviceDriver)) {
+        // Every drawing class needs the GL device; an explicit "devices": [] stays empty.
+        if (auto* driver = registry.create_as<DeviceInterfaceC>(class_ids::kGlDeviceDriver))
+            document.get_device_context().add(driver);
+    }
     if (top.has("composition")) build_composition(JsonPath(description.at("composition"), "composition"), document.get_composition(), document);
 }
 
@@ -280,38 +313,24 @@ int run_build(const BuildOptions& options, std::ostream& err)
 
 int run_build(const BuildOptions& options, ClassRegistryC& registry, AssetHandlers handlers, std::ostream& err)
 {
-    constexpr std::string_view kCommand = "lumivera build: ";
-    if (const std::string problem = input_file_problem(options.description); !problem.empty()) {
-        err << kCommand << problem << '\n';
-        return kExitUnusable;
-    }
-    std::string text;
-    std::string error;
-    if (!read_asset_file(options.description, kMaxDescriptionFileBytes, text, error)) {
-        err << kCommand << error << '\n';
-        return kExitUnusable;
-    }
-    nlohmann::json description;
-    try {
-        description = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& e) {
-        err << kCommand << options.description << ": not JSON: " << e.what() << '\n';
-        return kExitUnusable;
-    }
-    Document document(registry, [&err, kCommand](std::string_view caption, std::string_view text) {
-        err << kCommand << caption << ": " << text << '\n';
+    const Diagnostics diagnostics(err, "build");
+    Document document(registry, [&diagnostics](std::string_view caption, std::string_view text) {
+        diagnostics.say(std::string(caption) + ": " + std::string(text));
     });
-    try {
-        const std::filesystem::path base = std::filesystem::path(options.description).parent_path();
-        build_document(description, document, handlers, base);
-    } catch (const BuildError& e) {
-        err << kCommand << options.description << ": " << e.what() << '\n';
+    std::filesystem::path soundtrack;
+    if (!build_description_file(options.description, document, handlers, diagnostics, soundtrack)) return kExitUnusable;
+    for (const std::string& warning : document_warnings(document, handlers)) diagnostics.say("warning: " + warning);
+    // A failed or interrupted save leaves nothing under the output's name.
+    if (document.save(options.output) != kOk) {
+        diagnostics.say(document.get_save_problem());
         return kExitUnusable;
     }
-    // A failed or interrupted save leaves nothing under the output's name.
-    if (document.save(options.output) == kOk) return kExitDone;
-    err << kCommand << document.get_save_problem() << '\n';
-    return kExitUnusable;
+    std::string problem;
+    if (!soundtrack.empty() && !copy_soundtrack(soundtrack, options.output, problem)) {
+        diagnostics.say(problem);
+        return kExitUnusable;
+    }
+    return kExitDone;
 }
 
 }  // namespace lumivera

@@ -1,5 +1,6 @@
 // The lumivera command: the player, and the tools to render, inspect and build documents.
 #include "app/diagnostics.h"
+#include "cli/authoring_commands.h"
 #include "cli/build.h"
 #include "cli/exit_codes.h"
 #include "cli/inspect.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv)
     lumivera::RenderOptions render_options;
     CLI::App* render = lumivera::add_render_command(app, render_options);
 
+    const lumivera::AuthoringCommands authoring(app);  // check, classes, schema
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -44,6 +47,7 @@ int main(int argc, char** argv)
     if (build->parsed()) return lumivera::run_build(build_options, std::cerr);
     if (play->parsed()) return lumivera::run_play(play_options, std::cerr);
     if (render->parsed()) return lumivera::run_render(render_options, std::cout, std::cerr);
+    if (authoring.parsed()) return authoring.run(std::cout, std::cerr);
     // Without a command: the player, with the document and soundtrack beside the executable.
     return lumivera::run_play({}, std::cerr, true);
 }

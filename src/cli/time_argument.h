@@ -7,16 +7,24 @@
 namespace lumivera {
 
 class CompositionC;
+class JsonPath;
 
 // Ticks per second of a composition for the command line: the demo clock's rate for its tempo,
 // where a beats-per-minute or beat-divisions field of zero or less counts as its default (120
 // and 4), so that a broken tempo still gives every command the same usable second.
 double command_ticks_per_second(const CompositionC& composition);
+// Ticks per beat at the same tempo (256 per division).
+double command_ticks_per_beat(const CompositionC& composition);
 
 // A time given on the command line: ticks ("3072", "-20") or seconds with an `s` suffix
 // ("1.5s"), converted at command_ticks_per_second and rounded to the nearest tick. False for
 // text that is neither, or a time outside the signed 32-bit tick range.
 bool parse_time_argument(std::string_view text, const CompositionC& composition, int32_t& ticks);
+
+// A time or a length in a description: ticks (an integer), seconds ("4s") or beats ("2b") at the
+// composition's tempo (as command_ticks_per_second counts it), rounded to the nearest tick.
+// Throws BuildError naming the JSON path for anything else.
+int32_t read_description_time(const JsonPath& j, const CompositionC& composition);
 
 // A time of the demo taken by an option (`option` is its name, "--at"): a time argument or the
 // name of one of the composition's markers, and not past the demo's end. The end itself is a

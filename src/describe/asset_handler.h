@@ -80,6 +80,9 @@ public:
     // Puts the paths `extract` wrote into the entry `describe` made, so that the JSON builds the
     // document again.
     virtual void add_extracted_paths(nlohmann::json&, int /*index*/, const std::filesystem::path& /*dir*/) const {}
+    // The composition an entry of this class holds, so that checks reach every composition of a
+    // document; null for classes that hold none.
+    virtual const CompositionC* nested_composition(const ImportableC&) const { return nullptr; }
 };
 
 // A table of handlers, one per class.

@@ -46,14 +46,16 @@ void FileParameterC::copy_value(const ParameterC& other, bool)
     time_scale_ = source.time_scale_;
 }
 
+bool FileParameterC::takes(const ImportableC& importable) const
+{
+    return (class_filter_.is_null() || importable.get_class_id() == class_filter_) &&
+           (super_class_filter_.is_null() || importable.get_super_class_id() == super_class_filter_);
+}
+
 FileHandleC* FileParameterC::accept(FileHandleC* file) const
 {
-    if (!file) return nullptr;
-    ImportableC* importable = file->get_importable();
-    if (!importable) return nullptr;
-    if (!class_filter_.is_null() && importable->get_class_id() != class_filter_) return nullptr;
-    if (!super_class_filter_.is_null() && importable->get_super_class_id() != super_class_filter_) return nullptr;
-    return file;
+    const ImportableC* importable = file ? file->get_importable() : nullptr;
+    return importable && takes(*importable) ? file : nullptr;
 }
 
 const FileKeyC* FileParameterC::key_for_getters(int32_t time) const

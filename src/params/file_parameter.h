@@ -7,6 +7,7 @@ namespace lumivera {
 
 class FileHandleC;
 class FileKeyC;
+class ImportableC;
 
 // Refers to an imported file (picture, 3D scene, nested composition), optionally switching files
 // over time with file keys, and maps demo time to the file's own time.
@@ -31,6 +32,8 @@ public:
     virtual ClassId get_class_filter() const { return class_filter_; }
     virtual void set_super_class_filter(ClassId id) { super_class_filter_ = id; }
     virtual void set_class_filter(ClassId id) { class_filter_ = id; }
+    // Whether the filters take files of this importable (null filters take every file).
+    bool takes(const ImportableC& importable) const;
     virtual int set_time_offset(int32_t time, int32_t offset);
     virtual int set_time_scale(int32_t time, float scale);
     virtual int32_t get_time_offset(int32_t time) const;

@@ -67,7 +67,7 @@ TEST(CommandVoice, EveryRefusalIsOneLineAndItsExitCode)
         {"render " + wrong + " -o " + out, 1, "lumivera render: " + wrong + ": File is in wrong format."},
         {"inspect --json " + wrong, 1, "lumivera inspect: " + wrong + ": File is in wrong format."},
         {"build " + bad_description + " --out " + out, 1,
-         "lumivera build: " + bad_description + ": composition.length: expected an integer"},
+         "lumivera build: " + bad_description + ": composition.length: expected ticks (an integer), seconds such as \"4s\" or beats such as \"2b\", not \"long\""},
         {"inspect " + doc + " --bands --music " + dir.file("none.mp3"), 1,
          "lumivera inspect: " + dir.file("none.mp3") + ": no such file"},
         {"render " + doc + " --video " + dir.file("a.mp4") + " --music " + dir.file("none.mp3"), 1,

@@ -64,6 +64,12 @@ void SceneAssets::describe(const ImportableC& importable, nlohmann::json& entry,
     entry["composition"] = context.composition_json(*scene->get_composition());
 }
 
+const CompositionC* SceneAssets::nested_composition(const ImportableC& importable) const
+{
+    const auto* scene = dynamic_cast<const SceneC*>(&importable);
+    return scene ? scene->get_composition() : nullptr;
+}
+
 std::vector<std::string> SceneAssets::outline(const ImportableC& importable, const AssetDescribeContext& context) const
 {
     const auto* scene = dynamic_cast<const SceneC*>(&importable);

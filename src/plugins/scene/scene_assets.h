@@ -19,6 +19,7 @@ public:
     void import(ImportableC& importable, const JsonPath& entry, const AssetBuildContext& context) const override;
     void describe(const ImportableC& importable, nlohmann::json& entry, const AssetDescribeContext& context) const override;
     std::vector<std::string> outline(const ImportableC& importable, const AssetDescribeContext& context) const override;
+    const CompositionC* nested_composition(const ImportableC& importable) const override;
 };
 
 // "Scene to Image": "scene", the entry whose composition it renders, and "shared_buffer", the

@@ -1,0 +1,79 @@
+#include "cli/description_file.h"
+
+#include "app/diagnostics.h"
+#include "cli/build.h"
+#include "cli/input_file.h"
+#include "describe/json_path.h"
+#include "docfile/chunk_writer.h"
+#include "platform/asset_file.h"
+#include "platform/atomic_file.h"
+#include "platform/mp3_samples.h"
+#include "timeline/document.h"
+
+#include <system_error>
+
+namespace lumivera {
+
+namespace fs = std::filesystem;
+
+bool build_description_file(const std::string& path, Document& document, AssetHandlers handlers,
+                            const Diagnostics& diagnostics, fs::path& soundtrack)
+{
+    soundtrack.clear();
+    if (const std::string problem = input_file_problem(path); !problem.empty()) {
+        diagnostics.say(problem);
+        return false;
+    }
+    std::string text;
+    std::string error;
+    if (!read_asset_file(path, kMaxDescriptionFileBytes, text, error)) {
+        diagnostics.say(error);
+        return false;
+    }
+    nlohmann::json description;
+    try {
+        description = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        diagnostics.say(path + ": not JSON: " + e.what());
+        return false;
+    }
+    const fs::path base = fs::path(path).parent_path();
+    try {
+        build_document(description, document, handlers, base);
+        if (const JsonPath top(description, ""); top.has("soundtrack")) {
+            const JsonPath field = top["soundtrack"];
+            const fs::path music = base / field.as_text(kMaxTextLength);
+            MonoSamples samples;
+            uint64_t size = 0;
+            if (!check_asset_file(music, kMaxStreamedFileBytes, size, error) || !decode_mp3_mono(music.string(), samples, error))
+                field.fail(error);
+            if (samples.samples.empty()) field.fail(music.string() + ": no sound in it");
+            soundtrack = music;
+        }
+    } catch (const BuildError& e) {
+        diagnostics.say(path + ": " + e.what());
+        return false;
+    }
+    return true;
+}
+
+bool copy_soundtrack(const fs::path& soundtrack, const fs::path& output, std::string& problem)
+{
+    const fs::path target = fs::path(output).replace_extension(".mp3");
+    std::error_code error;
+    if (fs::equivalent(soundtrack, target, error)) return true;
+    std::string copy_problem;
+    const bool copied = write_atomically(
+        target,
+        [&](const std::string& temporary) {
+            std::error_code copy_error;
+            fs::copy_file(soundtrack, temporary, fs::copy_options::overwrite_existing, copy_error);
+            if (copy_error) copy_problem = target.string() + ": copying the soundtrack failed (" + copy_error.message() + ")";
+            return !copy_error;
+        },
+        problem);
+    if (!copied && problem.empty()) problem = copy_problem;
+    return copied;
+}
+
+}  // namespace lumivera
