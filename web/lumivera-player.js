@@ -171,9 +171,15 @@
     stop() {
       if (this.frameRequest) cancelAnimationFrame(this.frameRequest);
       this.frameRequest = 0;
-      if (this.module && this.handle) this.module._lumivera_destroy(this.handle);
+      if (!this.module) return;
+      if (this.handle) this.module._lumivera_destroy(this.handle);
       this.module = null;
       this.handle = 0;
+      // The next document gets a canvas of its own: a canvas keeps its WebGL context, and with it
+      // everything the last player left there.
+      const fresh = document.createElement('canvas');
+      this.canvas.replaceWith(fresh);
+      this.canvas = fresh;
     }
 
     showError(line) {

@@ -261,6 +261,14 @@ class WebPlayerTest(unittest.TestCase):
         # Scrolled into view, it plays on its own.
         self.browser.execute_script("document.getElementById('below').scrollIntoView()")
         self.wait_for("return document.getElementById('below').framesDrawn > 5", 'the second player drawing')
+        # Another document in the same element, as a second drop gives it, plays from its start.
+        self.browser.execute_script('''const seen = document.getElementById('seen');
+            seen.scrollIntoView();
+            seen.setAttribute('src', 'flight.dmo');
+            seen.setAttribute('music', 'flight.mp3');
+            seen.start();''')
+        self.wait_for('''const seen = document.getElementById('seen');
+            return seen.framesDrawn > 5 && seen.demoTime < 5;''', 'the next document playing')
 
 
 def main():
