@@ -98,26 +98,9 @@ bool PlayerOverlay::open_font()
     return true;
 }
 
-void PlayerOverlay::count_frame(Clock::time_point now)
-{
-    // The first frame starts the first interval; each interval counts the frames after its start.
-    if (interval_start_ == Clock::time_point{}) {
-        interval_start_ = now;
-        return;
-    }
-    ++interval_frames_;
-    const double seconds = std::chrono::duration<double>(now - interval_start_).count();
-    if (seconds < kRefreshSeconds) return;
-    frames_per_second_ = double(interval_frames_ + last_interval_frames_) / (seconds + last_interval_seconds_);
-    last_interval_frames_ = interval_frames_;
-    last_interval_seconds_ = seconds;
-    interval_frames_ = 0;
-    interval_start_ = now;
-}
-
 bool PlayerOverlay::compose(int32_t time)
 {
-    if (visible_) compose_overlay_text(composition_, time, frames_per_second_, clock_.is_paused(), next_);
+    if (visible_) compose_overlay_text(composition_, time, frame_rate_.per_second(), clock_.is_paused(), next_);
     else next_.clear();
     // The message in lines of kColumns, the last cut short with "..." when it does not fit.
     const size_t room = size_t(kColumns) * kMessageLines;
@@ -162,7 +145,7 @@ void PlayerOverlay::paint()
 void PlayerOverlay::draw_over(DeviceDriverC& device, int32_t time)
 {
     const Clock::time_point now = Clock::now();
-    count_frame(now);
+    frame_rate_.count(now);
     if ((!visible_ && message_.empty()) || !font_) return;
     if (refresh_now_ || std::chrono::duration<double>(now - refreshed_).count() >= kRefreshSeconds) {
         refresh_now_ = false;

@@ -2,6 +2,7 @@
 
 #include "app/diagnostics.h"
 #include "app/frame_overlay.h"
+#include "app/frame_rate.h"
 #include "platform/message.h"
 
 #include <chrono>
@@ -58,7 +59,6 @@ private:
     using Clock = std::chrono::steady_clock;
 
     bool open_font();
-    void count_frame(Clock::time_point now);
     // The text for `time` into `next_`; true when it differs from what is shown.
     bool compose(int32_t time);
     // Writes the text and its box into the texture's pixels and sends them to GL.
@@ -73,12 +73,7 @@ private:
     bool visible_ = false;
     std::string message_;
 
-    // Frames per second: the frames of the current and the last refresh interval.
-    Clock::time_point interval_start_{};
-    int interval_frames_ = 0;
-    double last_interval_seconds_ = 0.0;
-    int last_interval_frames_ = 0;
-    double frames_per_second_ = 0.0;
+    FrameRate frame_rate_{kRefreshSeconds};
     Clock::time_point refreshed_{};
     bool refresh_now_ = true;
 

@@ -20,6 +20,13 @@ void PlatformWindow::send_destroy()
     procedure_->window_procedure(*this, destroy_message);
 }
 
+void PlatformWindow::take_client_size(int width, int height)
+{
+    width_ = width;
+    height_ = height;
+    post_message(message::kSize, 0, make_lparam(width, height));
+}
+
 bool PlatformWindow::peek_message(Message& out, bool remove)
 {
     pump_events();

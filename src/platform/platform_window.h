@@ -73,6 +73,8 @@ private:
     // Sends message::kCreate to the procedure; false when it refused the window.
     bool accept_creation();
     void send_destroy();
+    // The window system resized the client area: keeps the size and tells the procedure.
+    void take_client_size(int width, int height);
     // Takes the window system's events into the queue.
     void pump_events();
     void handle_event(const SDL_Event& event);

@@ -109,9 +109,7 @@ void PlatformWindow::handle_event(const SDL_Event& event)
             target->post_message(message::kClose);
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            target->width_ = event.window.data1;
-            target->height_ = event.window.data2;
-            target->post_message(message::kSize, 0, make_lparam(event.window.data1, event.window.data2));
+            target->take_client_size(event.window.data1, event.window.data2);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             target->post_message(message::kActivate, 1);

@@ -4,7 +4,6 @@
 #include "app/music_clock.h"
 #include "app/overlay_text.h"
 #include "core/device_driver.h"
-#include "platform/clock.h"
 #include "platform/platform_window.h"
 #include "timeline/composition.h"
 #include "timeline/device_lookup.h"
@@ -15,14 +14,6 @@
 namespace lumivera {
 
 namespace {
-
-// How often the frames per second are counted afresh, as on the desktop's overlay.
-constexpr double kRateInterval = 0.5;
-
-double now_seconds()
-{
-    return double(performance_counter()) / double(performance_frequency());
-}
 
 double ticks_per_second(const CompositionC& composition)
 {
@@ -65,46 +56,41 @@ bool WebPlayer::open(const std::string& document, const std::string& music, doub
         return false;
     }
     running_ = true;
-    interval_start_ = now_seconds();
-    interval_frames_ = 0;
-    frames_per_second_ = 0.0;
+    frame_rate_ = FrameRate(PlayerOverlay::kRefreshSeconds);
     return true;
 }
 
 bool WebPlayer::frame()
 {
     if (!running_) return false;
-    const double now = now_seconds();
-    ++interval_frames_;
-    if (now - interval_start_ >= kRateInterval) {
-        frames_per_second_ = double(interval_frames_) / (now - interval_start_);
-        interval_start_ = now;
-        interval_frames_ = 0;
-    }
+    frame_rate_.count(FrameRate::Clock::now());
     running_ = application_->run_frame();
     if (!running_) application_->end_run();
     return running_;
 }
 
+PlatformWindow* WebPlayer::window() const
+{
+    if (!running_) return nullptr;
+    DeviceDriverC* device = graphics_device(&application_->get_document()->get_device_context());
+    return device ? device->get_window() : nullptr;
+}
+
 void WebPlayer::key(uint32_t code)
 {
-    if (!running_) return;
     // Taken, like a desktop window's keys, with the next frame's messages.
-    if (DeviceDriverC* device = graphics_device(&application_->get_document()->get_device_context()))
-        if (PlatformWindow* window = device->get_window()) window->post_message(message::kKeyDown, code);
+    if (PlatformWindow* canvas = window()) canvas->post_message(message::kKeyDown, code);
 }
 
 void WebPlayer::resize(int width, int height)
 {
-    if (!running_) return;
-    if (DeviceDriverC* device = graphics_device(&application_->get_document()->get_device_context()))
-        if (PlatformWindow* window = device->get_window()) window->set_client_size(width, height);
+    if (PlatformWindow* canvas = window()) canvas->set_client_size(width, height);
 }
 
 const std::string& WebPlayer::overlay_text()
 {
     if (running_)
-        compose_overlay_text(application_->get_document()->get_composition(), clock_->now(), frames_per_second_,
+        compose_overlay_text(application_->get_document()->get_composition(), clock_->now(), frame_rate_.per_second(),
                              clock_->is_paused(), overlay_);
     return overlay_;
 }

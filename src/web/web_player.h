@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/application.h"
+#include "app/frame_rate.h"
+#include "app/player_overlay.h"
 #include "app/player_clock.h"
 
 #include <cstdint>
@@ -8,6 +10,8 @@
 #include <string>
 
 namespace lumivera {
+
+class PlatformWindow;
 
 // One document playing in a page's canvas. The page calls it once per animation frame instead of
 // the desktop's loop; the keys are the desktop player's, handed in by the page.
@@ -34,14 +38,15 @@ public:
     void close();
 
 private:
+    // The canvas's window while a document plays.
+    PlatformWindow* window() const;
+
     std::optional<ApplicationC> application_;
     std::optional<PlayerClock> clock_;
     bool running_ = false;
     std::string overlay_;
-    // Frames per second over the last half second or so.
-    double interval_start_ = 0.0;
-    int interval_frames_ = 0;
-    double frames_per_second_ = 0.0;
+    // Counted as the desktop's overlay counts it.
+    FrameRate frame_rate_{PlayerOverlay::kRefreshSeconds};
 };
 
 }  // namespace lumivera

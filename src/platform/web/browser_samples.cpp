@@ -5,7 +5,6 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
-#include <limits>
 
 namespace lumivera {
 
@@ -43,10 +42,6 @@ bool decode_mp3_mono(const std::string& path, MonoSamples& out, std::string& err
     const double frames = decoded_frame_count();
     if (frames < 0) {
         error = path + ": the browser could not decode it";
-        return false;
-    }
-    if (frames > double(std::numeric_limits<uint32_t>::max())) {
-        error = path + ": the soundtrack is too long to analyse";
         return false;
     }
     out.samples.resize(size_t(frames));

@@ -71,9 +71,7 @@ bool PlatformWindow::set_fullscreen(bool fullscreen)
 void PlatformWindow::set_client_size(int width, int height)
 {
     if (width <= 0 || height <= 0 || (width == width_ && height == height_)) return;
-    width_ = width;
-    height_ = height;
-    post_message(message::kSize, 0, make_lparam(width, height));
+    take_client_size(width, height);
 }
 
 void PlatformWindow::show_and_focus() {}
