@@ -314,11 +314,19 @@ int run_build(const BuildOptions& options, std::ostream& err)
 int run_build(const BuildOptions& options, ClassRegistryC& registry, AssetHandlers handlers, std::ostream& err)
 {
     const Diagnostics diagnostics(err, "build");
+    if (options.output.empty()) {
+        diagnostics.say("-o: an empty name; name the document to write (such as demo.dmo)");
+        return kExitUsage;
+    }
     Document document(registry, [&diagnostics](std::string_view caption, std::string_view text) {
         diagnostics.say(std::string(caption) + ": " + std::string(text));
     });
     std::filesystem::path soundtrack;
     if (!build_description_file(options.description, document, handlers, diagnostics, soundtrack)) return kExitUnusable;
+    if (const std::string clash = soundtrack_clash(soundtrack, options.output); !clash.empty()) {
+        diagnostics.say(clash);
+        return kExitUsage;
+    }
     for (const std::string& warning : document_warnings(document, handlers)) diagnostics.say("warning: " + warning);
     // A failed or interrupted save leaves nothing under the output's name.
     if (document.save(options.output) != kOk) {

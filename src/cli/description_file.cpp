@@ -3,6 +3,7 @@
 #include "app/diagnostics.h"
 #include "cli/build.h"
 #include "cli/input_file.h"
+#include "describe/json_parse.h"
 #include "describe/json_path.h"
 #include "docfile/chunk_writer.h"
 #include "platform/asset_file.h"
@@ -31,10 +32,15 @@ bool build_description_file(const std::string& path, Document& document, AssetHa
         return false;
     }
     nlohmann::json description;
+    std::string duplicate;
     try {
-        description = nlohmann::json::parse(text);
+        description = parse_json_noting_duplicates(text, duplicate);
     } catch (const nlohmann::json::exception& e) {
         diagnostics.say(path + ": not JSON: " + e.what());
+        return false;
+    }
+    if (!duplicate.empty()) {
+        diagnostics.say(path + ": " + duplicate + ": given twice in one object; give it once");
         return false;
     }
     const fs::path base = fs::path(path).parent_path();
@@ -42,7 +48,7 @@ bool build_description_file(const std::string& path, Document& document, AssetHa
         build_document(description, document, handlers, base);
         if (const JsonPath top(description, ""); top.has("soundtrack")) {
             const JsonPath field = top["soundtrack"];
-            const fs::path music = base / field.as_text(kMaxTextLength);
+            const fs::path music = field.as_path(base);
             MonoSamples samples;
             uint64_t size = 0;
             if (!check_asset_file(music, kMaxStreamedFileBytes, size, error) || !decode_mp3_mono(music.string(), samples, error))
@@ -57,9 +63,31 @@ bool build_description_file(const std::string& path, Document& document, AssetHa
     return true;
 }
 
+namespace {
+
+fs::path soundtrack_copy(const fs::path& output)
+{
+    return fs::path(output).replace_extension(".mp3");
+}
+
+}  // namespace
+
+std::string soundtrack_clash(const fs::path& soundtrack, const fs::path& output)
+{
+    if (soundtrack.empty()) return {};
+    if (soundtrack_copy(output) == output)
+        return output.string() + ": the soundtrack is copied to this name beside the document; give the document "
+                                 "a name that does not end in .mp3 (such as " +
+               fs::path(output).replace_extension(".dmo").string() + ")";
+    std::error_code error;
+    if (fs::equivalent(soundtrack, output, error))
+        return output.string() + ": this is the soundtrack; give the document another name";
+    return {};
+}
+
 bool copy_soundtrack(const fs::path& soundtrack, const fs::path& output, std::string& problem)
 {
-    const fs::path target = fs::path(output).replace_extension(".mp3");
+    const fs::path target = soundtrack_copy(output);
     std::error_code error;
     if (fs::equivalent(soundtrack, target, error)) return true;
     std::string copy_problem;

@@ -18,6 +18,10 @@ class Document;
 bool build_description_file(const std::string& path, Document& document, AssetHandlers handlers,
                             const Diagnostics& diagnostics, std::filesystem::path& soundtrack);
 
+// Why the document cannot be written to `output` when its soundtrack is copied beside it (the
+// copy would land on the document, or the document on the soundtrack), or empty when it can.
+std::string soundtrack_clash(const std::filesystem::path& soundtrack, const std::filesystem::path& output);
+
 // Copies the soundtrack beside the document `output` under its name with ".mp3" (where play and
 // render look first), written whole or not at all. Nothing to do when it is that file already.
 // False with the reason in `problem`.

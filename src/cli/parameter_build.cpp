@@ -177,10 +177,21 @@ void build_controller(const JsonPath& j, ControllerC& controller, const Paramete
     const JsonPath keys = j["keys"];
     keys.expect_array();
     while (controller.get_key_count() > 0) controller.delete_key(0);
+    // A key that gives its values owes nothing to the keys before it: it is appended, and the
+    // list is sorted once at the end. Any other key starts from the curve of the keys before it,
+    // which is settled first.
+    bool settled = true;
     for (size_t i = 0; i < keys.size(); ++i) {
         const JsonPath k = keys[i];
         if (!k.value().is_object()) k.fail("expected an object");
-        TimeKeyC* key = controller.add_key(read_description_time(k["time"], context.composition));
+        const int32_t time = read_description_time(k["time"], context.composition);
+        const bool self_contained = controller.get_type() != ControllerC::kFile && k.has("values");
+        if (!self_contained && !settled) {
+            controller.sort_keys();
+            controller.update_tangents();
+        }
+        settled = !self_contained;
+        TimeKeyC* key = self_contained ? controller.append_new_key(time) : controller.add_key(time);
         if (auto* value_key = dynamic_cast<FloatKeyC*>(key))
             build_value_key(k, *value_key);
         else if (auto* file_key = dynamic_cast<FileKeyC*>(key))

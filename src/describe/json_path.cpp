@@ -7,6 +7,12 @@
 
 namespace lumivera {
 
+namespace {
+
+constexpr size_t kMaxPathLength = 4096;
+
+}  // namespace
+
 JsonPath JsonPath::operator[](std::string_view key) const
 {
     if (!has(key)) fail("missing field \"" + std::string(key) + "\"");
@@ -88,6 +94,13 @@ std::string JsonPath::as_text(size_t max_length) const
     if (!text_from_json(value_.get<std::string>(), text)) fail("characters beyond U+00FF cannot be stored");
     if (text.size() > max_length) fail("longer than " + std::to_string(max_length) + " characters");
     return text;
+}
+
+std::filesystem::path JsonPath::as_path(const std::filesystem::path& base) const
+{
+    const std::string text = as_text(kMaxPathLength);
+    if (text.find('\0') != std::string::npos) fail("a path that holds a NUL character");
+    return base / std::filesystem::path(text);
 }
 
 ClassId JsonPath::as_class_id() const

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <span>
 #include <stdexcept>
@@ -53,6 +54,9 @@ public:
     bool as_bool() const;
     // 8-bit text: each character is one byte (Latin-1), at most `max_length` of them.
     std::string as_text(size_t max_length) const;
+    // A file named relative to `base`: text of at most 4096 characters that holds no NUL, which
+    // would cut the name short where the system reads it.
+    std::filesystem::path as_path(const std::filesystem::path& base) const;
     // [first word, second word].
     ClassId as_class_id() const;
 

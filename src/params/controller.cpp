@@ -106,11 +106,29 @@ TimeKeyC* ControllerC::find_key(int32_t time) const
     return nullptr;
 }
 
+TimeKeyC* ControllerC::make_key(int32_t time) const
+{
+    TimeKeyC* key = type_ == kFile ? static_cast<TimeKeyC*>(new FileKeyC()) : new FloatKeyC(channel_count_);
+    key->set_time(time);
+    key->set_key_flags(type_ == kInt    ? key_flags::kHold
+                       : type_ == kFile ? key_flags::kFileKey
+                                        : key_flags::kSmooth);
+    return key;
+}
+
+TimeKeyC* ControllerC::append_new_key(int32_t time)
+{
+    TimeKeyC* key = make_key(time);
+    append_key(key);
+    if (UndoC* undo = get_undo()) undo->add_object(key, UndoC::kCreated);
+    return key;
+}
+
 TimeKeyC* ControllerC::add_key(int32_t time)
 {
-    TimeKeyC* key = nullptr;
+    TimeKeyC* key = make_key(time);
     if (type_ == kFile) {
-        auto* file_key = new FileKeyC();
+        auto* file_key = static_cast<FileKeyC*>(key);
         // The new key continues the file of the key in effect before it (no wrapping).
         if (!keys_.empty()) {
             size_t source = keys_.size() - 1;
@@ -124,18 +142,11 @@ TimeKeyC* ControllerC::add_key(int32_t time)
                 file_key->set_time_scale(previous->get_time_scale());
             }
         }
-        key = file_key;
     } else {
-        auto* value_key = new FloatKeyC(channel_count_);
         float values[kMaxChannels] = {};
         evaluate(values, time);
-        value_key->set_values(values);
-        key = value_key;
+        static_cast<FloatKeyC*>(key)->set_values(values);
     }
-    key->set_time(time);
-    key->set_key_flags(type_ == kInt    ? key_flags::kHold
-                       : type_ == kFile ? key_flags::kFileKey
-                                        : key_flags::kSmooth);
     append_key(key);
     sort_keys();
     update_tangents();

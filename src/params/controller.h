@@ -48,6 +48,10 @@ public:
     virtual TimeKeyC* find_key(int32_t time) const;
     // A new key at `time` that does not change the curve there; the list stays sorted.
     virtual TimeKeyC* add_key(int32_t time);
+    // A new key at `time` for a list being filled in one go: appended with its kind's flags and
+    // zero values (a file key names no file), without sorting or tangents, so that a long list
+    // costs one sort. Call sort_keys and update_tangents once the list is whole.
+    virtual TimeKeyC* append_new_key(int32_t time);
     virtual void set_start_mode(int32_t mode) { start_mode_ = mode; }
     virtual void set_end_mode(int32_t mode) { end_mode_ = mode; }
     virtual int32_t get_start_mode() const { return start_mode_; }
@@ -85,6 +89,8 @@ private:
         FileKeyC* file_key;    // null unless a FileKeyC
     };
     static Slot make_slot(TimeKeyC* key);
+    // A key of the controller's kind at `time`, with the flags a new key of that kind has.
+    TimeKeyC* make_key(int32_t time) const;
     void append_key(TimeKeyC* key);
     void release_keys();
     bool owns_keys() const { return get_owner() == nullptr; }

@@ -177,6 +177,17 @@ TEST(DescriptionForms, NewcomerMistakesAreOneLineEach)
          "soundtrack: " + dir.file("none.mp3")},
         {"a soundtrack that is no MP3", forms_description(json::array(), [](json& d) { d["soundtrack"] = "noise.mp3"; }),
          1, "soundtrack: "},
+        {"a picture path cut short by a NUL",
+         forms_description(json::array(),
+                           [](json& d) { d["files"][0]["pictures"][0]["path"] = kFormsLogo + std::string("\0.txt", 5); }),
+         1, "files[0].pictures[0].path: a path that holds a NUL character"},
+        {"a negative width", forms_description(json::array(), [](json& d) { d["composition"]["width"] = -640; }), 0,
+         "lumivera build: warning: composition: a picture of -640 x 480 pixels has no area; nothing shows"},
+        {"no tempo", forms_description(json::array(), [](json& d) { d["composition"]["beats_per_minute"] = 0; }), 0,
+         "lumivera build: warning: composition: a tempo of 0 beats a minute and 4 divisions a beat stops the music "
+         "clock: the demo stands still when it plays"},
+        {"a negative length", forms_description(json::array(), [](json& d) { d["composition"]["length"] = -1; }), 0,
+         "lumivera build: warning: composition: a length of -1 ticks: the demo ends as soon as it starts"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,6 +204,20 @@ TEST(DescriptionForms, NewcomerMistakesAreOneLineEach)
         else
             EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
     }
+}
+
+// JSON keeps the last of two members of one name; a description that gives one twice is refused
+// rather than built from whichever came last.
+TEST(DescriptionForms, AMemberGivenTwiceIsRefusedByItsPath)
+{
+    TempDir dir;
+    std::ofstream(dir.file("desc.json")) << R"({"files": [{"class_name": "PNG Image", "pictures": [{"path": ")" + kFormsLogo +
+                                                R"(", "path": "other.png"}]}], "composition": {"layers": []}})";
+    const test::Outcome run = run_program("build " + dir.file("desc.json") + " -o " + dir.file("out.dmo"), dir);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "lumivera build: " + dir.file("desc.json") +
+                           ": files[0].pictures[0].path: given twice in one object; give it once\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.dmo")));
 }
 
 TEST(DescriptionForms, SecondsBeatsNamesAndDefaultsBuildTheExplicitDocument)
@@ -264,6 +289,56 @@ TEST(DescriptionForms, TheSoundtrackGoesBesideTheDocument)
     const test::Outcome played = run_program("inspect " + dir.file("demo.dmo") + " --bands --csv", dir);
     EXPECT_EQ(played.code, 0) << played.err;
     EXPECT_NE(played.err.find("soundtrack " + dir.file("demo.mp3")), std::string::npos) << played.err;
+
+    // An output the soundtrack's copy would land on, or one that is the soundtrack, is refused
+    // before anything is written; so is an empty name.
+    const std::vector<uint8_t> music = test::read_bytes(dir.file("music.mp3"));
+    const struct {
+        std::string output;
+        std::string says;
+    } clashes[] = {
+        {dir.file("out.mp3"), "lumivera build: " + dir.file("out.mp3") +
+                                  ": the soundtrack is copied to this name beside the document; give the document a "
+                                  "name that does not end in .mp3 (such as " + dir.file("out.dmo") + ")\n"},
+        {dir.file("music.mp3"), "lumivera build: " + dir.file("music.mp3") + ": the soundtrack is copied"},
+        {"''", "lumivera build: -o: an empty name; name the document to write (such as demo.dmo)\n"},
+    };
+    for (const auto& clash : clashes) {
+        SCOPED_TRACE(clash.output);
+        const test::Outcome refused = run_program("build " + dir.file("desc.json") + " -o " + clash.output, dir);
+        EXPECT_EQ(refused.code, 2);
+        EXPECT_EQ(refused.err.substr(0, clash.says.size()), clash.says);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.mp3")));
+        EXPECT_EQ(test::read_bytes(dir.file("music.mp3")), music);
+    }
+}
+
+// A long animation, as a script or a converter writes one: keys out of order, each with its
+// values. Building sorts them once, so 200,000 keys build as fast as they load.
+TEST(DescriptionForms, TwoHundredThousandKeysBuildSorted)
+{
+    TempDir dir;
+    constexpr int kKeys = 200000;
+    json keys = json::array();
+    for (int i = kKeys - 1; i >= 0; --i)
+        keys.push_back({{"time", i * 4}, {"values", {float(i % 100) / 100.0f}}, {"interpolation", "linear"}});
+    const json described = forms_description({{{"name", "Opacity"}, {"controller", {{"keys", keys}}}}},
+                                             [](json& d) { d["composition"]["length"] = kKeys * 4; });
+    const test::Outcome built = forms_build(dir, described);
+    ASSERT_EQ(built.code, 0) << built.err;
+    const test::Outcome inspected = run_program("inspect --json " + dir.file("out.dmo") + " --at 402", dir);
+    ASSERT_EQ(inspected.code, 0) << inspected.err;
+    const json document = json::parse(inspected.out);
+    const json* opacity = nullptr;
+    for (const json& parameter : document["composition"]["layers"][0]["effects"][0]["groups"][1]["parameters"])
+        if (parameter["name"] == "Opacity") opacity = &parameter;
+    ASSERT_NE(opacity, nullptr);
+    const json& stored = (*opacity)["controller"]["keys"];
+    ASSERT_EQ(stored.size(), size_t(kKeys));
+    for (size_t i = 0; i < stored.size(); ++i)
+        if (stored[i]["time"] != int(i) * 4) FAIL() << "key " << i << " at " << stored[i]["time"];
+    // Halfway between the keys of 0.00 (time 400) and 0.01 (time 404).
+    EXPECT_NEAR((*opacity)["at"][0]["value"].get<float>(), 0.005f, 1e-6f) << (*opacity)["at"];
 }
 
 TEST(DescriptionForms, CheckAnswersWithTheWarnings)
@@ -324,10 +399,14 @@ TEST(DescriptionForms, ClassesAndSchemaComeFromTheRegistry)
                         "    Model: file, default none (id 4): a file entry (by position or name): 3D Scene; animatable "
                         "(keys)"),
               lines.end());
-    // Class lines are those not indented: their names, up to " (".
+    // Class lines are those not indented: their names, up to " (". A class without a name of its
+    // own names no other.
     std::set<std::string> names;
     for (const std::string& line : lines)
-        if (!line.empty() && line[0] != ' ') names.insert(line.substr(0, line.find(" (")));
+        if (!line.empty() && line[0] != ' ') {
+            names.insert(line.substr(0, line.find(" (")));
+            EXPECT_EQ(line.find("also \"\""), std::string::npos) << line;
+        }
     EXPECT_EQ(names.size(), 12u);
 
     const test::Outcome one = run_program("classes 'audio spectrum'", dir);

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,9 +21,19 @@
 namespace lumivera {
 namespace {
 
+namespace fs = std::filesystem;
 using nlohmann::json;
 using test::TempDir;
 using Rgb = std::array<int, 3>;
+
+void replace_in_file(const std::string& path, const std::string& from, const std::string& to)
+{
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << path << " holds no " << from;
+    std::ofstream(path) << text.replace(at, from.size(), to);
+}
 
 constexpr Rgb kBackground{0, 0, 0};
 constexpr Rgb kCyan{0, 255, 255};
@@ -326,9 +338,58 @@ TEST_F(Import3dTest, BadInputIsOneLineNamingTheFileAndNothingIsWritten)
         {"broken texture", "cube.obj",
          [](const TempDir& dir) { std::ofstream(dir.file("cube_texture.png")) << "\x89PNG broken"; },
          "cube_texture.png: not a readable PNG texture"},
+        // What a model names comes from its maker: it may read its own folder and below, and only
+        // regular files there.
+        {"a buffer that leaves the model's folder", "models/external.gltf",
+         [](const TempDir& dir) {
+             fs::rename(dir.file("models/external.bin"), dir.file("secret.key"));
+             replace_in_file(dir.file("models/external.gltf"), "\"external.bin\"", "\"../secret.key\"");
+         },
+         "refuses to read \"" /* then the path */},
+        {"a buffer named by an absolute path", "models/external.gltf",
+         [](const TempDir& dir) {
+             fs::rename(dir.file("models/external.bin"), dir.file("secret.key"));
+             replace_in_file(dir.file("models/external.gltf"), "\"external.bin\"", "\"" + dir.file("secret.key") + "\"");
+         },
+         // The importer reads such a path inside the folder; it is not there, so nothing is read.
+         "could not open referenced file \"" /* then the path */},
+        {"a buffer that is a symbolic link out of the folder", "models/external.gltf",
+         [](const TempDir& dir) {
+             fs::rename(dir.file("models/external.bin"), dir.file("secret.key"));
+             fs::create_symlink("../secret.key", dir.file("models/external.bin"));
+         },
+         "external.bin\": a symbolic link that leads outside the model's folder"},
+        {"a buffer that is a FIFO", "models/external.gltf",
+         [](const TempDir& dir) {
+             fs::remove(dir.file("models/external.bin"));
+             ASSERT_EQ(mkfifo(dir.file("models/external.bin").c_str(), 0644), 0);
+         },
+         "external.bin\": a FIFO, not a regular file"},
+        {"a material library that is a FIFO", "cube.obj",
+         [](const TempDir& dir) {
+             fs::remove(dir.file("cube.mtl"));
+             ASSERT_EQ(mkfifo(dir.file("cube.mtl").c_str(), 0644), 0);
+         },
+         "cube.mtl\": a FIFO, not a regular file"},
+        {"a material library outside the model's folder", "models/cube.obj",
+         [](const TempDir& dir) {
+             fs::copy_file(dir.file("cube.obj"), dir.file("models/cube.obj"));
+             replace_in_file(dir.file("models/cube.obj"), "mtllib cube.mtl", "mtllib ../cube.mtl");
+         },
+         "cube.mtl\": outside the model's folder"},
+        {"a texture named by an absolute path", "models/cube.obj",
+         [](const TempDir& dir) {
+             fs::copy_file(dir.file("cube.obj"), dir.file("models/cube.obj"));
+             fs::copy_file(dir.file("cube.mtl"), dir.file("models/cube.mtl"));
+             replace_in_file(dir.file("models/cube.mtl"), "map_Kd cube_texture.png",
+                             "map_Kd " + dir.file("cube_texture.png"));
+         },
+         "cube_texture.png\": outside the model's folder"},
     };
     for (const BadInput& bad : cases) {
         SCOPED_TRACE(bad.name);
+        // A fresh folder: a case's FIFO would block the next case's fixtures.
+        for (const auto& entry : fs::directory_iterator(dir_.file(""))) fs::remove_all(entry.path());
         ASSERT_EQ(std::system(("python3 " + std::string(LUMIVERA_TEST_DATA) + "/import3d/make_fixtures.py " +
                                dir_.file(""))
                                   .c_str()),

@@ -31,7 +31,7 @@ void PictureAssets::import(ImportableC& importable, const JsonPath& entry, const
     for (size_t i = 0; i < pictures.size(); ++i) {
         const JsonPath item = pictures[i];
         item.expect_object({"path", "width", "height", "bits_per_pixel"});
-        const std::filesystem::path path = base / std::filesystem::path(item["path"].as_text(4096));
+        const std::filesystem::path path = item["path"].as_path(base);
         PngPicture picture;
         std::string error;
         if (!read_png_file(path.string(), picture, error)) item["path"].fail(error);

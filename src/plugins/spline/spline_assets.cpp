@@ -109,7 +109,7 @@ void SplineAssets::import(ImportableC& importable, const JsonPath& entry, const 
     if (entry.has("path") && entry.has("knots")) entry["knots"].fail("give the knots or a path, not both");
     if (entry.has("path")) {
         const JsonPath field = entry["path"];
-        spline->set_knots(read_spline_file(field, context.base / std::filesystem::path(field.as_text(4096))));
+        spline->set_knots(read_spline_file(field, field.as_path(context.base)));
     } else if (entry.has("knots")) {
         spline->set_knots(read_knots(entry["knots"]));
     }

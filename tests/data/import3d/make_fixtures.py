@@ -136,6 +136,18 @@ def write_gltf(folder):
         f.write(png(TEXTURE))
 
 
+def write_gltf_with_buffer_file(folder):
+    # models/external.gltf reads its vertices from models/external.bin beside it.
+    models = os.path.join(folder, "models")
+    os.makedirs(models, exist_ok=True)
+    doc, data = gltf_document()
+    doc["buffers"][0]["uri"] = "external.bin"
+    with open(os.path.join(models, "external.gltf"), "w") as f:
+        json.dump(doc, f, indent=1)
+    with open(os.path.join(models, "external.bin"), "wb") as f:
+        f.write(data)
+
+
 def write_glb(folder):
     doc, data = gltf_document()
     text = json.dumps(doc).encode()
@@ -195,6 +207,7 @@ def main():
     write_untextured_obj(folder, "plain", "Kd 1 0.5 0")
     write_untextured_obj(folder, "chrome", "Kd 1 1 1\nmap_Kd cube_texture.png")
     write_tinted_gltf(folder)
+    write_gltf_with_buffer_file(folder)
 
 
 if __name__ == "__main__":

@@ -252,7 +252,7 @@ void Scene3DAssets::import(ImportableC& importable, const JsonPath& entry, const
     auto* importer = dynamic_cast<AseImporterC*>(&importable);
     if (!importer || !entry.has("path")) return;
     const JsonPath field = entry["path"];
-    const std::string path = (context.base / std::filesystem::path(field.as_text(4096))).string();
+    const std::string path = field.as_path(context.base).string();
     if (!is_scene_file(path)) {
         convert_3d_file(*importer, entry, path, context);
         return;

@@ -1,6 +1,7 @@
 #include "plugins/scene3d/import/scene_import.h"
 
 #include "plugins/scene3d/import/gltf_check.h"
+#include "plugins/scene3d/import/model_folder.h"
 #include "plugins/scene3d/import/texture_decode.h"
 #include "platform/asset_file.h"
 #include "plugins/scene3d/scene_format.h"
@@ -71,34 +72,47 @@ uint32_t float_bits(float value)
     return std::bit_cast<uint32_t>(value);
 }
 
-// Opens what Assimp reads (the 3D file and the buffers and material libraries it names) only when
-// it is a regular file of a bounded size; the first refusal is kept for the message.
-class AssetFileSystem final : public Assimp::DefaultIOSystem {
+// What Assimp reads (the 3D file, and the buffers and material libraries it names) is opened only
+// when the model's folder holds it as a regular file of a bounded size; the first refusal is kept
+// for the message. Assimp asks whether a file exists before opening some of them, and its own
+// answer opens the file: a FIFO would block there.
+class ModelFileSystem final : public Assimp::DefaultIOSystem {
 public:
+    explicit ModelFileSystem(const ModelFolder& folder) : folder_(folder) {}
+
+    bool Exists(const char* file) const override { return allowed(file) && present(file); }
+
     Assimp::IOStream* Open(const char* file, const char* mode) override
     {
-        uint64_t size = 0;
-        std::string error;
-        std::error_code absent;
-        if (std::string_view(mode).find_first_of("wa+") != std::string_view::npos ||
-            !std::filesystem::exists(file, absent))
+        if (std::string_view(mode).find_first_of("wa+") != std::string_view::npos || !allowed(file) ||
+            !present(file))
             return nullptr;
-        if (!check_asset_file(file, kMaxModelFileBytes, size, error)) {
-            if (refusal_.empty()) refusal_ = error;
-            return nullptr;
-        }
         return DefaultIOSystem::Open(file, mode);
     }
     const std::string& get_refusal() const { return refusal_; }
 
 private:
-    std::string refusal_;
+    bool allowed(const char* file) const
+    {
+        const auto problem = folder_.refusal(file, kMaxModelFileBytes);
+        if (problem && refusal_.empty()) refusal_ = folder_.refused(file, *problem);
+        return !problem;
+    }
+    static bool present(const char* file)
+    {
+        std::error_code absent;
+        return std::filesystem::exists(file, absent);
+    }
+
+    const ModelFolder& folder_;
+    mutable std::string refusal_;
 };
 
 class Converter {
 public:
-    Converter(const aiScene& source, const std::filesystem::path& path, const SceneImportOptions& options)
-        : source_(source), path_(path), options_(options), scene_(std::make_unique<Scene3DC>())
+    Converter(const aiScene& source, const std::filesystem::path& path, const ModelFolder& folder,
+              const SceneImportOptions& options)
+        : source_(source), path_(path), folder_(folder), options_(options), scene_(std::make_unique<Scene3DC>())
     {
         // Z up: Z becomes Y and Y becomes -Z, a quarter turn back about X.
         if (options.up == 'z') up_turn_ = aiQuaternion(aiVector3D(1, 0, 0), float(-kPi / 2));
@@ -400,6 +414,8 @@ private:
             std::string relative = key;
             if (relative.rfind("file://", 0) == 0) relative.erase(0, 7);
             std::replace(relative.begin(), relative.end(), '\\', '/');
+            if (const auto problem = folder_.refusal(relative, kMaxPictureFileBytes))
+                throw SceneImportError(folder_.refused(key, *problem));
             const std::filesystem::path file = path_.parent_path() / relative;
             texture.name = file.filename().string();
             const std::vector<uint8_t> bytes = read_texture_file(file, material);
@@ -497,6 +513,7 @@ private:
 
     const aiScene& source_;
     std::filesystem::path path_;
+    const ModelFolder& folder_;
     const SceneImportOptions& options_;
     std::unique_ptr<Scene3DC> scene_;
     std::vector<ImportedTexture> textures_;
@@ -524,8 +541,9 @@ ImportedScene import_scene_file(const std::filesystem::path& path, const SceneIm
         if (const auto problem = check_gltf(bytes, Scene3DC::kMaxDepth))
             throw SceneImportError(path.string() + ": " + *problem);
     }
+    const ModelFolder folder(path);
     Assimp::Importer importer;
-    auto* files = new AssetFileSystem();
+    auto* files = new ModelFileSystem(folder);
     importer.SetIOHandler(files);  // the importer owns it
     // Points and lines are sorted out (and skipped); missing normals are made smooth.
     const aiScene* source = importer.ReadFile(path.string(), aiProcess_Triangulate | aiProcess_GenSmoothNormals |
@@ -534,7 +552,7 @@ ImportedScene import_scene_file(const std::filesystem::path& path, const SceneIm
     if (!files->get_refusal().empty()) throw SceneImportError(files->get_refusal());
     if (!source || !source->mRootNode || (source->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
         throw SceneImportError(path.string() + ": not a 3D file Assimp can read (" + importer.GetErrorString() + ")");
-    return Converter(*source, path, options).run();
+    return Converter(*source, path, folder, options).run();
 }
 
 float imported_camera_fov(const Scene3DC& scene, int index)
