@@ -111,8 +111,8 @@ json class_catalogue(const ClassRegistryC& registry, AssetHandlers handlers)
         if (!descriptor) continue;
         const ClassId id = descriptor->get_class_id();
         json entry = {{"class_name", text_json(descriptor->get_class_name())}, {"class_id", class_id_json(id)}};
-        // Descriptions may also use the descriptor's own name when it differs.
-        if (std::string_view(descriptor->get_name()) != descriptor->get_class_name())
+        // Descriptions may also use the descriptor's own name when it differs (and has one).
+        if (const std::string_view own = descriptor->get_name(); !own.empty() && own != descriptor->get_class_name())
             entry["also_named"] = text_json(descriptor->get_name());
         json devices = json::array();
         for (int d = 0; d < descriptor->get_required_device_count(); ++d) {

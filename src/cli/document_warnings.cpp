@@ -13,9 +13,11 @@
 #include "params/int_parameter.h"
 #include "params/parameter_group.h"
 #include "params/vector_parameter.h"
+#include "plugins/image/image_effect.h"
 #include "plugins/scene3d/ase_importer.h"
 #include "plugins/scene3d/scene_model.h"
 #include "plugins/scene3d/simple_engine_effect.h"
+#include "plugins/spline/spline_effect.h"
 #include "timeline/composition.h"
 #include "timeline/document.h"
 #include "timeline/effect.h"
@@ -24,6 +26,7 @@
 #include "timeline/importable.h"
 #include "timeline/layer.h"
 #include "timeline/time_key.h"
+#include "timeline/time_context.h"
 #include "timeline/time_segment_list.h"
 
 #include <algorithm>
@@ -103,6 +106,7 @@ public:
 
     void composition(const CompositionC& composition, const std::string& where)
     {
+        settings(composition, where + "composition");
         const int32_t length = composition.get_length();
         for (int i = 0; i < composition.get_marker_count(); ++i)
             if (const CompositionMarker* marker = composition.get_marker(i); marker && marker->key >= length)
@@ -123,7 +127,8 @@ public:
                                                  in_quotes(*effect->get_name() ? effect->get_name() : (class_name ? class_name : ""));
                 // An effect of a layer that is never active says nothing more of its own time.
                 if (layer_active) segments(effect->get_time_segments(), offset, length, effect_where);
-                this->effect(*effect, effect_where);
+                this->effect(*effect, effect_where,
+                             first_active(layer_segments, effect->get_time_segments(), length, composition));
             }
         }
     }
@@ -146,10 +151,27 @@ public:
 private:
     void say(const std::string& where, const std::string& what) { lines_.push_back(where + ": " + what); }
 
+    // Values a composition takes but that cannot be meant: no picture, no clock, no time.
+    void settings(const CompositionC& composition, const std::string& where)
+    {
+        if (composition.get_width() <= 0 || composition.get_height() <= 0)
+            say(where, "a picture of " + std::to_string(composition.get_width()) + " x " +
+                           std::to_string(composition.get_height()) + " pixels has no area; nothing shows");
+        if (composition.get_beats_per_minute() <= 0 || composition.get_beat_divisions() <= 0)
+            say(where, "a tempo of " + std::to_string(composition.get_beats_per_minute()) + " beats a minute and " +
+                           std::to_string(composition.get_beat_divisions()) +
+                           " divisions a beat stops the music clock: the demo stands still when it plays");
+        if (composition.get_length() <= 0)
+            say(where, "a length of " + std::to_string(composition.get_length()) +
+                           " ticks: the demo ends as soon as it starts");
+    }
+
     // Warns of an odd key count and of a list active at no time of the composition, in the time
     // the list is asked about (`shift` ticks before demo time). Answers whether it is ever active.
     bool segments(const TimeSegmentListC* list, int32_t shift, int32_t length, const std::string& where)
     {
+        // A composition without length has its own line; every list would be inactive in it.
+        if (length <= 0) return true;
         const int count = list ? list->get_key_count() : 0;
         if (count % 2 == 1)
             say(where, std::to_string(count) + " segment keys: the last one starts no segment");
@@ -166,7 +188,40 @@ private:
         return false;
     }
 
-    void effect(const EffectC& effect, const std::string& where)
+    // Where an effect's time starts: the first time it is asked to draw, in its own time (demo
+    // time less the layer's and the effect's offsets), and the document's ticks per second.
+    struct EffectStart {
+        bool active = false;
+        int32_t time = 0;
+        double ticks_per_second = 0.0;
+    };
+
+    static EffectStart first_active(const TimeSegmentListC* layer, const TimeSegmentListC* effect, int32_t length,
+                                    const CompositionC& composition)
+    {
+        EffectStart start;
+        if (!layer || !effect) return start;
+        const int64_t layer_offset = layer->get_offset();
+        const int64_t effect_offset = effect->get_offset();
+        // The effect's own time t is demo time - layer offset - effect offset; the lists' key
+        // times are in demo time (the layer's) and in layer time (the effect's).
+        const int64_t shift = layer_offset + effect_offset;
+        int64_t first = INT64_MAX;
+        for (int e = 1; e < effect->get_key_count(); e += 2)
+            for (int l = 1; l < layer->get_key_count(); l += 2) {
+                const int64_t begin = std::max({effect->get_key_time(e - 1) - effect_offset,
+                                                layer->get_key_time(l - 1) - shift, -shift});
+                const int64_t end =
+                    std::min({effect->get_key_time(e) - effect_offset, layer->get_key_time(l) - shift, length - shift});
+                if (begin < end) first = std::min(first, begin);
+            }
+        if (first == INT64_MAX || first < INT32_MIN || first > INT32_MAX) return start;
+        return {true, int32_t(first),
+                TimeContextC::compute_ticks_per_second(composition.get_beats_per_minute(), composition.get_beat_divisions(),
+                                                       composition.get_steps_per_division())};
+    }
+
+    void effect(const EffectC& effect, const std::string& where, const EffectStart& start)
     {
         if (const ClassDescriptorC* descriptor = document_.get_class_registry().find(effect.get_class_id()))
             for (int i = 0; i < descriptor->get_required_device_count(); ++i)
@@ -177,7 +232,62 @@ private:
                 if (const ParameterC* parameter = group->get_parameter(p))
                     this->parameter(*parameter, where + ", " + in_quotes(parameter->get_name()));
         }
-        if (effect.get_class_id() == SimpleEngineEffectC::kClassId) engine(effect, where);
+        if (effect.get_class_id() == SimpleEngineEffectC::kClassId) engine(effect, where, start);
+        if (effect.get_class_id() == ImageEffectC::kClassId) image_blend(effect, where);
+        if (effect.get_class_id() == SplineEffectC::kClassId) spline_texture(effect, where);
+    }
+
+    // Every file a file parameter shows: its constant, and each key's when it is animated.
+    static std::vector<const FileHandleC*> files_shown(const FileParameterC& parameter)
+    {
+        std::vector<const FileHandleC*> shown{parameter.get_constant_file()};
+        if (const ControllerC* controller = parameter.get_controller(); controller && parameter.is_animated())
+            for (int k = 0; k < controller->get_key_count(); ++k)
+                if (const auto* key = dynamic_cast<const FileKeyC*>(controller->get_key(k))) shown.push_back(key->get_file());
+        return shown;
+    }
+
+    static const ParameterC* attribute(const EffectC& effect, int index)
+    {
+        const ParameterGroupC* attributes = effect.get_parameter_group(1);
+        return attributes ? attributes->get_parameter(index) : nullptr;
+    }
+
+    // Only the first blend choice draws the picture; the others leave the frame as it was.
+    void image_blend(const EffectC& effect, const std::string& where)
+    {
+        const auto* blend = dynamic_cast<const IntParameterC*>(attribute(effect, ImageEffectC::kBlend));
+        if (!blend) return;
+        std::vector<int32_t> values{blend->get_constant()};
+        if (const ControllerC* controller = blend->get_controller(); controller && blend->is_animated()) {
+            values.clear();
+            for (int k = 0; k < controller->get_key_count(); ++k)
+                if (const auto* key = dynamic_cast<const FloatKeyC*>(controller->get_key(k)); key && key->get_channel_count() > 0)
+                    values.push_back(int32_t(key->values()[0]));
+        }
+        for (const int32_t value : values)
+            if (value != ImageEffectC::kBlendNormal) {
+                std::string label;
+                for (int i = 0; i < blend->get_label_count(); ++i)
+                    if (blend->get_label_key(i) == value) label = " (" + in_quotes(blend->get_label_text(i)) + ")";
+                say(where + ", \"Blend\"", std::to_string(value) + label +
+                                                " draws nothing: only 0 (\"Normal\") draws the picture");
+                return;
+            }
+    }
+
+    // The ribbon is black and its texture is multiplied by it, then added with the texture's
+    // alpha over what lies behind: a textured ribbon can only darken the picture.
+    void spline_texture(const EffectC& effect, const std::string& where)
+    {
+        const auto* texture = dynamic_cast<const FileParameterC*>(attribute(effect, SplineEffectC::kTexture));
+        if (!texture) return;
+        for (const FileHandleC* file : files_shown(*texture))
+            if (file) {
+                say(where + ", \"Texture\"", "a textured ribbon is drawn black, so it can only darken what lies behind it "
+                                              "(leave \"Texture\" empty for ribbons coloured by their direction)");
+                return;
+            }
     }
 
     bool has_device(ClassId id) const { return std::find(device_ids_.begin(), device_ids_.end(), id) != device_ids_.end(); }
@@ -252,23 +362,40 @@ private:
                        (taken.empty() ? std::string("no entry is of a kind it takes") : "entries it takes: " + taken) + ")");
     }
 
-    void engine(const EffectC& effect, const std::string& where)
+    void engine(const EffectC& effect, const std::string& where, const EffectStart& start)
     {
-        const ParameterGroupC* attributes = effect.get_parameter_group(1);
-        const auto* model = dynamic_cast<const FileParameterC*>(
-            attributes ? attributes->get_parameter(SimpleEngineEffectC::kModel) : nullptr);
+        const auto* model = dynamic_cast<const FileParameterC*>(attribute(effect, SimpleEngineEffectC::kModel));
         if (!model) return;
-        std::vector<const FileHandleC*> shown{model->get_constant_file()};
-        if (const ControllerC* controller = model->get_controller(); controller && model->is_animated())
-            for (int k = 0; k < controller->get_key_count(); ++k)
-                if (const auto* key = dynamic_cast<const FileKeyC*>(controller->get_key(k))) shown.push_back(key->get_file());
-        for (const FileHandleC* file : shown) {
+        for (const FileHandleC* file : files_shown(*model)) {
             const auto* importer = dynamic_cast<const AseImporterC*>(file ? file->get_importable() : nullptr);
             const Scene3DC* scene = importer ? importer->get_scene() : nullptr;
             if (scene && scene->get_camera_nodes().empty())
                 say(where, "the model " + entry_text(document_.get_file_list(), file) +
                                " has no camera, so the engine draws nothing");
+            if (scene && scene->needs_second_pass)
+                say(where, "the model " + entry_text(document_.get_file_list(), file) +
+                               " keeps materials for the second pass, which the engine draws opaque like the rest");
         }
+        animation_start(*model, where, start);
+    }
+
+    // A scene's animation runs on the effect's own time and does not loop: one that ends before
+    // the effect first draws stays on its last frame.
+    void animation_start(const FileParameterC& model, const std::string& where, const EffectStart& start)
+    {
+        if (!start.active || !(start.ticks_per_second > 0.0)) return;
+        FileHandleC* file = nullptr;
+        int32_t file_time = 0;
+        model.get_file(start.time, file, file_time);
+        const auto* importer = dynamic_cast<const AseImporterC*>(file ? file->get_importable() : nullptr);
+        const Scene3DC* scene = importer ? importer->get_scene() : nullptr;
+        if (!scene || scene->frames_per_second <= 0 || scene->last_frame <= scene->first_frame) return;
+        const double seconds = double(file_time) / start.ticks_per_second;
+        const double end = double(scene->last_frame) / double(scene->frames_per_second);
+        if (seconds < end) return;
+        say(where, "the animation of " + entry_text(document_.get_file_list(), file) + " ends at " + number_text(end) +
+                       " s of scene time, but the engine first draws it at " + number_text(seconds) +
+                       " s, so it never moves (a scene follows the effect's own time and does not loop)");
     }
 
     const Document& document_;
