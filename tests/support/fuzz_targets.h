@@ -29,5 +29,10 @@ int run_spectrum_input(const uint8_t* data, size_t size);
 // A document loaded and drawn headless at one time: the frame's demo time (4 bytes, ticks), then
 // the document. Uses Mesa's surfaceless EGL platform; the frame is small to keep it cheap.
 int run_frame_input(const uint8_t* data, size_t size);
+// A description built as `lumivera build` builds it: the first byte names the one model file
+// beside it (model.gltf, model.glb, model.obj or model.mtl), then the description's text up to
+// the first NUL, then the model file's bytes. A description that builds must give a document
+// that loads.
+int run_build_input(const uint8_t* data, size_t size);
 
 }  // namespace lumivera::fuzz
