@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lumivera {
 
@@ -13,5 +15,10 @@ class CompositionC;
 // picture, the web player as text over its canvas. Written into `text`, whose room is kept.
 void compose_overlay_text(const CompositionC& composition, int32_t time, double frames_per_second, bool paused,
                           std::string& text);
+
+// Appends `message` to `text` in lines of at most `columns` characters (at least 4), each ended
+// by '\n': broken at spaces, a word longer than a line cut where the line ends. At most `lines`
+// lines; the last is cut short with "..." when the rest does not fit.
+void wrap_message(std::string_view message, size_t columns, size_t lines, std::string& text);
 
 }  // namespace lumivera

@@ -45,8 +45,8 @@ PlayerOverlay::PlayerOverlay(const CompositionC& composition, PlayerClock& clock
       font_path_(std::move(font))
 {
     // Room for the longest text, so that composing it each refresh allocates nothing.
-    text_.reserve(size_t(2 + kMessageLines) * (kColumns + 1) + 32);
-    next_.reserve(size_t(2 + kMessageLines) * (kColumns + 1) + 32);
+    text_.reserve(size_t(2 + kMessageLines) * (kMessageColumns + 1) + 32);
+    next_.reserve(size_t(2 + kMessageLines) * (kMessageColumns + 1) + 32);
 }
 
 PlayerOverlay::~PlayerOverlay() = default;
@@ -91,26 +91,18 @@ bool PlayerOverlay::open_font()
         return false;
     }
     const int advance = std::max(font_->get_advance(), kFontPixels);
-    texture_width_ = power_of_two_at_least(kColumns * advance + 2 * kPadding);
+    texture_width_ = power_of_two_at_least(std::max(kColumns, kMessageColumns) * advance + 2 * kPadding);
     texture_height_ = power_of_two_at_least(kLines * font_->get_line_height() + 2 * kPadding);
     coverage_.assign(size_t(texture_width_) * size_t(texture_height_), 0);
     pixels_.assign(coverage_.size() * 4, 0);
     return true;
 }
 
-bool PlayerOverlay::compose(int32_t time)
+bool PlayerOverlay::compose(int32_t time, int message_columns)
 {
     if (visible_) compose_overlay_text(composition_, time, frame_rate_.per_second(), clock_.is_paused(), next_);
     else next_.clear();
-    // The message in lines of kColumns, the last cut short with "..." when it does not fit.
-    const size_t room = size_t(kColumns) * kMessageLines;
-    const bool cut = message_.size() > room;
-    const std::string_view shown = std::string_view(message_).substr(0, cut ? room - 3 : room);
-    for (size_t start = 0; start < shown.size(); start += kColumns) {
-        next_ += shown.substr(start, kColumns);
-        if (cut && start + kColumns >= shown.size()) next_ += "...";
-        next_ += '\n';
-    }
+    wrap_message(message_, size_t(std::clamp(message_columns, 1, kMessageColumns)), kMessageLines, next_);
     return next_ != text_;
 }
 
@@ -147,19 +139,23 @@ void PlayerOverlay::draw_over(DeviceDriverC& device, int32_t time)
     const Clock::time_point now = Clock::now();
     frame_rate_.count(now);
     if ((!visible_ && message_.empty()) || !font_) return;
-    if (refresh_now_ || std::chrono::duration<double>(now - refreshed_).count() >= kRefreshSeconds) {
-        refresh_now_ = false;
-        refreshed_ = now;
-        if (compose(time)) {
-            text_.swap(next_);
-            texture_stale_ = true;
-        }
-    }
     PlatformWindow* window = device.get_window();
     int width = 0;
     int height = 0;
     if (window) window->get_client_size(width, height);
     if (width <= 0 || height <= 0) return;
+    // A resized window wraps the message anew.
+    const int columns = (width - 2 * kMargin - 2 * kPadding) / std::max(font_->get_advance(), 1);
+    if (columns != message_columns_) refresh_now_ = true;
+    message_columns_ = columns;
+    if (refresh_now_ || std::chrono::duration<double>(now - refreshed_).count() >= kRefreshSeconds) {
+        refresh_now_ = false;
+        refreshed_ = now;
+        if (compose(time, columns)) {
+            text_.swap(next_);
+            texture_stale_ = true;
+        }
+    }
 
     SavedOverlayState state(device, width, height);
     FixedFunction& gl = FixedFunction::current();

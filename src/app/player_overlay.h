@@ -30,8 +30,11 @@ public:
     static constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
     static constexpr int kFontPixels = 14;
     static constexpr double kRefreshSeconds = 0.25;
-    // The longest line kept in full, in characters.
+    // The longest status line kept in full, in characters.
     static constexpr int kColumns = 40;
+    // A message is wrapped at spaces across the window's width, in at most this many characters
+    // a line (a full-screen window would otherwise make a line too long to read).
+    static constexpr int kMessageColumns = 120;
     // Lines a message is wrapped into; a longer one is cut.
     static constexpr int kMessageLines = 3;
 
@@ -59,8 +62,9 @@ private:
     using Clock = std::chrono::steady_clock;
 
     bool open_font();
-    // The text for `time` into `next_`; true when it differs from what is shown.
-    bool compose(int32_t time);
+    // The text for `time` into `next_`, the message in lines of `message_columns`; true when it
+    // differs from what is shown.
+    bool compose(int32_t time, int message_columns);
     // Writes the text and its box into the texture's pixels and sends them to GL.
     void paint();
 
@@ -79,6 +83,8 @@ private:
 
     std::string text_;
     std::string next_;
+    // Characters a line of the window's width holds, as the message was last wrapped.
+    int message_columns_ = 0;
     // Texture pixels (premultiplied RGBA, top row first) and the text's coverage, kept between
     // refreshes; the box is the corner of the texture the text covers.
     std::vector<uint8_t> coverage_;

@@ -11,18 +11,21 @@ struct InspectOptions;
 
 // How `inspect DOC --timeline FILE.png` lays out its picture. Time runs across, kPixelsPerSecond
 // pixels to a second (fewer for a demo longer than kMaxWidth allows). Down the picture: a ruler
-// with a tick each second; for each layer in the composition's order a bar where the layer is
-// active, then a thinner bar for each of its effects where the effect draws, each bar below a gap;
-// the levels of the soundtrack's band 0 at the bottom. Each marker is a yellow line from top to
-// bottom.
+// with a tick each second, numbered (every few seconds where numbers would crowd); a row for the
+// markers' names; for each layer in the composition's order a bar where the layer is active,
+// with its name at the left, then a thinner bar for each of its effects where the effect draws,
+// each bar below a gap; the levels of the soundtrack's band 0 at the bottom. Each marker is a
+// yellow line two pixels wide from top to bottom, its name to its right in the markers' row.
 struct TimelineLayout {
     static constexpr int kPixelsPerSecond = 50;
     static constexpr int kMinWidth = 64;
     static constexpr int kMaxWidth = 8192;
     static constexpr int kMaxHeight = 4096;
-    static constexpr int kRulerHeight = 10;
+    static constexpr int kRulerHeight = 14;
+    static constexpr int kMarkerRowHeight = 14;
+    static constexpr int kFontPixels = 10;
     static constexpr int kGap = 2;
-    static constexpr int kLayerHeight = 12;
+    static constexpr int kLayerHeight = 14;
     static constexpr int kEffectHeight = 8;
     static constexpr int kBandHeight = 48;
 

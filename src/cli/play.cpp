@@ -11,6 +11,7 @@
 #include "cli/soundtrack_choice.h"
 #include "cli/time_argument.h"
 #include "cli/renderer_option.h"
+#include "platform/interrupt_signals.h"
 #include "timeline/composition.h"
 #include "timeline/document.h"
 
@@ -97,6 +98,13 @@ int run_play(const PlayOptions& options, std::ostream& err, bool bare)
         return bare ? -1 : kExitUnusable;
     }
 
+    // A command ends on SIGINT or SIGTERM as every command does, with 128 + the signal's number
+    // (SDL would otherwise take them for a click that closes the window, and end with 0). Caught
+    // before SDL starts, which then leaves them to us. The bare player keeps its own ending.
+    std::optional<InterruptSignals> signals;
+    if (!bare) signals.emplace();
+    const auto signalled = [&] { return signals && signals->received() != 0; };
+
     std::optional<DescriptionWatch> watch;
     if (options.watch) {
         watch.emplace(document, diagnostics);
@@ -107,14 +115,18 @@ int run_play(const PlayOptions& options, std::ostream& err, bool bare)
     }
 
     // The bare player plays the soundtrack beside it, or silently; a command says which it plays.
-    // A description's is the one its build put beside the document, else the one beside it.
+    // A description's is the one its build put beside the document, else the one beside it: each
+    // build puts its own there, and the last one's goes with the document it built.
     std::optional<SoundtrackChoice> soundtrack;
-    if (bare)
-        player.music = document.parent_path() / kMusicFileName;
-    else if (!options.no_audio)
-        soundtrack.emplace(watch ? watch->document() : document, options.music);
-    if (soundtrack && watch && soundtrack->path().empty()) soundtrack.emplace(document, options.music);
-    if (soundtrack) player.music = soundtrack->path();
+    const auto choose_soundtrack = [&] {
+        if (bare)
+            player.music = document.parent_path() / kMusicFileName;
+        else if (!options.no_audio)
+            soundtrack.emplace(watch ? watch->document() : document, options.music);
+        if (soundtrack && watch && soundtrack->path().empty()) soundtrack.emplace(document, options.music);
+        if (soundtrack) player.music = soundtrack->path();
+    };
+    choose_soundtrack();
 
     // The clock answers the window's keys (the overlay takes `o` and hands it the rest); it plays
     // the soundtrack itself.
@@ -158,29 +170,34 @@ int run_play(const PlayOptions& options, std::ostream& err, bool bare)
     // go on with the new document where this one was; a failed one is said, and the run goes on.
     bool rebuilt = false;
     auto looked = std::chrono::steady_clock::now();
-    if (watch) {
-        player.stop_requested = [&] {
-            const auto now = std::chrono::steady_clock::now();
-            if (!running || now - looked < kWatchInterval) return false;
-            looked = now;
-            if (!watch->changed()) return false;
-            if (std::string problem; !watch->build(problem)) {
-                diagnostics.say(problem);
-                // In the window the description goes without saying: the line without its name.
-                const std::string named = document.string() + ": ";
-                overlay->set_message(problem.starts_with(named) ? problem.substr(named.size()) : problem);
-                return false;
-            }
-            resume = PlayResume{clock->now(), clock->is_paused(), overlay->is_visible()};
-            return rebuilt = true;
-        };
-    }
+    player.stop_requested = [&] {
+        if (signalled()) return true;
+        if (!watch) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (!running || now - looked < kWatchInterval) return false;
+        looked = now;
+        if (!watch->changed()) return false;
+        if (std::string problem; !watch->build(problem)) {
+            diagnostics.say(problem);
+            // In the window the description goes without saying: the line without its name.
+            const std::string named = document.string() + ": ";
+            overlay->set_message(problem.starts_with(named) ? problem.substr(named.size()) : problem);
+            return false;
+        }
+        resume = PlayResume{clock->now(), clock->is_paused(), overlay->is_visible()};
+        return rebuilt = true;
+    };
     int result = 0;
     do {
+        if (rebuilt) choose_soundtrack();
         rebuilt = running = false;
         if (watch) player.document = watch->document();
         result = run_player(player);
-    } while (rebuilt);
+    } while (rebuilt && !signalled());
+    if (signalled()) {
+        diagnostics.say("interrupted");
+        return signals->exit_code();
+    }
     return bare || result != -1 ? result : kExitUnusable;
 }
 

@@ -16,9 +16,14 @@ double command_ticks_per_second(const CompositionC& composition);
 // Ticks per beat at the same tempo (256 per division).
 double command_ticks_per_beat(const CompositionC& composition);
 
-// A time given on the command line: ticks ("3072", "-20") or seconds with an `s` suffix
-// ("1.5s"), converted at command_ticks_per_second and rounded to the nearest tick. False for
-// text that is neither, or a time outside the signed 32-bit tick range.
+enum class TimeReading { kTicks, kNotATime, kOutOfRange };
+
+// A time given on the command line: ticks ("3072", "-20"), seconds with an `s` suffix ("1.5s")
+// or beats with a `b` suffix ("16b"), converted at command_ticks_per_second (or _per_beat) and
+// rounded to the nearest tick. kOutOfRange for a time outside the signed 32-bit tick range,
+// which a fast tempo reaches within seconds.
+TimeReading read_time_argument(std::string_view text, const CompositionC& composition, int32_t& ticks);
+// The same, true only for a time in range.
 bool parse_time_argument(std::string_view text, const CompositionC& composition, int32_t& ticks);
 
 // A time or a length in a description: ticks (an integer), seconds ("4s") or beats ("2b") at the
@@ -30,7 +35,8 @@ int32_t read_description_time(const JsonPath& j, const CompositionC& composition
 // name of one of the composition's markers, and not past the demo's end. The end itself is a
 // time only for `end_allowed` (--to: rendering stops there); every other time shows a moment of
 // the demo, which ends when its length is reached. Empty on success; otherwise the line that
-// says what is wrong: what the option takes (and the markers there are), or the demo's length.
+// says what is wrong: what the option takes (and the closest marker's name and all of them),
+// a time beyond the ticks at this tempo, or the demo's length.
 std::string resolve_time_argument(std::string_view option, std::string_view text, const CompositionC& composition,
                                   bool end_allowed, int32_t& ticks);
 

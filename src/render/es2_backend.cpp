@@ -188,17 +188,17 @@ bool Es2Backend::takes_capability(uint32_t capability) const
 bool Es2Backend::prepare()
 {
     if (!ready() || !client_array(gl::kVertexArray).on) return false;
-    // Without a texture bound the fixed function draws untextured, as it does with an
-    // incomplete one; GL ES 2.0 would sample black.
-    const bool textured = is_enabled(gl::kTexture2D) && get_bound_texture() != 0;
+    // Without a texture bound the fixed function draws untextured, as it does with one that has
+    // no image; GL ES 2.0 would sample black.
+    const TextureImage image = bound_image();
+    const bool textured = is_enabled(gl::kTexture2D) && get_bound_texture() != 0 && image != TextureImage::kNone;
     const Program& program = programs_[textured ? 1 : 0];
     glUseProgram(program.name);
     const GlMatrix mvp = matrix_product(get_matrix(gl::kProjection), get_matrix(gl::kModelview));
     glUniformMatrix4fv(program.mvp, 1, GL_FALSE, mvp.data());
     if (textured) {
         glUniformMatrix4fv(program.texture_matrix, 1, GL_FALSE, get_matrix(gl::kTexture).data());
-        const uint32_t texture = get_bound_texture();
-        glUniform1f(program.alpha_only, texture < alpha_only_.size() && alpha_only_[texture] ? 1.0f : 0.0f);
+        glUniform1f(program.alpha_only, image == TextureImage::kAlphaOnly ? 1.0f : 0.0f);
     }
     return true;
 }
@@ -288,14 +288,39 @@ bool spreads(uint32_t mode, const FixedFunction& state)
 
 }  // namespace
 
+Es2Backend::TextureImage Es2Backend::bound_image() const
+{
+    const uint32_t texture = get_bound_texture();
+    return texture < images_.size() ? images_[texture] : TextureImage::kColour;
+}
+
+void Es2Backend::record_image(uint32_t name, TextureImage image)
+{
+    // Names are small counters; a hostile one only costs a refusal to record it.
+    if (name == 0 || name > (1u << 20)) return;
+    if (images_.size() <= name) images_.resize(size_t(name) + 1, TextureImage::kColour);
+    images_[name] = image;
+}
+
+uint32_t Es2Backend::gen_texture()
+{
+    const uint32_t name = GlesBackend::gen_texture();
+    record_image(name, TextureImage::kNone);
+    return name;
+}
+
+void Es2Backend::delete_texture(uint32_t name)
+{
+    GlesBackend::delete_texture(name);
+    record_image(name, TextureImage::kNone);
+}
+
 void Es2Backend::tex_image_2d(uint32_t format, int width, int height, const void* pixels)
 {
     GlesBackend::tex_image_2d(format, width, height, pixels);
-    const uint32_t texture = get_bound_texture();
-    // Names are small counters; a hostile one only costs a refusal to record it.
-    if (texture == 0 || texture > (1u << 20)) return;
-    if (alpha_only_.size() <= texture) alpha_only_.resize(size_t(texture) + 1, false);
-    alpha_only_[texture] = format == gl::kAlpha;
+    const bool complete = width > 0 && height > 0;
+    record_image(get_bound_texture(),
+                 !complete ? TextureImage::kNone : format == gl::kAlpha ? TextureImage::kAlphaOnly : TextureImage::kColour);
 }
 
 void Es2Backend::draw_arrays(uint32_t mode, int first, int count)

@@ -27,6 +27,8 @@ public:
     bool ready() const { return programs_[0].name != 0 && programs_[1].name != 0; }
     RendererKind kind() const override { return RendererKind::kEs2; }
 
+    uint32_t gen_texture() override;
+    void delete_texture(uint32_t name) override;
     void tex_image_2d(uint32_t format, int width, int height, const void* pixels) override;
     void draw_arrays(uint32_t mode, int first, int count) override;
     void draw_elements(uint32_t mode, int count, const uint16_t* indices) override;
@@ -54,10 +56,18 @@ private:
     template <typename Index>
     void draw_flat(uint32_t mode, int count, Index index);
 
+    // What a texture name holds. GL ES 1.1 draws a name without an image (a picture it had no
+    // format for, or whose pixels did not decode) untextured; a shader's sampler would give
+    // black. An image of alpha only keeps the colour under modulation, where a sampler would
+    // give black too.
+    enum class TextureImage : uint8_t { kNone, kColour, kAlphaOnly };
+    // The image of the bound texture; names never recorded are taken as having one.
+    TextureImage bound_image() const;
+    void record_image(uint32_t name, TextureImage image);
+
     std::array<Program, 2> programs_{};
-    // By texture name: its image has alpha only, which modulation keeps the colour of (a
-    // shader's sampler would give black).
-    std::vector<bool> alpha_only_;
+    // By texture name.
+    std::vector<TextureImage> images_;
     std::vector<float> spread_;
     // The buffers each draw streams its arrays into.
     enum Stream { kPositionStream, kColourStream, kCoordinateStream, kSpreadStream, kIndexStream, kStreamCount };

@@ -1,7 +1,9 @@
 // The player's overlay drawn over frames of a headless GL device: what it says, where it draws,
 // and that GL and the device's record are left as they were, so the next frame is unchanged.
 #include "app/player_clock.h"
+#include "app/overlay_text.h"
 #include "app/player_overlay.h"
+#include "platform/overlay_font.h"
 #include "support/gl_state.h"
 #include "support/headless_gl.h"
 #include "timeline/composition.h"
@@ -167,28 +169,59 @@ TEST_P(PlayerOverlayTest, WithoutItsFontSaysSoOnceAndStaysHidden)
     EXPECT_NE(said.find("/nonexistent/font.ttf"), std::string::npos) << said;
 }
 
-// A message shows while the overlay is hidden, below the status lines while it is shown, in lines
-// of 40 characters, cut with "..." after three; an empty one takes it away.
-TEST_P(PlayerOverlayTest, AMessageShowsWrappedUntilCleared)
+// A message shows while the overlay is hidden, below the status lines while it is shown, wrapped
+// at spaces across the window's width, cut with "..." after three lines; an empty one takes it
+// away.
+TEST_P(PlayerOverlayTest, AMessageShowsWrappedAcrossTheWindowUntilCleared)
 {
     PlayerOverlay overlay(composition_, clock_, Diagnostics(err_));
+    std::string problem;
+    const auto font = OverlayFont::open(PlayerOverlay::kDefaultFont, PlayerOverlay::kFontPixels, problem);
+    ASSERT_TRUE(font) << problem;
+    // The window less the box's margins (6) and padding (4) on both sides.
+    const size_t columns = size_t((kWidth - 20) / font->get_advance());
+    ASSERT_GT(columns, size_t(PlayerOverlay::kColumns));
     const test::Pixels plain = frame();
-    const std::string forty(40, 'a');
-    overlay.set_message(forty + "bb");
+    // Words of one to four letters: two lines' worth.
+    std::string message;
+    for (int i = 0; message.size() < columns * 2 - 10; ++i) message += std::string(size_t(1 + i % 4), char('a' + i % 26)) + " ";
+    message.pop_back();
+    overlay.set_message(message);
     overlay.draw_over(*device_, 0);
-    EXPECT_EQ(overlay.get_text(), forty + "\nbb\n");
+    const std::string text = overlay.get_text();
     EXPECT_NE(test::read_back(*device_).rgba, plain.rgba);
+    // Whole words, lines as long as the window allows, and nothing lost.
+    std::string joined;
+    size_t lines = 0;
+    size_t longest = 0;
+    for (size_t start = 0; start < text.size(); ++lines) {
+        const size_t end = text.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << text;
+        const std::string line = text.substr(start, end - start);
+        EXPECT_LE(line.size(), columns) << line;
+        EXPECT_NE(line.front(), ' ');
+        EXPECT_NE(line.back(), ' ');
+        longest = std::max(longest, line.size());
+        joined += (joined.empty() ? "" : " ") + line;
+        start = end + 1;
+    }
+    EXPECT_EQ(joined, message);
+    EXPECT_EQ(lines, 2u) << text;
+    EXPECT_GE(longest, columns - 4) << text;
+    EXPECT_GT(longest, size_t(PlayerOverlay::kColumns)) << text;
 
     overlay.toggle();
     frame();
     overlay.draw_over(*device_, 0);
-    EXPECT_EQ(overlay.get_text().substr(overlay.get_text().find("intro\n")), "intro\n" + forty + "\nbb\n");
+    EXPECT_EQ(overlay.get_text().substr(overlay.get_text().find("intro\n")), "intro\n" + text);
 
     overlay.toggle();
-    overlay.set_message(forty + forty + forty + "c");
+    const std::string long_word(columns * 3 + 1, 'a');
+    overlay.set_message(long_word);
     frame();
     overlay.draw_over(*device_, 0);
-    EXPECT_EQ(overlay.get_text(), forty + "\n" + forty + "\n" + std::string(37, 'a') + "...\n");
+    EXPECT_EQ(overlay.get_text(), std::string(columns, 'a') + "\n" + std::string(columns, 'a') + "\n" +
+                                      std::string(columns - 3, 'a') + "...\n");
 
     overlay.set_message("");
     const test::Pixels next = frame();
@@ -196,6 +229,35 @@ TEST_P(PlayerOverlayTest, AMessageShowsWrappedUntilCleared)
     EXPECT_EQ(test::read_back(*device_).rgba, next.rgba);
     EXPECT_EQ(err_.str(), "");
     overlay.release_gl();
+}
+
+TEST(WrapMessage, BreaksAtSpacesAndCutsWhatDoesNotFit)
+{
+    struct Case {
+        const char* message;
+        size_t columns;
+        size_t lines;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"", 10, 3, ""},
+        {"short", 10, 3, "short\n"},
+        {"exactly ten", 11, 3, "exactly ten\n"},
+        {"one two three four", 9, 3, "one two\nthree\nfour\n"},
+        {"one two three", 7, 3, "one two\nthree\n"},  // the space just past a full line goes
+        {"aaaaaaaaaaaaaaa bb", 10, 3, "aaaaaaaaaa\naaaaa bb\n"},   // a word longer than a line is cut
+        {"one two three four five six", 9, 2, "one two\nthree...\n"},
+        {"abcdefghijklmnopqrstuvwxyz", 10, 2, "abcdefghij\nklmnopq...\n"},
+        {"  spaced   out  ", 10, 3, "spaced\nout\n"},
+        {"caf\xc3\xa9\xc3\xa9\xc3\xa9", 5, 3, "caf\xc3\xa9\n\xc3\xa9\xc3\xa9\n"},  // never half a character
+        {"a b c d e f", 1, 2, "a b\nc...\n"},  // a line holds at least four characters
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string text = "kept\n";
+        wrap_message(c.message, c.columns, c.lines, text);
+        EXPECT_EQ(text, std::string("kept\n") + c.text);
+    }
 }
 
 // `o` belongs to the overlay; every other key reaches the clock.

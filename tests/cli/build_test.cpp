@@ -241,7 +241,7 @@ TEST_F(SampleDocument, InspectEvaluatesParametersAtTimes)
     options.at = {"1.5x"};
     std::ostringstream bad_out, bad_err;
     EXPECT_EQ(run_inspect(options, registry, bad_out, bad_err), 2);
-    EXPECT_NE(bad_err.str().find("--at wants ticks, seconds such as 1.5s or a marker's name, not \"1.5x\""),
+    EXPECT_NE(bad_err.str().find("--at wants ticks, seconds such as 1.5s, beats such as 16b or a marker's name, not \"1.5x\""),
               std::string::npos)
         << bad_err.str();
 }

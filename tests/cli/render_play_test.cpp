@@ -93,7 +93,7 @@ TEST(RenderCommand, SizeTimesAndRefusals)
     };
     const Refusal refusals[] = {
         {"--size 64by48", "--size wants a size such as 800x480"},
-        {"--at soon", "--at wants ticks, seconds such as 1.5s or a marker's name"},
+        {"--at soon", "--at wants ticks, seconds such as 1.5s, beats such as 16b or a marker's name"},
         {"--size 0x10", "--size wants a size"},
         {"--from 0.8s --to 0.5s", "no frame between --from and --to"},
         {"--from 2s", "--from 2s is past the end: the demo is 1 s (2048 ticks) long"},

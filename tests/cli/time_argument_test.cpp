@@ -76,8 +76,25 @@ TEST(TimeArgument, MarkersAndTheEndOfTheDemo)
         {"24s", false, 0, "--x 24s is past the end: the demo is 24 s (49152 ticks) long"},
         {"30s", true, 0, "--x 30s is past the end: the demo is 24 s (49152 ticks) long"},
         {"after the end", false, 0, "--x after the end is past the end: the demo is 24 s (49152 ticks) long"},
+        {"16b", false, 16384, ""},  // 1024 ticks a beat at 120 beats a minute
+        {"0.5b", false, 512, ""},
+        {"-2b", false, -2048, ""},
+        {"48b", true, 49152, ""},
+        {"100b", false, 0, "--x 100b is past the end: the demo is 24 s (49152 ticks) long"},
         {"Drop", false, 0,
-         "--x wants ticks, seconds such as 1.5s or a marker's name, not \"Drop\"; markers: drop, 3072, after the end"},
+         "--x wants ticks, seconds such as 1.5s, beats such as 16b or a marker's name, not \"Drop\"; did you mean "
+         "\"drop\"? (drop, 3072, after the end)"},
+        {"after teh end", false, 0,
+         "--x wants ticks, seconds such as 1.5s, beats such as 16b or a marker's name, not \"after teh end\"; did you "
+         "mean \"after the end\"? (drop, 3072, after the end)"},
+        {"16 b", false, 0,
+         "--x wants ticks, seconds such as 1.5s, beats such as 16b or a marker's name, not \"16 b\"; did you mean "
+         "\"drop\"? (drop, 3072, after the end)"},
+        {"4294967296", false, 0, "--x 4294967296 is out of range: times run from -2147483648 to 2147483647 ticks"},
+        {"2000000s", false, 0,
+         "--x 2000000s is out of range for this document's tempo: at 2048 ticks a second, times run to 1048576 s"},
+        {"1e400s", false, 0,
+         "--x 1e400s is out of range for this document's tempo: at 2048 ticks a second, times run to 1048576 s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -93,9 +110,42 @@ TEST(TimeArgument, MarkersAndTheEndOfTheDemo)
     empty.set_length(0);
     int32_t ticks = 0;
     EXPECT_EQ(resolve_time_argument("--at", "soon", empty, false, ticks),
-              "--at wants ticks, seconds such as 1.5s or a marker's name, not \"soon\"");
+              "--at wants ticks, seconds such as 1.5s, beats such as 16b or a marker's name, not \"soon\"");
     EXPECT_EQ(resolve_time_argument("--at", "0", empty, false, ticks),
               "--at 0 is past the end: the demo is 0 s (0 ticks) long");
+}
+
+// A fast tempo makes a second more ticks than a time can hold: the refusal says so rather than
+// calling the time malformed. Beats follow the tempo as seconds do.
+TEST(TimeArgument, TheTempoDecidesWhatIsInRange)
+{
+    struct Case {
+        int32_t beats_per_minute;
+        int32_t beat_divisions;
+        const char* text;
+        int32_t ticks;        // when taken
+        const char* refusal;  // empty: taken
+    };
+    const Case cases[] = {
+        {1000000, 1000, "1s", 0,
+         "--at 1s is out of range for this document's tempo: at 4266666666.667 ticks a second, times run to 0.503 s"},
+        {1000000, 1000, "0.25s", 1066666667, ""},
+        {1000000, 1000, "1b", 256000, ""},
+        {60, 2, "3b", 1536, ""},   // 512 ticks a beat
+        {0, 0, "2b", 2048, ""},  // a broken tempo counts as 120 and 4
+        {60, 2, "-1", -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.beats_per_minute) + " bpm");
+        CompositionC composition;
+        composition.set_tempo(c.beats_per_minute, c.beat_divisions, 2);
+        composition.set_length(INT32_MAX);
+        int32_t ticks = 0;
+        EXPECT_EQ(resolve_time_argument("--at", c.text, composition, false, ticks), c.refusal);
+        if (*c.refusal == 0) {
+            EXPECT_EQ(ticks, c.ticks);
+        }
+    }
 }
 
 }  // namespace

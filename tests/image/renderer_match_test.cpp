@@ -151,6 +151,7 @@ TEST(RendererMatch, EachPlugInsStage)
     };
     const Case cases[] = {
         {"image effect with a picture", ImageEffectC::kClassId, test::textured_image},
+        {"image effect with a 16-bit picture", ImageEffectC::kClassId, test::sixteen_bit_image},
         {"nested scene", SceneEffectC::kClassId, test::nested_composition},
         {"scene to image", ImageEffectC::kClassId, test::own_rendered_picture},
         {"simple engine 3D scene", SimpleEngineEffectC::kClassId, test::textured_scene},

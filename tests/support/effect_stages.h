@@ -101,6 +101,14 @@ inline void textured_image(Stage& stage)
     parameter<FloatParameterC>(effect, 1, ImageEffectC::kOpacity).set_value(0, 0.5f);
 }
 
+// A 16-bit picture gets a texture name but no image: the quad has its plain colour.
+inline void sixteen_bit_image(Stage& stage)
+{
+    place_image(*stage.effect);
+    give_picture(stage, 16);
+    parameter<ColorParameterC>(*stage.effect, 1, ImageEffectC::kColor).set_value(0, ColorC(1.0f, 0.5f, 0.25f));
+}
+
 inline void flat_image(Stage& stage)
 {
     place_image(*stage.effect);

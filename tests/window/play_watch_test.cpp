@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace lumivera {
@@ -155,6 +157,70 @@ TEST_F(PlayWatchTest, EditsShowAtTheSameTimeAndABrokenOneKeepsTheLastGoodDocumen
     EXPECT_TRUE(WIFEXITED(finished.status) && WEXITSTATUS(finished.status) == 0) << finished.err;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.file("")))
         EXPECT_EQ(entry.path().filename().string().find("lumivera-watch-"), std::string::npos) << entry.path();
+}
+
+// Four seconds on black, looping with beats.mp3 (silent for two seconds, then kicks): a square of
+// `colour` whose opacity pulses by half with the lowest band, through the audio spectrum.
+std::string pulsing_description(const std::string& colour)
+{
+    return R"({"devices": [{"name": "Gl Device Driver"}, {"name": "Audio Spectrum"}],
+ "soundtrack": ")" + std::string(LUMIVERA_TEST_DATA) + R"(/beats.mp3",
+ "composition": {"width": 400, "height": 240, "length": 8192, "background_colour": [0, 0, 0, 1],
+  "layers": [{"segments": {"offset": 0, "keys": [{"time": 0}, {"time": 8192}]},
+   "effects": [{"class_name": "Image", "segments": {"offset": 0, "keys": [{"time": 0}, {"time": 8192}]},
+    "groups": [{"name": "Transform", "parameters": [{"name": "Position", "value": [200.0, 120.0]},
+                                                    {"name": "Scale", "value": [8.2, 5.0]}]},
+               {"name": "Attributes", "parameters": [{"name": "Band Amount", "value": 0.5},
+                                                      {"name": "Color", "value": )" +
+           colour + R"(}]}]}]}]}})";
+}
+
+// Each good rebuild goes on with the soundtrack its own build put beside the document: the
+// pictures keep pulsing with the music after the first document and its copy are gone.
+TEST_F(PlayWatchTest, TheSpectrumFollowsEachBuildsSoundtrack)
+{
+    const auto middle = [](const std::vector<uint8_t>& picture) { return watched_pixel(picture, 200, 120); };
+    write_description(pulsing_description("[1, 0, 0, 1]"));
+    setenv("TMPDIR", dir_.file("").c_str(), 1);
+    // Sound goes to a file, in real time.
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", dir_.file("sink.raw").c_str(), 1);
+    const std::string err = dir_.file("play_err.txt");
+    pid_ = test::start_program({"play", description_, "--watch", "--window", "400x240", "--loop"}, err);
+    unsetenv("TMPDIR");
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    ASSERT_GT(pid_, 0);
+    ASSERT_NE(window(), 0u);
+    ASSERT_EQ(middle(screen_when([&](const auto& p) { return middle(p)[0] > 0; }))[0] > 0, true);
+
+    // Two rebuilds: green, then blue.
+    for (const auto& [colour, channel] : {std::pair{"[0, 1, 0, 1]", 1}, std::pair{"[0, 0, 1, 1]", 2}}) {
+        write_description(pulsing_description(colour));
+        const auto picture = screen_when([&](const auto& p) { return middle(p)[size_t(channel)] > 0; });
+        ASSERT_GT(middle(picture)[size_t(channel)], 0) << colour;
+    }
+    // The blue square, for two loops of the music: half bright in the silence, brighter on the
+    // kicks. Without bands it would rest at full brightness.
+    int quietest = 255;
+    int loudest = 0;
+    for (int i = 0; i < 80 && !(quietest < 160 && loudest > quietest + 40); ++i) {
+        const int level = middle(test::grab_window(window(), kWatchWidth, kWatchHeight))[2];
+        if (level > 0) {
+            quietest = std::min(quietest, level);
+            loudest = std::max(loudest, level);
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_LT(quietest, 160);
+    EXPECT_GT(loudest, quietest + 40);
+
+    test::run_command("xdotool mousemove --window " + std::to_string(window()) + " 100 100 click 1");
+    const test::Finished finished = test::wait_for_program(pid_, err);
+    pid_ = 0;
+    EXPECT_TRUE(WIFEXITED(finished.status) && WEXITSTATUS(finished.status) == 0) << finished.err;
+    EXPECT_EQ(finished.err.find("Audio spectrum"), std::string::npos) << finished.err;
+    EXPECT_EQ(finished.err.find("cannot open"), std::string::npos) << finished.err;
 }
 
 }  // namespace

@@ -20,8 +20,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace lumivera {
 namespace {
@@ -145,6 +147,44 @@ TEST_P(PlayWindowTest, CloseRequestEndsTheDemo)
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(send_close_request(window));
     EXPECT_EQ(wait_for_exit(), 0);
+}
+
+// A signal ends `play` as it ends every command: with 128 + its number once the window is up,
+// for a document and for a description being watched alike.
+TEST_P(PlayWindowTest, ASignalEndsItWith128PlusItsNumber)
+{
+    const std::string description = dir_.file("watched.json");
+    std::ofstream(description) << R"({"devices": [{"name": "Gl Device Driver"}],
+ "composition": {"width": 320, "height": 240, "length": 1228800}})";
+    struct Case {
+        std::vector<std::string> arguments;
+        int signal_number;
+        int exit_code;
+    };
+    const Case cases[] = {
+        {{"play", path_}, SIGTERM, 143},
+        {{"play", path_}, SIGINT, 130},
+        {{"play", description, "--watch"}, SIGTERM, 143},
+        {{"play", description, "--watch"}, SIGINT, 130},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back() + " " + std::to_string(c.signal_number));
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--window", "320x240", "--no-audio", "--renderer", GetParam()});
+        const std::string err = dir_.file("err.txt");
+        pid_ = test::start_program(arguments, err);
+        ASSERT_GT(pid_, 0);
+        const std::string id = run_command("timeout 20 xdotool search --sync --onlyvisible --pid " +
+                                           std::to_string(pid_) + " --name '^Lumivera$' | head -n 1");
+        ASSERT_NE(std::strtoul(id.c_str(), nullptr, 10), 0u);
+        std::this_thread::sleep_for(300ms);
+        kill(pid_, c.signal_number);
+        const test::Finished finished = test::wait_for_program(pid_, err);
+        pid_ = 0;
+        ASSERT_TRUE(WIFEXITED(finished.status)) << finished.err;
+        EXPECT_EQ(WEXITSTATUS(finished.status), c.exit_code) << finished.err;
+        EXPECT_NE(finished.err.find("lumivera play: interrupted\n"), std::string::npos) << finished.err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, PlayWindowTest, ::testing::Values("es1", "es2"),
