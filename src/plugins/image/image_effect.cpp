@@ -6,7 +6,6 @@
 #include "core/viewport.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
-#include "gldevice/saved_draw_state.h"
 #include "params/color_parameter.h"
 #include "params/file_parameter.h"
 #include "params/float_parameter.h"
@@ -24,6 +23,7 @@
 #include "timeline/time_segment_list.h"
 
 #include "render/fixed_function.h"
+#include "render/saved_gl_state.h"
 
 #include <algorithm>
 #include <array>
@@ -321,7 +321,7 @@ void ImageEffectC::render(int32_t t)
     device->disable(gl::kDepthTest);
     gl.depth_mask(false);
     if (blend == kBlendNormal) {
-        const SavedDrawState saved;
+        const SavedGlState saved(SavedGlState::kDrawState);
         if (picture) {
             if (auto* sequence = dynamic_cast<PngImageC*>(picture); sequence && sequence->get_picture_count() > 0)
                 sequence->set_current_picture(int(period % uint32_t(sequence->get_picture_count())));

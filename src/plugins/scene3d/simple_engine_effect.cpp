@@ -3,7 +3,6 @@
 #include "core/result.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
-#include "gldevice/saved_draw_state.h"
 #include "params/file_parameter.h"
 #include "params/float_parameter.h"
 #include "params/int_parameter.h"
@@ -14,6 +13,7 @@
 #include "timeline/file_handle.h"
 
 #include "render/fixed_function.h"
+#include "render/saved_gl_state.h"
 
 #include <bit>
 #include <cmath>
@@ -157,7 +157,7 @@ void SimpleEngineEffectC::render(int32_t t)
     if (!scene) return;
     importer->update(file_time);
 
-    const SavedDrawState saved;
+    const SavedGlState saved(SavedGlState::kDrawState);
     FixedFunction& gl = FixedFunction::current();
     load_camera_view(gl, scene->choose_camera(value_at<IntParameterC>(ag, kCamera, t, int32_t{0})));
 

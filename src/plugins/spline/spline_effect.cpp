@@ -3,7 +3,6 @@
 #include "core/result.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
-#include "gldevice/saved_draw_state.h"
 #include "params/file_parameter.h"
 #include "params/float_parameter.h"
 #include "params/int_parameter.h"
@@ -16,6 +15,7 @@
 #include "timeline/picture_importable.h"
 
 #include "render/fixed_function.h"
+#include "render/saved_gl_state.h"
 
 #include <algorithm>
 #include <array>
@@ -32,18 +32,6 @@ constexpr std::array<float, 16> kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0,
 // The layout rectangle the effect covers before its transform.
 constexpr float kHalfWidth = 320.0f;
 constexpr float kHalfHeight = 240.0f;
-
-// The cull face mode, which the scene camera sets and the device does not track.
-class SavedCullFace {
-public:
-    SavedCullFace() : mode_(FixedFunction::current().get_cull_face()) {}
-    SavedCullFace(const SavedCullFace&) = delete;
-    SavedCullFace& operator=(const SavedCullFace&) = delete;
-    ~SavedCullFace() { FixedFunction::current().cull_face(mode_); }
-
-private:
-    uint32_t mode_ = gl::kBack;
-};
 
 void disable_client_arrays(FixedFunction& gl)
 {
@@ -147,8 +135,7 @@ void SplineEffectC::render(int32_t t)
 
     // What the device does not track goes back as it was; the model-view matrix goes back to
     // the identity the viewport set up.
-    const SavedDrawState saved;
-    const SavedCullFace saved_cull_face;
+    const SavedGlState saved(SavedGlState::kDrawState | SavedGlState::kCullFace);
     FixedFunction& gl = FixedFunction::current();
     struct IdentityView {
         FixedFunction& gl;
