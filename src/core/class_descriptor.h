@@ -46,9 +46,10 @@ public:
         const char* description;
         const char* extension = nullptr;     // what an importer reads, without dot
         ClassId required_device = {};        // null when the class needs no device
+        // The player's own classes are credited alike.
         const char* author = "Lumivera Player";
-        const char* rights_notice = "";
-        const char* url = "";
+        const char* rights_notice = "Free software";
+        const char* url = "https://lumivera.invalid/";
         const char* help_file = "";
     };
 

@@ -45,9 +45,6 @@ const SimpleClassDescriptor<GlDeviceDriver> kDescriptor({
     .super_class_id = super_class::kGraphicsDevice,
     .name = "Gl Device Driver",
     .description = "Gl Device Driver",
-    .author = "Lumivera Player",
-    .rights_notice = "Free software",
-    .url = "https://lumivera.invalid/",
     .help_file = "",
 });
 

@@ -12,11 +12,20 @@
 #include "params/truncate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace lumivera {
 
 namespace {
+
+// Every channel of `controller` at `time`; the channels it does not have are 0.
+std::array<float, ControllerC::kMaxChannels> channels_at(const ControllerC& controller, int32_t time)
+{
+    std::array<float, ControllerC::kMaxChannels> v{};
+    controller.evaluate(v.data(), time);
+    return v;
+}
 
 // What a key that is not a value key contributes to a value curve.
 constexpr float kZeroChannels[ControllerC::kMaxChannels] = {};
@@ -173,43 +182,31 @@ void ControllerC::get_file(FileHandleC*& file, int32_t& local_time, int32_t time
 
 void ControllerC::get_color(ColorC& out, int32_t time) const
 {
-    float v[kMaxChannels] = {};
-    evaluate(v, time);
-    out.r = v[0];
-    out.g = v[1];
-    out.b = v[2];
+    const auto v = channels_at(*this, time);
+    out = ColorC(v[0], v[1], v[2]);
     out.a = v[3];
 }
 
 void ControllerC::get_vector3(Vector3C& out, int32_t time) const
 {
-    float v[kMaxChannels] = {};
-    evaluate(v, time);
-    out.x = v[0];
-    out.y = v[1];
-    out.z = v[2];
+    const auto v = channels_at(*this, time);
+    out = Vector3C{v[0], v[1], v[2]};
 }
 
 void ControllerC::get_vector2(Vector2C& out, int32_t time) const
 {
-    float v[kMaxChannels] = {};
-    evaluate(v, time);
-    out.x = v[0];
-    out.y = v[1];
+    const auto v = channels_at(*this, time);
+    out = Vector2C{v[0], v[1]};
 }
 
 void ControllerC::get_float(float& out, int32_t time) const
 {
-    float v[kMaxChannels] = {};
-    evaluate(v, time);
-    out = v[0];
+    out = channels_at(*this, time)[0];
 }
 
 void ControllerC::get_int(int32_t& out, int32_t time) const
 {
-    float v[kMaxChannels] = {};
-    evaluate(v, time);
-    out = truncate_float_to_int32(v[0]);
+    out = truncate_float_to_int32(channels_at(*this, time)[0]);
 }
 
 void ControllerC::tcb_tangents(FloatKeyC& key, const FloatKeyC& previous, const FloatKeyC& next) const

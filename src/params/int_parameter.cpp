@@ -3,7 +3,6 @@
 #include "core/sort_keeping_last.h"
 #include "docfile/chunk_reader.h"
 #include "docfile/chunk_writer.h"
-#include "params/controller.h"
 #include "params/truncate.h"
 
 #include <algorithm>
@@ -18,56 +17,20 @@ constexpr size_t kLabelBuffer = 256;
 
 IntParameterC::IntParameterC(ParameterGroupC* parent, std::string_view name, int32_t value, int32_t id,
                              uint32_t style, bool animatable, int32_t min, int32_t max)
-    : ParameterC(parent, name, id, style), value_(value)
+    : NumberParameterC<int32_t>(parent, name, value, id, style, animatable, min, max, 1)
 {
-    if (animatable) add_param_flags(ParamFlags::kAnimatable);
-    set_range(min, max);
-    if (is_clamped()) value_ = clamp(value_);
-    create_controller();
-}
-
-int IntParameterC::controller_type() const
-{
-    return ControllerC::kInt;
 }
 
 void IntParameterC::copy_value(const ParameterC& other, bool)
 {
     const auto& source = static_cast<const IntParameterC&>(other);
-    value_ = source.value_;
-    min_ = source.min_;
-    max_ = source.max_;
-    increment_ = source.increment_;
+    copy_number(source);
     labels_ = source.labels_;
 }
 
 void IntParameterC::set_increment(float increment)
 {
     increment_ = truncate_float_to_int32(increment);
-}
-
-bool IntParameterC::get_range(float& min, float& max) const
-{
-    min = float(min_);
-    max = float(max_);
-    return is_clamped();
-}
-
-void IntParameterC::set_range(int32_t min, int32_t max)
-{
-    min_ = min;
-    max_ = max;
-    if (min != max)
-        add_param_flags(ParamFlags::kClamped);
-    else
-        clear_param_flags(ParamFlags::kClamped);
-}
-
-int32_t IntParameterC::clamp(int32_t value) const
-{
-    if (value < min_) value = min_;
-    if (value > max_) value = max_;
-    return value;
 }
 
 void IntParameterC::set_label(int32_t key, std::string text)
@@ -97,32 +60,10 @@ void IntParameterC::remove_label(int32_t key)
     std::erase_if(labels_, [key](const Label& label) { return label.key == key; });
 }
 
-int IntParameterC::set_value(int32_t time, int32_t value)
-{
-    value_ = is_clamped() ? clamp(value) : value;
-    if (is_animated()) {
-        const float values[ControllerC::kMaxChannels] = {float(value_)};
-        write_key(time, values);
-    }
-    return notify_changed(this);
-}
-
-void IntParameterC::get_value(int32_t time, int32_t& out) const
-{
-    if (uses_keys()) {
-        get_controller()->get_int(out, time);
-        if (is_clamped()) out = clamp(out);
-        return;
-    }
-    out = value_;
-}
-
 int IntParameterC::save(ChunkWriterC& writer)
 {
     save_common(writer, true);
-    writer.begin_chunk(kIntValueChunk, kMaxChunkVersion);
-    for (int32_t field : {value_, increment_, min_, max_}) writer.write_value(field);
-    writer.end_chunk();
+    save_number(writer, kIntValueChunk);
     for (const Label& label : labels_) {
         writer.begin_chunk(kLabelChunk, kMaxChunkVersion);
         writer.write_string_cut(label.text, kMaxNameLength);
@@ -139,11 +80,7 @@ int IntParameterC::load(ChunkReaderC& reader)
     const int walked = for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
         if (version > kMaxChunkVersion) return kOk;
         if (id == kCommonChunk) return read_common(reader, true);
-        if (id == kIntValueChunk) {
-            for (int32_t* field : {&value_, &increment_, &min_, &max_})
-                if (int r = reader.read_value(*field); r != kOk) return r;
-            return kOk;
-        }
+        if (id == kIntValueChunk) return read_number(reader);
         if (id == kLabelChunk) {
             std::string text;
             int32_t key = 0;

@@ -4,10 +4,12 @@
 #include "math/matrix2.h"
 #include "math/vector2.h"
 #include "params/parameter_group.h"
+#include "params/vector_parameter.h"
 #include "timeline/effect.h"
 
 #include <array>
 #include <cstdint>
+#include <new>
 
 namespace lumivera {
 
@@ -91,6 +93,46 @@ private:
     Matrix2C transform_matrix_;
     BBox2C bounds_;
     std::array<Vector2C, 4> corners_{};
+};
+
+// What a layout effect `T` writes the same way as every other, from its constants: kClassId,
+// kClassName, kChunks, kBaseData (what its load does when the base data cannot be read),
+// kMainFile (the attribute set_main_file fills), and its transform parameters kPosition, kScale
+// and, where it has one, kPivot.
+template <typename T>
+class LayoutEffectOf : public LayoutEffectC {
+public:
+    ObjectC* create() override { return new (std::nothrow) T(); }
+    int save(ChunkWriterC& writer) override { return save_layout(writer, T::kChunks); }
+    int load(ChunkReaderC& reader) override { return load_layout(reader, T::kChunks, T::kBaseData); }
+    ClassId get_class_id() const override { return T::kClassId; }
+    const char* get_class_name() const override { return T::kClassName; }
+    void set_main_file(FileHandleC* file, int32_t time) override { set_file_attribute(T::kMainFile, file, time); }
+    // Aspect 1 is the position, 3 the scale and 4 the pivot (none without one).
+    ParameterC* get_default_parameter(int aspect) override
+    {
+        switch (aspect) {
+        case 1: return transform_group()->get_parameter(T::kPosition);
+        case 3: return transform_group()->get_parameter(T::kScale);
+        case 4:
+            if constexpr (requires { T::kPivot; }) return transform_group()->get_parameter(T::kPivot);
+            return nullptr;
+        default: return nullptr;
+        }
+    }
+
+protected:
+    // The pivot, scale and position at `time` as one transform (placement), for an effect with a
+    // pivot.
+    Matrix2C placement_at(int32_t time) const
+    {
+        constexpr Vector2C kZero{0.0f, 0.0f};
+        constexpr Vector2C kOne{1.0f, 1.0f};
+        const ParameterGroupC* tg = transform_group();
+        return placement(value_at<Vector2ParameterC>(tg, T::kPivot, time, kZero),
+                         value_at<Vector2ParameterC>(tg, T::kScale, time, kOne),
+                         value_at<Vector2ParameterC>(tg, T::kPosition, time, kZero));
+    }
 };
 
 }  // namespace lumivera

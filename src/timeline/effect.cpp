@@ -26,9 +26,7 @@ EditableObjectC* EffectC::create_with_owner(EditableObjectC* owner)
 {
     EditableObjectC* object = EditableObjectC::create_with_owner(owner);
     if (auto* effect = dynamic_cast<EffectC*>(object)) {
-        if (effect->owns_time_segments_ && effect->time_segments_) effect->time_segments_->release();
-        effect->time_segments_ = nullptr;
-        effect->owns_time_segments_ = false;
+        HeldTimeSegments{effect->time_segments_, effect->owns_time_segments_}.drop();
     }
     return object;
 }
@@ -39,13 +37,7 @@ void EffectC::copy(EditableObjectC* other)
     if (!source || source == this) return;
     name_ = source->name_;
     effect_flags_ = source->effect_flags_;
-    if (source->time_segments_) {
-        if (!time_segments_) {
-            time_segments_ = new TimeSegmentListC();
-            owns_time_segments_ = true;
-        }
-        time_segments_->copy(source->time_segments_);
-    }
+    HeldTimeSegments{time_segments_, owns_time_segments_}.copy_from(source->time_segments_);
     layer_ = source->layer_;
 }
 
@@ -55,12 +47,8 @@ void EffectC::restore(EditableObjectC* other)
     if (!source || source == this) return;
     name_ = source->name_;
     effect_flags_ = source->effect_flags_;
-    if (time_segments_ != source->time_segments_) {
-        // A restore copy never owns the list it shares; the original keeps owning what it takes.
-        if (owns_time_segments_ && time_segments_) time_segments_->release();
-        time_segments_ = source->time_segments_;
-        owns_time_segments_ = get_owner() == nullptr;
-    }
+    // A restore copy never owns the list it shares; the original keeps owning what it takes.
+    HeldTimeSegments{time_segments_, owns_time_segments_}.share(source->time_segments_, get_owner() == nullptr);
     layer_ = source->layer_;
     if (!get_owner()) {
         if (layer_) layer_->notify_changed(this, 0);
@@ -89,11 +77,7 @@ int EffectC::load(ChunkReaderC& reader)
 {
     if (int r = reader.read_string(name_, kNameBufferSize); r != kOk) return r;
     if (int r = reader.read_value(effect_flags_); r != kOk) return r;
-    if (!time_segments_) {
-        time_segments_ = new TimeSegmentListC();
-        owns_time_segments_ = true;
-    }
-    return time_segments_->load(reader);
+    return HeldTimeSegments{time_segments_, owns_time_segments_}.get().load(reader);
 }
 
 void EffectC::initialise(int reason, DemoInterfaceC* demo)

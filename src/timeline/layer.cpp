@@ -42,9 +42,7 @@ EditableObjectC* LayerC::create_with_owner(EditableObjectC* owner)
 {
     EditableObjectC* object = EditableObjectC::create_with_owner(owner);
     if (auto* layer = dynamic_cast<LayerC*>(object)) {
-        if (layer->owns_time_segments_ && layer->time_segments_) layer->time_segments_->release();
-        layer->time_segments_ = nullptr;
-        layer->owns_time_segments_ = false;
+        HeldTimeSegments{layer->time_segments_, layer->owns_time_segments_}.drop();
     }
     return object;
 }
@@ -66,13 +64,7 @@ void LayerC::copy(EditableObjectC* other)
         }
     }
     aux_value_ = source->aux_value_;
-    if (source->time_segments_) {
-        if (!time_segments_) {
-            time_segments_ = new TimeSegmentListC();
-            owns_time_segments_ = true;
-        }
-        time_segments_->copy(source->time_segments_);
-    }
+    HeldTimeSegments{time_segments_, owns_time_segments_}.copy_from(source->time_segments_);
     composition_ = source->composition_;
 }
 
@@ -83,11 +75,7 @@ void LayerC::restore(EditableObjectC* other)
     name_ = source->name_;
     effects_ = source->effects_;
     aux_value_ = source->aux_value_;
-    if (time_segments_ != source->time_segments_) {
-        if (owns_time_segments_ && time_segments_) time_segments_->release();
-        time_segments_ = source->time_segments_;
-        owns_time_segments_ = get_owner() == nullptr;
-    }
+    HeldTimeSegments{time_segments_, owns_time_segments_}.share(source->time_segments_, get_owner() == nullptr);
     composition_ = source->composition_;
     if (!get_owner()) notify_changed(this, 0);
 }
@@ -148,11 +136,7 @@ int LayerC::load(ChunkReaderC& reader)
             int r = reader.read_string(name_, kNameBufferSize);
             if (r == kOk) r = reader.read_value(aux_value_);
             if (r != kOk) return r;
-            if (!time_segments_) {
-                time_segments_ = new TimeSegmentListC();
-                owns_time_segments_ = true;
-            }
-            return time_segments_->load(reader);
+            return HeldTimeSegments{time_segments_, owns_time_segments_}.get().load(reader);
         }
         if (id == kEffectChunk) {
             ClassId class_id;

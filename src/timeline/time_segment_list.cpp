@@ -142,4 +142,33 @@ bool TimeSegmentListC::is_active(int32_t time) const
     return false;
 }
 
+void HeldTimeSegments::drop()
+{
+    if (owned && list) list->release();
+    list = nullptr;
+    owned = false;
+}
+
+TimeSegmentListC& HeldTimeSegments::get()
+{
+    if (!list) {
+        list = new TimeSegmentListC();
+        owned = true;
+    }
+    return *list;
+}
+
+void HeldTimeSegments::copy_from(TimeSegmentListC* source)
+{
+    if (source) get().copy(source);
+}
+
+void HeldTimeSegments::share(TimeSegmentListC* source, bool owner)
+{
+    if (list == source) return;
+    if (owned && list) list->release();
+    list = source;
+    owned = owner;
+}
+
 }  // namespace lumivera

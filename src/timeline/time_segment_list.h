@@ -47,4 +47,21 @@ private:
     std::vector<TimeKeyC*> keys_;
 };
 
+// The time segments a layer or an effect holds: a list it owns, or one an undo copy shares with
+// the original (the original keeps owning it). Both keep the pair of a pointer and an owned flag.
+struct HeldTimeSegments {
+    TimeSegmentListC*& list;
+    bool& owned;
+
+    // Lets go of the list: released if owned, then none.
+    void drop();
+    // The list, made (and owned) first when there is none.
+    TimeSegmentListC& get();
+    // The keys and offset of `source`, copied into this list (made first if needed); nothing
+    // when `source` has none.
+    void copy_from(TimeSegmentListC* source);
+    // Shares `source`'s list, owning it only when `owner` says so.
+    void share(TimeSegmentListC* source, bool owner);
+};
+
 }  // namespace lumivera

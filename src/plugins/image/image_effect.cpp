@@ -69,9 +69,6 @@ const ClassDescriptorC& ImageEffectC::descriptor()
         .description = "Image Effect",
         .extension = nullptr,
         .required_device = class_ids::kGlDeviceDriver,
-        .author = "Lumivera Player",
-        .rights_notice = "Free software",
-        .url = "https://lumivera.invalid/",
         .help_file = "res://ImageHelp.html",
     });
     return instance;

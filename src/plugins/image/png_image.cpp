@@ -50,9 +50,6 @@ const ClassDescriptorC& PngImageC::descriptor()
         .description = "Importer for Portable Network Graphics (PNG) images",
         .extension = "PNG",
         .required_device = class_ids::kGlDeviceDriver,
-        .author = "Lumivera Player",
-        .rights_notice = "Free software",
-        .url = "https://lumivera.invalid/",
         .help_file = "res://PNGhelp.html",
     });
     return instance;

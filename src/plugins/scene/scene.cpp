@@ -25,9 +25,6 @@ const ClassDescriptorC& SceneC::descriptor()
         .super_class_id = super_class::kGeometryImportable,
         .name = "Scene",
         .description = "Scene",
-        .author = "Lumivera Player",
-        .rights_notice = "Free software",
-        .url = "https://lumivera.invalid/",
         .help_file = "help://create_scene.html",
     });
     return instance;

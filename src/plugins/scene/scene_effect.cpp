@@ -35,8 +35,6 @@ const ClassDescriptorC& SceneEffectC::descriptor()
         .super_class_id = super_class::kEffect,
         .name = "Scene Effect",
         .description = "Scene Effect",
-        .author = "Lumivera Player",
-        .rights_notice = "Free software",
         .url = "help://create_scene.html",
         .help_file = "int://SceneEffect.html",
     });
@@ -54,35 +52,6 @@ SceneEffectC::SceneEffectC()
     clear->add_label(1, "On");
     clear->add_label(0, "Off");
     a->add_parameter(clear);
-}
-
-ObjectC* SceneEffectC::create()
-{
-    return new (std::nothrow) SceneEffectC();
-}
-
-int SceneEffectC::save(ChunkWriterC& writer)
-{
-    return save_layout(writer, kChunks);
-}
-
-int SceneEffectC::load(ChunkReaderC& reader)
-{
-    return load_layout(reader, kChunks, BaseData::kChecked);
-}
-
-void SceneEffectC::set_main_file(FileHandleC* file, int32_t time)
-{
-    set_file_attribute(kScene, file, time);
-}
-
-ParameterC* SceneEffectC::get_default_parameter(int aspect)
-{
-    switch (aspect) {
-    case 1: return transform_group()->get_parameter(kPosition);
-    case 3: return transform_group()->get_parameter(kScale);
-    default: return nullptr;
-    }
 }
 
 void SceneEffectC::render(int32_t t)

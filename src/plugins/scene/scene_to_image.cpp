@@ -45,9 +45,6 @@ const ClassDescriptorC& SceneToImageC::descriptor()
         .super_class_id = super_class::kPictureImportable,
         .name = "Scene to Image",
         .description = "Scene to Image",
-        .author = "Lumivera Player",
-        .rights_notice = "Free software",
-        .url = "https://lumivera.invalid/",
         .help_file = "help://scene_to_image.html",
     });
     return instance;

@@ -23,9 +23,6 @@ const ClassDescriptorC& SharedBufferC::descriptor()
         .super_class_id = super_class::kPictureImportable,
         .name = "Shared Buffer",
         .description = "Shared Buffer",
-        .author = "Lumivera Player",
-        .rights_notice = "Free software",
-        .url = "https://lumivera.invalid/",
         .help_file = "help://shared_buffer.html",
     });
     return instance;

@@ -24,6 +24,8 @@ const ClassDescriptorC& AseImporterC::descriptor()
         .extension = "ASE",
         .required_device = class_ids::kGlDeviceDriver,
         .author = "",
+        .rights_notice = "",
+        .url = "",
     });
     return instance;
 }

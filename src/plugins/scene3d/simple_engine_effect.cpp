@@ -22,8 +22,6 @@ namespace lumivera {
 
 namespace {
 
-constexpr Vector2C kZero2{0.0f, 0.0f};
-constexpr Vector2C kOne2{1.0f, 1.0f};
 // The fixed factor on the rectangle's aspect, exactly as stored in single precision.
 constexpr float kAspectFactor = std::bit_cast<float>(uint32_t{0x3F19999Au});
 
@@ -69,6 +67,8 @@ const ClassDescriptorC& SimpleEngineEffectC::descriptor()
         .description = "",
         .required_device = class_ids::kGlDeviceDriver,
         .author = "",
+        .rights_notice = "",
+        .url = "",
     });
     return instance;
 }
@@ -87,46 +87,13 @@ SimpleEngineEffectC::SimpleEngineEffectC()
     a->add_parameter(new IntParameterC(a, "Camera", 0, kCamera, 1, true, 0, 5));
 }
 
-ObjectC* SimpleEngineEffectC::create()
-{
-    return new (std::nothrow) SimpleEngineEffectC();
-}
-
-int SimpleEngineEffectC::save(ChunkWriterC& writer)
-{
-    return save_layout(writer, kChunks);
-}
-
-int SimpleEngineEffectC::load(ChunkReaderC& reader)
-{
-    return load_layout(reader, kChunks, BaseData::kChecked);
-}
-
-void SimpleEngineEffectC::set_main_file(FileHandleC* file, int32_t time)
-{
-    set_file_attribute(kModel, file, time);
-}
-
-ParameterC* SimpleEngineEffectC::get_default_parameter(int aspect)
-{
-    switch (aspect) {
-    case 1: return transform_group()->get_parameter(kPosition);
-    case 3: return transform_group()->get_parameter(kScale);
-    case 4: return transform_group()->get_parameter(kPivot);
-    default: return nullptr;
-    }
-}
-
 void SimpleEngineEffectC::render(int32_t t)
 {
     DemoInterfaceC* demo = get_demo_interface();
     if (!demo) return;
-    const ParameterGroupC* tg = transform_group();
     const ParameterGroupC* ag = attributes_group();
 
-    const Matrix2C transform = placement(value_at<Vector2ParameterC>(tg, kPivot, t, kZero2),
-                                         value_at<Vector2ParameterC>(tg, kScale, t, kOne2),
-                                         value_at<Vector2ParameterC>(tg, kPosition, t, kZero2));
+    const Matrix2C transform = placement_at(t);
 
     auto* device = graphics_device(demo);
     ViewportC* viewport = viewport_of(device);

@@ -31,9 +31,6 @@ const ClassDescriptorC& AudioSpectrumC::descriptor()
         .super_class_id = kSuperClassId,
         .name = "Audio Spectrum",
         .description = "Audio Spectrum",
-        .author = "Lumivera Player",
-        .rights_notice = "Free software",
-        .url = "https://lumivera.invalid/",
         .help_file = "help://create_scene.html",
     });
     return instance;

@@ -26,8 +26,6 @@ namespace lumivera {
 
 namespace {
 
-constexpr Vector2C kZero2{0.0f, 0.0f};
-constexpr Vector2C kOne2{1.0f, 1.0f};
 constexpr std::array<float, 16> kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 // The layout rectangle the effect covers before its transform.
 constexpr float kHalfWidth = 320.0f;
@@ -53,9 +51,6 @@ const ClassDescriptorC& SplineEffectC::descriptor()
         .description = "Simple Spline effect",
         .extension = nullptr,
         .required_device = class_ids::kGlDeviceDriver,
-        .author = "Lumivera Player",
-        .rights_notice = "Free software",
-        .url = "https://lumivera.invalid/",
         .help_file = "res://imagehelp.html",
     });
     return instance;
@@ -80,47 +75,13 @@ SplineEffectC::SplineEffectC()
     a->add_parameter(new IntParameterC(a, "ClearDepth", 0, kClearDepth, 1, false, 0, 1));
 }
 
-ObjectC* SplineEffectC::create()
-{
-    return new (std::nothrow) SplineEffectC();
-}
-
-int SplineEffectC::save(ChunkWriterC& writer)
-{
-    return save_layout(writer, kChunks);
-}
-
-int SplineEffectC::load(ChunkReaderC& reader)
-{
-    // What the base data could not read keeps its defaults.
-    return load_layout(reader, kChunks, BaseData::kUnchecked);
-}
-
-void SplineEffectC::set_main_file(FileHandleC* file, int32_t time)
-{
-    set_file_attribute(kSpline, file, time);
-}
-
-ParameterC* SplineEffectC::get_default_parameter(int aspect)
-{
-    switch (aspect) {
-    case 1: return transform_group()->get_parameter(kPosition);
-    case 3: return transform_group()->get_parameter(kScale);
-    case 4: return transform_group()->get_parameter(kPivot);
-    default: return nullptr;
-    }
-}
-
 void SplineEffectC::render(int32_t t)
 {
     DemoInterfaceC* demo = get_demo_interface();
     if (!demo) return;
-    const ParameterGroupC* tg = transform_group();
     const ParameterGroupC* ag = attributes_group();
 
-    place(placement(value_at<Vector2ParameterC>(tg, kPivot, t, kZero2), value_at<Vector2ParameterC>(tg, kScale, t, kOne2),
-                    value_at<Vector2ParameterC>(tg, kPosition, t, kZero2)),
-          kHalfWidth, kHalfHeight);
+    place(placement_at(t), kHalfWidth, kHalfHeight);
 
     auto* device = graphics_device(demo);
     ViewportC* viewport = viewport_of(device);

@@ -13,18 +13,21 @@ namespace lumivera {
 // time passes, seen through a perspective camera that follows the ribbon's head or is taken
 // from a 3D scene. The stripes are coloured by their direction or textured from a picture.
 // Without a spline it draws a rotating tunnel of white squares.
-class SplineEffectC : public LayoutEffectC {
+class SplineEffectC : public LayoutEffectOf<SplineEffectC> {
 public:
     static constexpr ClassId kClassId = class_ids::kSplineEffect;
     static constexpr const char* kClassName = "Simple Spline";
 
     static constexpr LayoutChunks kChunks{0x1000, 0x2000, 0x3000};
+    // What the base data could not read keeps its defaults.
+    static constexpr BaseData kBaseData = BaseData::kUnchecked;
 
     enum TransformParameter { kPosition = 0, kPivot = 1, kScale = 2 };
     enum AttributeParameter {
         kAspect = 0, kNear = 1, kFar = 2, kFov = 3, kSpline = 4, kStripes = 5, kTexture = 6, kScene = 7,
         kCamera = 8, kClearDepth = 9,
     };
+    static constexpr int kMainFile = kSpline;
     // Eye distance behind the followed point, and how far (in sixteenths) that point trails the
     // head.
     static constexpr float kFollowDistance = 200.0f;
@@ -34,13 +37,6 @@ public:
 
     static const ClassDescriptorC& descriptor();
 
-    ObjectC* create() override;
-    int save(ChunkWriterC& writer) override;
-    int load(ChunkReaderC& reader) override;
-    ClassId get_class_id() const override { return kClassId; }
-    const char* get_class_name() const override { return kClassName; }
-    void set_main_file(FileHandleC* file, int32_t time) override;
-    ParameterC* get_default_parameter(int aspect) override;
     void render(int32_t time) override;
 
     // The model-view matrix the last ribbon was drawn with (column-major).

@@ -22,9 +22,6 @@ const ClassDescriptorC& SplineImporterC::descriptor()
         .description = "Importer for SplineS",
         .extension = "spline",
         .required_device = class_ids::kGlDeviceDriver,
-        .author = "Lumivera Player",
-        .rights_notice = "Free software",
-        .url = "https://lumivera.invalid/",
         .help_file = "res://Splinehelp.html",
     });
     return instance;
