@@ -9,7 +9,8 @@
 namespace lumivera {
 
 namespace {
-// The handheld ran the demo with the display turned to landscape.
+// Demos were made for a pocket device with an upright 240 x 400 display, played held sideways:
+// the display turned to landscape.
 constexpr int kLandscapeDegrees = 270;
 constexpr int kFullscreenWidth = 400;
 constexpr int kFullscreenHeight = 240;

@@ -67,7 +67,8 @@ public:
     virtual void disable(uint32_t capability) = 0;
     virtual void pop_enable_state() = 0;
 
-    // Beyond the handheld's device: ways to run without a screen and to keep what was drawn.
+    // Beyond what the pocket device the demos were made for needed: ways to run without a
+    // screen and to keep what was drawn.
     // Before init: open without a screen, drawing into an off-screen surface of the size given
     // to init. A device that always needs a screen ignores it.
     virtual void set_headless(bool /*headless*/) {}

@@ -127,6 +127,16 @@ int Es1Backend::get_stack_depth(uint32_t mode) const
     return depth;
 }
 
+int Es1Backend::get_max_stack_depth(uint32_t mode) const
+{
+    GLint depth = 0;
+    const GLenum query = mode == gl::kProjection ? GL_MAX_PROJECTION_STACK_DEPTH
+                         : mode == gl::kTexture  ? GL_MAX_TEXTURE_STACK_DEPTH
+                                                 : GL_MAX_MODELVIEW_STACK_DEPTH;
+    glGetIntegerv(query, &depth);
+    return depth;
+}
+
 void Es1Backend::color(float r, float g, float b, float a)
 {
     FixedFunction::color(r, g, b, a);

@@ -32,6 +32,7 @@ public:
     void frustum(float left, float right, float bottom, float top, float z_near, float z_far) override;
     GlMatrix get_matrix(uint32_t mode) const override;
     int get_stack_depth(uint32_t mode) const override;
+    int get_max_stack_depth(uint32_t mode) const override;
 
     void color(float r, float g, float b, float a) override;
     void tex_env_mode(uint32_t mode) override;

@@ -146,8 +146,15 @@ public:
     // The oldest GL error not yet taken (0 for none).
     virtual uint32_t take_error() { return 0; }
 
-    // How deep each matrix stack can go, as GL ES guarantees at least and Mesa offers.
+    // How many matrices each stack holds here and in the GL ES 2.0 backend, as Mesa's GL ES 1.1
+    // offers. GL ES 1.1 itself promises only 16 model-view, 2 projection and 2 texture matrices.
+    // A frame pushes the projection and model-view stacks once, and a scene drawn into a picture
+    // once more per nesting level: such a level asks can_push first.
     static constexpr int kMaxStackDepth = 32;
+    // How many matrices the stack of `mode` can hold.
+    virtual int get_max_stack_depth(uint32_t /*mode*/) const { return kMaxStackDepth; }
+    // Whether one more matrix fits on the stack of `mode`.
+    bool can_push(uint32_t mode) const { return get_stack_depth(mode) < get_max_stack_depth(mode); }
 
 protected:
     struct MatrixStack {

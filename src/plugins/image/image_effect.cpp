@@ -202,7 +202,7 @@ void ImageEffectC::render(int32_t t)
     const ParameterGroupC* tg = transform_group();
     const ParameterGroupC* ag = attributes_group();
 
-    // 1. Transform and animation values.
+    // The transform and the animated attributes at this time.
     Vector2C position = value_at<Vector2ParameterC>(tg, kPosition, t, kZero2);
     const Vector2C pivot = value_at<Vector2ParameterC>(tg, kPivot, t, kZero2);
     const float rotation = value_at<FloatParameterC>(tg, kRotation, t, 0.0f);
@@ -213,7 +213,7 @@ void ImageEffectC::render(int32_t t)
     const float scale_jitter = value_at<FloatParameterC>(ag, kScaleJitter, t, 0.0f);
     const float zoom_speed = value_at<FloatParameterC>(ag, kZoomSpeed, t, 0.0f);
 
-    // 2, 3. Jitter.
+    // Jitter moves the position and grows the scale by random amounts, the axes drawn apart.
     if (jitter > 0.0f) {
         const float first = float(next_random()) * kRandomScale - 0.5f;
         const float second = float(next_random()) * kRandomScale - 0.5f;
@@ -228,7 +228,7 @@ void ImageEffectC::render(int32_t t)
         scale.y += first * k;
     }
 
-    // 4. M = T(pivot) x Rot x Sc x T(position).
+    // Moved by the pivot, turned, scaled, then moved to the position.
     Matrix2C to_pivot, turn, sized, placed;
     to_pivot.set_translation(pivot.x, pivot.y);
     turn.set_rotation(rotation * kDegreesToRadians);
@@ -236,7 +236,7 @@ void ImageEffectC::render(int32_t t)
     placed.set_translation(position.x, position.y);
     const Matrix2C transform = to_pivot * turn * sized * placed;
 
-    // 5. The picture and its size.
+    // The picture at this time gives the rectangle its size (a small square without one).
     FileHandleC* file = nullptr;
     int32_t file_time = 0;
     if (auto* image = dynamic_cast<FileParameterC*>(ag->get_parameter(kImage))) image->get_file(t, file, file_time);
@@ -249,10 +249,10 @@ void ImageEffectC::render(int32_t t)
         hh = picture->get_height() * 0.5f;
     }
 
-    // 6. Corners and bounds.
+    // The corners and bounds that hit tests answer from until the next render.
     place(transform, hw, hh);
 
-    // 7. Attributes.
+    // How the picture is sampled, coloured and blended.
     Vector2C texture_scale = value_at<Vector2ParameterC>(ag, kTextureScale, t, kOne2);
     const Vector2C offset = value_at<Vector2ParameterC>(ag, kOffset, t, kZero2);
     const int32_t wrap = value_at<IntParameterC>(ag, kWrap, t, int32_t{0});
@@ -261,12 +261,12 @@ void ImageEffectC::render(int32_t t)
     float opacity = value_at<FloatParameterC>(ag, kOpacity, t, 1.0f);
     const int32_t blend = value_at<IntParameterC>(ag, kBlend, t, int32_t{0});
 
-    // 8. Device and viewport.
+    // Nothing to draw on without a device and its viewport.
     auto* device = graphics_device(devices);
     ViewportC* viewport = viewport_of(device);
     if (!device || !viewport) return;
 
-    // 9. Opacity pulse from the spectrum band.
+    // The opacity pulses with the spectrum band's level at the demo's time.
     if (band_amount > 0.0f) {
         auto* spectrum = find_device<AudioSpectrumC>(devices, class_ids::kAudioSpectrum);
         if (spectrum && spectrum->get_band_count() != 0) {
@@ -280,18 +280,18 @@ void ImageEffectC::render(int32_t t)
         }
     }
 
-    // 10. Draw in layout units.
+    // The rectangle's bounds in layout units fill the projection.
     const BBox2C& box = bounds();
     viewport->set_ortho(box, box.min.x, box.max.x, box.max.y, box.min.y, -1.0f, 1.0f);
 
-    // 11, 12. Bind flags and colour.
+    // Wrap and filter of the texture, and the colour with the opacity in its alpha.
     const uint32_t flags = (wrap == 0 ? texture_bind::kClamp : texture_bind::kRepeat) |
                            (resample == 0 ? texture_bind::kBilinear : texture_bind::kNearest);
     if (opacity < 1.0f) color.a = opacity * color.a;
     last_bind_flags_ = flags;
     last_color_ = {color.r, color.g, color.b, color.a};
 
-    // 13 to 15. Texture coordinates: offset, zoom and texture scale about the centre.
+    // Texture coordinates: offset, zoom and texture scale about the centre.
     const float ox = hw != 0.0f ? offset.x / (2.0f * hw) : 0.0f;
     const float oy = hh != 0.0f ? offset.y / (2.0f * hh) : 0.0f;
     uint32_t period = 0;
@@ -313,7 +313,8 @@ void ImageEffectC::render(int32_t t)
                                    (unit[i].y - 0.5f - oy) * texture_scale.y + 0.5f};
     }
 
-    // 16 to 18.
+    // The quad goes over what is drawn, without depth test or depth writes, blended as the
+    // Normal blend says (the other blends draw nothing); texturing ends off and depth writes on.
     FixedFunction& gl = FixedFunction::current();
     device->disable(gl::kDepthTest);
     gl.depth_mask(false);

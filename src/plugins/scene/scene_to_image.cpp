@@ -13,6 +13,8 @@
 #include "timeline/file_handle.h"
 #include "timeline/layer_traversal.h"
 
+#include "render/fixed_function.h"
+
 #include <cstdio>
 #include <new>
 
@@ -270,6 +272,10 @@ void SceneToImageC::render(int32_t time)
     if (!(width > 0.0f) || !(height > 0.0f) || !nested_time) return;
     const NestedRenderLevel level;
     if (!level.admitted()) return;
+    // Each level pushes the projection and model-view stacks once more (push_state below); a
+    // driver may hold as few as two projection matrices, and a level without room draws nothing.
+    const FixedFunction& gl = FixedFunction::current();
+    if (!gl.can_push(gl::kProjection) || !gl.can_push(gl::kModelview)) return;
 
     const OffscreenPass pass(*device, *buffer);
     if (buffer->get_state() == kNoSurfaceState) return;
