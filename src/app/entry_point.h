@@ -33,8 +33,9 @@ struct PlayerOptions {
     std::function<bool()> stop_requested;
 };
 
-// run_player's answer when `stop_requested` ended it before the run.
-inline constexpr int kPlayerStopped = 2;
+// run_player's answer when `stop_requested` ended it before the run: a value of its own, apart
+// from the exit codes a `configure` may answer with and from the bare player's -1.
+inline constexpr int kPlayerStopped = -2;
 
 // The player's whole run: turns the display, registers the plug-ins, loads the document, plays
 // it and restores the display. 0 after a normal run (or one stopped on request), -1 when the
