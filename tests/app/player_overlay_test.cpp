@@ -36,14 +36,9 @@ protected:
     // A frame as the application draws it: cleared grey, a green rectangle over the left half.
     test::Pixels frame()
     {
-        device_->activate();
-        device_->clear(DeviceDriverC::kClearColor | DeviceDriverC::kClearDepth, ColorC(0.5f, 0.5f, 0.5f), 1.0f, 0);
-        device_->begin_draw();
-        device_->push_state();
-        test::draw_rect(0.0f, 0.0f, 200.0f, 240.0f, 0.0f, 1.0f, 0.0f);
-        device_->pop_state();
-        device_->end_draw();
-        return test::read_back(*device_);
+        return test::draw_one_frame(*device_, DeviceDriverC::kClearColor | DeviceDriverC::kClearDepth,
+                                    ColorC(0.5f, 0.5f, 0.5f),
+                                    [] { test::draw_rect(0.0f, 0.0f, 200.0f, 240.0f, 0.0f, 1.0f, 0.0f); });
     }
 
     test::DevicePtr device_;

@@ -1,6 +1,9 @@
 // Descriptions as people write them: seconds, beats, names, no segments or devices build the same
 // document as the explicit form; the mistakes newcomers make are one line each (a warning with
 // exit 0, or a refusal with exit 1); check, classes and schema.
+#include "app/builtin_classes.h"
+#include "core/class_descriptor.h"
+#include "core/class_registry.h"
 #include "docfile/chunk_writer.h"
 #include "plugins/scene3d/ase_importer.h"
 #include "scene3d/scene_bytes.h"
@@ -401,13 +404,24 @@ TEST(DescriptionForms, ClassesAndSchemaComeFromTheRegistry)
               lines.end());
     // Class lines are those not indented: their names, up to " (". A class without a name of its
     // own names no other.
-    std::set<std::string> names;
+    std::vector<std::string> listed;
     for (const std::string& line : lines)
         if (!line.empty() && line[0] != ' ') {
-            names.insert(line.substr(0, line.find(" (")));
+            listed.push_back(line.substr(0, line.find(" (")));
             EXPECT_EQ(line.find("also \"\""), std::string::npos) << line;
         }
-    EXPECT_EQ(names.size(), 12u);
+    // Every class the program registers is listed once, under the name the registry gives it.
+    ClassRegistryC registry;
+    register_all_classes(registry);
+    std::vector<std::string> registered;
+    for (int i = 0; i < registry.get_class_count(); ++i)
+        if (const ClassDescriptorC* descriptor = registry.get_class(i))
+            registered.push_back(descriptor->get_class_name());
+    std::sort(listed.begin(), listed.end());
+    std::sort(registered.begin(), registered.end());
+    EXPECT_EQ(listed, registered);
+    EXPECT_EQ(std::adjacent_find(registered.begin(), registered.end()), registered.end());
+    const std::set<std::string> names(listed.begin(), listed.end());
 
     const test::Outcome one = run_program("classes 'audio spectrum'", dir);
     EXPECT_EQ(one.code, 0);

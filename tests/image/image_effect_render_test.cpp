@@ -86,15 +86,8 @@ protected:
     }
     test::Pixels frame(int32_t time)
     {
-        device_->activate();
-        device_->clear(1, ColorC(0.0f, 0.0f, 0.0f), 1.0f, 0);
-        EXPECT_TRUE(device_->begin_draw());
-        device_->push_state();
-        effect_.render(time);
-        device_->pop_state();
-        test::Pixels pixels = test::read_back(*device_);
-        device_->end_draw();
-        return pixels;
+        return test::draw_one_frame(*device_, DeviceDriverC::kClearColor, ColorC(0.0f, 0.0f, 0.0f),
+                                    [&] { effect_.render(time); });
     }
 
     DeviceContextC devices_;

@@ -130,16 +130,9 @@ std::vector<uint8_t> render_stage(ClassId class_id, void (*set_up)(test::Stage&)
     if (!stage.effect) return {};
     stage.effect->initialise(1, &stage.demo);
     set_up(stage);
-    device.activate();
-    device.clear(DeviceDriverC::kClearColor | DeviceDriverC::kClearDepth | DeviceDriverC::kClearStencil,
-                 ColorC(0.0f, 0.0f, 0.0f), 1.0f, 0);
-    EXPECT_TRUE(device.begin_draw());
-    device.push_state();
-    stage.effect->render(600);
-    device.pop_state();
-    test::Pixels pixels = test::read_back(device);
-    device.end_draw();
-    return pixels.rgba;
+    return test::draw_one_frame(device, test::kClearEverything, ColorC(0.0f, 0.0f, 0.0f),
+                                [&] { stage.effect->render(600); })
+        .rgba;
 }
 
 TEST(RendererMatch, EachPlugInsStage)

@@ -113,15 +113,7 @@ protected:
     template <typename Draw>
     Pixels frame(Draw&& draw)
     {
-        device_->activate();
-        device_->clear(7, ColorC(0.0f, 0.0f, 0.0f), 1.0f, 0);
-        EXPECT_TRUE(device_->begin_draw());
-        device_->push_state();
-        draw();
-        device_->pop_state();
-        Pixels pixels = read_back(*device_);
-        device_->end_draw();
-        return pixels;
+        return draw_one_frame(*device_, kClearEverything, ColorC(0.0f, 0.0f, 0.0f), draw);
     }
 
     DeviceContextC devices_;

@@ -89,16 +89,8 @@ protected:
 
     test::Pixels frame()
     {
-        device_->activate();
-        // Colour, depth and stencil, as every frame of the player starts.
-        device_->clear(7, ColorC(0.0f, 0.0f, 0.0f), 1.0f, 0);
-        EXPECT_TRUE(device_->begin_draw());
-        device_->push_state();
-        effect_.render(0);
-        device_->pop_state();
-        test::Pixels pixels = test::read_back(*device_);
-        device_->end_draw();
-        return pixels;
+        return test::draw_one_frame(*device_, test::kClearEverything, ColorC(0.0f, 0.0f, 0.0f),
+                                    [&] { effect_.render(0); });
     }
 
     DeviceContextC devices_;

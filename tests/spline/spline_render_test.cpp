@@ -103,15 +103,8 @@ protected:
 
     test::Pixels frame(int32_t time = 0, float grey = 0.0f)
     {
-        device_->activate();
-        device_->clear(7, ColorC(grey, grey, grey), 1.0f, 0);
-        EXPECT_TRUE(device_->begin_draw());
-        device_->push_state();
-        effect_.render(time);
-        test::Pixels pixels = test::read_back(*device_);
-        device_->pop_state();
-        device_->end_draw();
-        return pixels;
+        return test::draw_one_frame(*device_, test::kClearEverything, ColorC(grey, grey, grey),
+                                    [&] { effect_.render(time); });
     }
 
     DeviceContextC devices_;

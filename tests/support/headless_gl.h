@@ -114,6 +114,27 @@ inline Pixels read_back(DeviceDriverC& device)
     return pixels;
 }
 
+// Every clear flag: colour, depth and stencil, as each frame of the player starts.
+inline constexpr uint32_t kClearEverything =
+    DeviceDriverC::kClearColor | DeviceDriverC::kClearDepth | DeviceDriverC::kClearStencil;
+
+// One frame as the application draws it: the device made current and cleared (`clear_flags`,
+// to `background`, depth 1, stencil 0), `draw` between push_state and pop_state, and what that
+// left on the surface read back before the frame ends.
+template <typename Draw>
+Pixels draw_one_frame(DeviceDriverC& device, uint32_t clear_flags, const ColorC& background, Draw&& draw)
+{
+    device.activate();
+    device.clear(clear_flags, background, 1.0f, 0);
+    EXPECT_TRUE(device.begin_draw());
+    device.push_state();
+    draw();
+    device.pop_state();
+    Pixels pixels = read_back(device);
+    device.end_draw();
+    return pixels;
+}
+
 // One pixel of what is bound for drawing (the surface or a render target), as RGBA.
 inline std::array<uint8_t, 4> read_pixel(int x, int y)
 {
