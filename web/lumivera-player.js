@@ -35,8 +35,36 @@
     audio: null,
     decoded: new Map(),
     sounding: new Set(),  // elements whose sound plays now
-    stats: {modulesCompiled: 0, instances: 0, audioContexts: 0, musicDecoded: 0},
+    live: new Set(),      // elements holding a player, and with it a WebGL context
+    waiting: new Set(),   // elements that let theirs go, to open again when seen
+    stats: {modulesCompiled: 0, instances: 0, audioContexts: 0, musicDecoded: 0, contextsLost: 0},
   };
+
+  // Browsers keep 16 WebGL contexts a page and take the oldest away past that: the page's players
+  // hold at most this many, and those off screen longest give theirs up first.
+  const kContextBudget = 12;
+
+  // Parks unseen players until `element` can have a context; false when every holder is seen.
+  function makeRoom(element) {
+    while (runtime.live.size >= kContextBudget && !runtime.live.has(element)) {
+      let oldest = null;
+      for (const other of runtime.live)
+        if (other.module && !other.isSeen() && (!oldest || (other.lastSeen || 0) < (oldest.lastSeen || 0)))
+          oldest = other;
+      if (!oldest) return false;
+      oldest.park();
+    }
+    runtime.live.add(element);
+    return true;
+  }
+
+  // A context was let go: a seen player that waits for one takes it.
+  function wakeWaiting() {
+    for (const element of runtime.waiting) {
+      if (runtime.live.size >= kContextBudget) return;
+      if (element.isSeen()) element.unpark();
+    }
+  }
 
   function fileURL(name) {
     return String(runtime.files[name] || new URL(name, runtime.base));
@@ -222,7 +250,7 @@
 
     // What the page's runtime made: modules compiled, instances, AudioContexts, MP3s decoded.
     static get stats() {
-      return {...runtime.stats};
+      return {...runtime.stats, players: runtime.live.size};
     }
 
     // The page's AudioContext's state; "none" before one is made.
@@ -248,6 +276,7 @@
           <button class="full" type="button" aria-label="Full screen">⛶</button>
         </div>`;
       this.canvas = root.querySelector('canvas');
+      this.watchContext(this.canvas);
       this.posterImage = root.querySelector('.poster');
       this.overlay = root.querySelector('.overlay');
       this.startCover = root.querySelector('.start');
@@ -273,6 +302,10 @@
       this.lastTimeUpdate = 0;
       this.labelIsOurs = false;
       this.currentError = null;
+      this.parked = null;
+      this.source = null;
+      this.quiet = false;
+      this.lastSeen = 0;
       this.durationSeconds = NaN;
       // For pages that measure: frames drawn, and when things happened (performance.now()).
       this.framesDrawn = 0;
@@ -311,6 +344,7 @@
     get isStill() { return this.hasAttribute('time'); }
 
     get currentTime() {
+      if (this.parked) return this.parked.time;
       if (this.seekPending && this.pendingSeek !== null) return this.pendingSeek;
       if (this.module) return this.module._lumivera_time(this.handle);
       return this.pendingSeek ?? 0;
@@ -319,6 +353,7 @@
     set currentTime(seconds) {
       seconds = Math.max(0, Number(seconds) || 0);
       this.pendingSeek = seconds;
+      if (this.parked) this.parked.time = seconds;
       this.dispatchEvent(new Event('seeking'));
       if (!this.module) return;  // the load starts there
       this.module._lumivera_seek(this.handle, seconds);
@@ -383,7 +418,7 @@
         document.addEventListener('visibilitychange', this.onVisibility);
       }
       // Moved within the page (removed and inserted in one task): it goes on where it was.
-      if (this.module || this.loading) {
+      if (this.module || this.loading || this.parked) {
         this.requestDraw();
         return;
       }
@@ -402,45 +437,88 @@
         this.visible = false;
         this.wantPlaying = false;
         this.teardown();
+        this.parked = null;
+        runtime.waiting.delete(this);
       });
     }
 
     // Fetches and shows the first frame of src (and music), held until play.
     load() {
       this.teardown();
-      const generation = this.generation;
+      this.parked = null;
+      runtime.waiting.delete(this);
       const src = this.getAttribute('src');
       if (!src) return Promise.resolve(false);
-      const music = this.getAttribute('music');
+      this.source = {src, music: this.getAttribute('music')};
       this.timings = {loadStarted: performance.now()};
-      const musicName = music ? fileName(music) : '';
-      const files = Promise.all([
-        fetchBytes(src),
-        music ? musicFrom(music).catch((problem) => this.soundProblem(problem)) : null,
-      ]);
-      return this.track(generation, files.then(([documentBytes, buffer]) =>
-        this.open(generation, documentBytes, fileName(src), buffer, buffer ? musicName : '')));
+      return this.startLoad(false);
     }
 
     // Plays the files given (bytes and names), as a drop or a file picker hands them over. The
     // drop is the click that allows sound.
     playFiles(documentBytes, documentName, musicBytes, musicName) {
       this.teardown();
-      const generation = this.generation;
+      this.parked = null;
+      runtime.waiting.delete(this);
       this.wantPlaying = true;
       if (musicBytes) audioContext();
+      this.source = {documentBytes, documentName, musicBytes, musicName};
       this.timings = {filesIn: performance.now(), playCalled: performance.now()};
-      const music = musicBytes ? decodeMusic(musicBytes, musicName).catch((problem) => this.soundProblem(problem))
-                               : Promise.resolve(null);
-      const opened = this.track(generation, music.then((buffer) =>
-        this.open(generation, documentBytes, documentName, buffer, buffer ? musicName : '')));
-      return this.waitForPlaying(opened);
+      return this.waitForPlaying(this.startLoad(false));
+    }
+
+    // The document's bytes and name, and its decoded soundtrack (null: silent) and name.
+    async fetchSource(source) {
+      if (source.src) {
+        const [documentBytes, soundtrack] = await Promise.all([
+          fetchBytes(source.src),
+          source.music ? musicFrom(source.music).catch((problem) => this.soundProblem(problem)) : null,
+        ]);
+        return [documentBytes, fileName(source.src), soundtrack, soundtrack ? fileName(source.music) : ''];
+      }
+      source.decoded ??= source.musicBytes
+        ? decodeMusic(source.musicBytes, source.musicName).catch((problem) => this.soundProblem(problem))
+        : Promise.resolve(null);
+      const soundtrack = await source.decoded;
+      return [source.documentBytes, source.documentName, soundtrack, soundtrack ? source.musicName : ''];
+    }
+
+    // `quiet`: the same document again (its WebGL context was let go), without load events.
+    startLoad(quiet) {
+      const generation = this.generation;
+      this.quiet = quiet;
+      return this.track(generation, this.fetchSource(this.source).then(
+        ([documentBytes, documentName, soundtrack, musicName]) =>
+          this.open(generation, documentBytes, documentName, soundtrack, musicName)));
+    }
+
+    // Lets go of the player and its WebGL context, keeping where it was; it opens again when seen.
+    park() {
+      if (!this.module) return;
+      const parked = {time: this.currentTime};
+      const wanted = this.wantPlaying;
+      this.teardown();
+      this.wantPlaying = wanted;
+      this.parked = parked;
+      runtime.waiting.add(this);
+      this.showCovers();
+    }
+
+    unpark() {
+      if (!this.parked || this.loading || !this.source || !this.isSeen()) return;
+      this.pendingSeek = this.parked.time;
+      this.parked = null;
+      runtime.waiting.delete(this);
+      this.noticeLine.hidden = true;
+      this.startLoad(true);
     }
 
     // The load in flight; a later load or a removal makes it stale, and it then stops quietly.
     track(generation, promise) {
       const load = promise.then((opened) => opened, (problem) => {
-        if (generation === this.generation) this.fail(problem.message || String(problem));
+        if (generation !== this.generation) return false;
+        if (!this.module && runtime.live.delete(this)) queueMicrotask(wakeWaiting);
+        this.fail(problem.message || String(problem));
         return false;
       }).finally(() => {
         if (this.loading === load) this.loading = null;
@@ -452,6 +530,14 @@
     async open(generation, documentBytes, documentName, soundtrack, musicName) {
       if (generation !== this.generation) return false;
       this.timings.filesIn ??= performance.now();
+      const start = this.isStill ? Math.max(0, parseFloat(this.getAttribute('time')) || 0) : this.pendingSeek ?? 0;
+      // Past the page's budget of WebGL contexts it waits, until it is seen and one is free.
+      if (!makeRoom(this)) {
+        this.parked = {time: start};
+        runtime.waiting.add(this);
+        if (this.isSeen()) this.showNotice(`more than ${kContextBudget} players are on screen: this one waits for one to go`);
+        return true;
+      }
       const canvas = this.canvas;
       this.fitCanvas();
       const module = await newInstance(canvas, (line) => {
@@ -464,7 +550,6 @@
       const handle = module._lumivera_create();
       if (!handle) throw new Error(`${documentName}: not enough memory to play it`);
       this.lastError = '';
-      const start = this.isStill ? Math.max(0, parseFloat(this.getAttribute('time')) || 0) : this.pendingSeek ?? 0;
       let opened = 0;
       try {
         opened = module.ccall('lumivera_open', 'number', ['number', 'string', 'string', 'number', 'number', 'number'],
@@ -483,8 +568,10 @@
       this.durationSeconds = module._lumivera_duration(handle);
       this.updateLabel();
       this.showMarkers();
-      this.dispatchEvent(new Event('durationchange'));
-      this.dispatchEvent(new Event('loadedmetadata'));
+      if (!this.quiet) {
+        this.dispatchEvent(new Event('durationchange'));
+        this.dispatchEvent(new Event('loadedmetadata'));
+      }
       this.dirty = true;
       this.applyPlayState();
       this.requestDraw();
@@ -511,6 +598,7 @@
         this.gain.disconnect();
         this.gain = null;
       }
+      if (runtime.live.delete(this)) queueMicrotask(wakeWaiting);
       if (!this.module) return;
       try {
         this.module._lumivera_destroy(this.handle);
@@ -521,10 +609,28 @@
       this.handle = 0;
       // Its WebGL context goes now rather than when the collector finds it; the next document
       // gets a canvas of its own.
-      this.canvas.getContext('webgl')?.getExtension('WEBGL_lose_context')?.loseContext();
-      const fresh = document.createElement('canvas');
-      this.canvas.replaceWith(fresh);
-      this.canvas = fresh;
+      const old = this.canvas;
+      this.canvas = this.newCanvas();
+      old.replaceWith(this.canvas);
+      old.getContext('webgl')?.getExtension('WEBGL_lose_context')?.loseContext();
+    }
+
+    newCanvas() {
+      const canvas = document.createElement('canvas');
+      this.watchContext(canvas);
+      return canvas;
+    }
+
+    // A WebGL context the browser takes away (too many on the page, a GPU reset): the player lets
+    // go and opens again where it was, on a fresh canvas, once the element is seen.
+    watchContext(canvas) {
+      canvas.addEventListener('webglcontextlost', (event) => {
+        event.preventDefault();
+        if (canvas !== this.canvas || !this.module) return;
+        ++runtime.stats.contextsLost;
+        this.park();
+        setTimeout(wakeWaiting, 0);
+      });
     }
 
     // ---- playing ----
@@ -538,7 +644,7 @@
         this.dispatchEvent(new Event('play'));
       }
       this.showCovers();
-      if (!this.module && !this.loading) this.load();
+      if (!this.module && !this.loading && !this.parked) this.load();
       this.timings.playCalled = performance.now();
       const playing = this.waitForPlaying();
       this.applyPlayState();
@@ -621,6 +727,10 @@
     }
 
     visibilityChanged() {
+      if (this.isSeen()) {
+        this.lastSeen = performance.now();
+        this.unpark();
+      }
       this.applyPlayState();
       if (this.isSeen()) this.requestDraw();
     }
@@ -643,8 +753,8 @@
         if (!this.firstFrameShown) {
           this.firstFrameShown = true;
           this.timings.firstFrame = now;
-          this.dispatchEvent(new Event('loadeddata'));
-          if (this.autoplay && !this.wantPlaying && !this.isStill && !(reducedMotion && reducedMotion.matches))
+          if (!this.quiet) this.dispatchEvent(new Event('loadeddata'));
+          if (!this.quiet && this.autoplay && !this.wantPlaying && !this.isStill && !(reducedMotion && reducedMotion.matches))
             this.play().catch(() => {});
         }
         if (this.running && this.firstRunningFrame) {
@@ -761,9 +871,13 @@
     soundProblem(problem) {
       const line = `${problem.message || problem}; playing without sound`;
       console.warn(line);
+      this.showNotice(line);
+      return null;
+    }
+
+    showNotice(line) {
       this.noticeLine.textContent = line;
       this.noticeLine.hidden = false;
-      return null;
     }
 
     updateLabel() {

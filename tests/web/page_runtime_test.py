@@ -62,6 +62,41 @@ class PageRuntimeTest(BrowserTest):
         self.wait_for(f"return document.getElementById('a').currentTime > {held[0] + 0.5}", 'going on where it was')
         self.assertLess(self.js("return document.getElementById('a').currentTime"), held[0] + 3)
 
+    def test_twenty_elements_all_draw_each_while_on_screen(self):
+        self.page('twenty.html', ''.join(element(f'p{i}', 'src="splines.dmo" time="41"', 'width:400px;height:240px')
+                                         for i in range(20)))
+        # Down the page, then back to the first, whose context went to a later one meanwhile.
+        for visit, i in enumerate(list(range(20)) + [0]):
+            with self.subTest(element=i, visit=visit):
+                if visit == 20:
+                    self.assertTrue(self.js("return !!document.getElementById('p0').parked"), 'the first gave its context up')
+                drawn = self.js(f"const p = document.getElementById('p{i}'); p.scrollIntoView(); "
+                                f"return p.module ? 0 : p.framesDrawn")
+                self.wait_for(f"return document.getElementById('p{i}').framesDrawn > {drawn}",
+                              f'element {i} drawing once on screen')
+                state = self.js(f'''const p = document.getElementById('p{i}');
+                    return [customElements.get('lumivera-player').stats.players, p.error, p.noticeLine.hidden];''')
+                self.assertLessEqual(state[0], 12, 'at most 12 WebGL contexts held')
+                self.assertEqual(state[1:], [None, True])
+
+    def test_a_lost_context_comes_back_where_it_was(self):
+        self.page('lost.html', element('a', 'src="splines.dmo"'))
+        self.wait_for("return document.getElementById('a').framesDrawn > 0", 'the first frame')
+        self.js("document.getElementById('a').play()")
+        self.wait_for("return document.getElementById('a').currentTime > 1", 'playing')
+        before = self.js('''const p = document.getElementById('a');
+            window.lostCanvas = p.canvas;
+            p.canvas.getContext('webgl').getExtension('WEBGL_lose_context').loseContext();
+            return p.currentTime;''')
+        self.wait_for('''const p = document.getElementById('a');
+            return p.canvas !== window.lostCanvas && p.module && p.framesDrawn > 0;''', 'drawing again')
+        state = self.js('''const p = document.getElementById('a');
+            return [p.currentTime, p.paused, customElements.get('lumivera-player').stats.contextsLost, p.error];''')
+        self.assertGreaterEqual(state[0], before - 0.1, 'it goes on where it was')
+        self.assertLess(state[0], before + 3)
+        self.assertEqual(state[1:], [False, 1, None])
+        self.wait_for(f"return document.getElementById('a').currentTime > {state[0] + 0.5}", 'the time running on')
+
     def test_module_and_classic_script_and_a_second_include(self):
         cases = [
             ('module.html', '<script type="module" src="lumivera-player.js"></script>'),
