@@ -33,25 +33,37 @@ WATCH = '''<script>
   }).observe({type: 'longtask', buffered: true});
   window.gap = 0;
   let last = performance.now();
-  const tick = (now) => { window.gap = Math.max(window.gap, now - last); last = now; requestAnimationFrame(tick); };
+  const tick = (now) => {
+    window.gap = Math.max(window.gap, now - last);
+    last = now;
+    if (!window.stopTick) requestAnimationFrame(tick);
+  };
   requestAnimationFrame(tick);
 </script>'''
 
 
-def browser_processes():
-    """Pids and command lines of this machine's chromium processes."""
-    found = []
+def browser_processes(root):
+    """Pids and command lines of the processes under `root` (chromedriver): the browser's own."""
+    parents, commands = {}, {}
     for pid in os.listdir('/proc'):
         if not pid.isdigit():
             continue
         try:
+            with open(f'/proc/{pid}/stat') as file:
+                parents[int(pid)] = int(file.read().rsplit(')', 1)[1].split()[1])
             with open(f'/proc/{pid}/cmdline', 'rb') as file:
-                command = file.read().replace(b'\0', b' ').decode(errors='replace')
+                commands[int(pid)] = file.read().replace(b'\0', b' ').decode(errors='replace')
         except OSError:
             continue
-        if 'chromium' in command and '--headless' in command:
-            found.append((int(pid), command))
-    return found
+
+    def under(pid):
+        while pid > 1:
+            if pid == root:
+                return True
+            pid = parents.get(pid, 0)
+        return False
+
+    return [(pid, command) for pid, command in commands.items() if pid != root and under(pid)]
 
 
 def rss_mb(pid):
@@ -73,6 +85,14 @@ def cpu_seconds(pids):
         except OSError:
             pass
     return total / ticks
+
+
+def cpu_share(browser, seconds=10):
+    """Per cent of one core the browser's processes used over `seconds`."""
+    pids = [pid for pid, _ in browser_processes(browser.service.process.pid)]
+    before = cpu_seconds(pids)
+    time.sleep(seconds)
+    return 100 * (cpu_seconds(pids) - before) / seconds
 
 
 def write_page(folder, count, extra=''):
@@ -99,8 +119,8 @@ def wait_loaded(browser):
         wait();''')
 
 
-def renderer_mb():
-    renderers = [pid for pid, command in browser_processes() if '--type=renderer' in command]
+def renderer_mb(root):
+    renderers = [pid for pid, command in browser_processes(root) if '--type=renderer' in command]
     return max((rss_mb(pid) for pid in renderers), default=0.0)
 
 
@@ -141,19 +161,23 @@ def main():
             wait_loaded(browser)
             play_all(browser)
             time.sleep(2)
-            figures[count] = renderer_mb()
+            figures[count] = renderer_mb(browser.service.process.pid)
             stats = browser.execute_script('return customElements.get("lumivera-player").stats')
             print(f'{count} element(s) playing: renderer process {figures[count]:.0f} MB resident; runtime {stats}')
         print(f'12 elements / 1 element: {figures[12] / figures[1]:.2f} x')
 
-        # CPU with the 12 elements off screen.
-        browser.execute_script("document.body.insertAdjacentHTML('afterbegin', '<div style=\"height:5000px\"></div>')")
+        # CPU with the 12 elements off screen, against the same page with none.
+        browser.execute_script("window.stopTick = true; document.body.insertAdjacentHTML('afterbegin', "
+                               "'<div style=\"height:5000px\"></div>')")
         time.sleep(1)
-        pids = [pid for pid, _ in browser_processes()]
-        before = cpu_seconds(pids)
-        time.sleep(10)
-        used = cpu_seconds(pids) - before
-        print(f'12 playing elements off screen: {100 * used / 10:.1f} % of one core (all browser processes, 10 s)')
+        busy = cpu_share(browser)
+        write_page(args.web, 0)
+        browser.get(base + PAGE)
+        browser.execute_script('window.stopTick = true')
+        time.sleep(1)
+        idle = cpu_share(browser)
+        print(f'12 playing elements off screen: {busy:.1f} % of one core; the same page without elements: '
+              f'{idle:.1f} % (all browser processes, 10 s each)')
     finally:
         browser.quit()
         server.shutdown()

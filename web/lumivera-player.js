@@ -12,7 +12,7 @@
 // seeking, seeked, ended, error (detail.message: the line `lumivera play` would say).
 //
 // The page holds one runtime: the WebAssembly module is compiled once, one AudioContext is made
-// when an element with music first plays, and each MP3 is decoded once. An element pauses entirely
+// when an element with music loads (held silent until a click), and each MP3 is decoded once. An element pauses entirely
 // (pictures, time, sound) while it is off screen or its tab is hidden, and draws only when its
 // picture changes.
 (() => {
@@ -37,7 +37,8 @@
     sounding: new Set(),  // elements whose sound plays now
     live: new Set(),      // elements holding a player, and with it a WebGL context
     waiting: new Set(),   // elements that let theirs go, to open again when seen
-    stats: {modulesCompiled: 0, instances: 0, audioContexts: 0, musicDecoded: 0, contextsLost: 0},
+    stats: {modulesCompiled: 0, instances: 0, audioContexts: 0, musicDecoded: 0, contextsLost: 0, playersOpened: 0,
+            playersClosed: 0},
   };
 
   // Browsers keep 16 WebGL contexts a page and take the oldest away past that: the page's players
@@ -122,11 +123,13 @@
     })]);
   }
 
-  // The page's one AudioContext, made when an element with music first plays (a click allows it).
+  // The page's one AudioContext, made when an element with music loads or plays; it sounds only
+  // after a click allows it.
   function audioContext() {
     if (!runtime.audio) {
       runtime.audio = new AudioContext();
       ++runtime.stats.audioContexts;
+      if (!runtime.sounding.size) runtime.audio.suspend();
     }
     return runtime.audio;
   }
@@ -547,6 +550,9 @@
       if (generation !== this.generation) return false;
       module.FS.writeFile(documentName, documentBytes);
       if (soundtrack) module.lumiveraSoundtrack = {context: null, output: null, buffer: soundtrack};
+      // The page's context is made now, held silent, so that a click only has to resume it: made
+      // in the click, it would keep the pictures waiting while the audio output starts.
+      if (soundtrack && !this.isStill) audioContext();
       const handle = module._lumivera_create();
       if (!handle) throw new Error(`${documentName}: not enough memory to play it`);
       this.lastError = '';
@@ -563,6 +569,7 @@
       }
       this.module = module;
       this.handle = handle;
+      ++runtime.stats.playersOpened;
       this.pendingSeek = null;
       this.documentName = documentName;
       this.durationSeconds = module._lumivera_duration(handle);
@@ -600,6 +607,7 @@
       }
       if (runtime.live.delete(this)) queueMicrotask(wakeWaiting);
       if (!this.module) return;
+      ++runtime.stats.playersClosed;
       try {
         this.module._lumivera_destroy(this.handle);
       } catch (problem) {
@@ -667,9 +675,20 @@
       return this.play().catch(() => {});
     }
 
+    // Resolves with the first frame that plays; `after` (a load) ending without a player rejects it.
     waitForPlaying(after) {
-      const waiting = new Promise((resolve, reject) => this.playWaiters.push({resolve, reject}));
-      if (after) after.then((opened) => { if (!opened) this.rejectWaiters(); });
+      let waiter = null;
+      const waiting = new Promise((resolve, reject) => {
+        waiter = {resolve, reject};
+        this.playWaiters.push(waiter);
+      });
+      if (after) {
+        after.then((opened) => {
+          if (opened || !this.playWaiters.includes(waiter)) return;
+          this.playWaiters = this.playWaiters.filter((other) => other !== waiter);
+          waiter.reject(abortError());
+        });
+      }
       return waiting;
     }
 

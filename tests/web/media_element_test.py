@@ -1,7 +1,6 @@
 """<lumivera-player> as a media element in headless Chromium: attributes, properties, play() and
 pause(), events, seeking, the end, a new src, the first frame before a click, the poster, no
 redraw while nothing changes, and an element removed, moved or re-added."""
-import os
 import time
 
 from web_site import MUSIC, BrowserTest
@@ -58,7 +57,7 @@ class MediaElementTest(BrowserTest):
 
     def test_first_frame_before_a_click_is_silent_and_drawn_once(self):
         self.page('first.html', element('a', f'src="showcase.dmo" music="{MUSIC}"')
-                  + element('b', f'src="showcase.dmo" poster="poster.png"') + RECORDER)
+                  + element('b', 'src="showcase.dmo" poster="poster.png"') + RECORDER)
         self.wait_event('a', 'loadeddata')
         self.wait_event('b', 'loadeddata')
         time.sleep(1.0)
@@ -67,7 +66,8 @@ class MediaElementTest(BrowserTest):
         self.assertEqual(b['frames'], 1)
         self.assertTrue(a['paused'] and a['cover'] and not a['poster'])
         self.assertTrue(b['poster'], 'the poster stays until play starts')
-        self.assertEqual(self.js('return customElements.get("lumivera-player").stats.audioContexts'), 0)
+        self.assertNotEqual(self.js('return customElements.get("lumivera-player").audioState()'), 'running',
+                            'no sound before play')
         # The picture is there: the frame read back is not black.
         self.assertGreater(self.js('''const p = document.getElementById('a');
             const gl = p.canvas.getContext('webgl');

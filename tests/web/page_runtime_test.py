@@ -97,6 +97,24 @@ class PageRuntimeTest(BrowserTest):
         self.assertEqual(state[1:], [False, 1, None])
         self.wait_for(f"return document.getElementById('a').currentTime > {state[0] + 0.5}", 'the time running on')
 
+    def test_two_quick_drops_play_only_the_last(self):
+        self.browser.get(self.base + 'index.html')
+        # Two drops in a row, as the page hands them to its element: the second replaces the first.
+        self.js('''const player = document.getElementById('player');
+            const bytes = (url) => fetch(url).then((r) => r.arrayBuffer()).then((b) => new Uint8Array(b));
+            return Promise.all([bytes('showcase.dmo'), bytes('flight.dmo')]).then(([first, second]) => {
+              document.getElementById('open').hidden = true;
+              player.hidden = false;
+              player.playFiles(first, 'showcase.dmo', null, '').catch(() => {});
+              player.playFiles(second, 'flight.dmo', null, '').catch(() => {});
+            });''')
+        self.wait_for("return document.getElementById('player').currentTime > 0.5", 'the last drop playing')
+        time.sleep(0.5)
+        state = self.js('''const p = document.getElementById('player');
+            const stats = customElements.get('lumivera-player').stats;
+            return [p.documentName, stats.playersOpened - stats.playersClosed, p.error];''')
+        self.assertEqual(state, ['flight.dmo', 1, None])
+
     def test_module_and_classic_script_and_a_second_include(self):
         cases = [
             ('module.html', '<script type="module" src="lumivera-player.js"></script>'),

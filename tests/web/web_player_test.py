@@ -8,9 +8,7 @@ Nothing here is skipped: without Chromium, its driver or the page the test fails
 """
 import argparse
 import base64
-import json
 import os
-import shutil
 import struct
 import subprocess
 import sys
