@@ -113,8 +113,8 @@ class WebPlayerTest(BrowserTest):
         cases = [('showcase.dmo', MUSIC, [2, 13, 26, 33, 45, 51]),
                  ('splines.dmo', 'splines.mp3', [41, 46]),
                  ('flight.dmo', 'flight.mp3', [30, 37]),
-                 # A 400 x 240 picture drawn into a texture WebGL pads to 512 x 256: shown whole.
-                 ('nested.dmo', 'nested.mp3', [49, 53])]
+                 ('nested.dmo', 'nested.mp3', [49, 53]),
+                 ('padded.dmo', 'padded.mp3', [1, 6])]
         for document, music, seconds in cases:
             desktop = self.desktop_frames(os.path.join(self.site, document), seconds)
             for s, (width, height, expected) in zip(seconds, desktop):
@@ -128,6 +128,23 @@ class WebPlayerTest(BrowserTest):
                     self.assertLess(far, FAR_PIXEL_SHARE_LIMIT)
                     # A black canvas would pass a loose comparison of a dark frame: the picture is there.
                     self.assertGreater(sum(seen[0::4]) / (len(seen) // 4), 8)
+
+    def test_a_shared_buffer_webgl_pads_is_shown_whole(self):
+        # WebGL 1 pads the 400 x 240 Shared Buffer's texture to 512 x 256; its picture must fill the
+        # frame as the same scene's picture in a texture of its own does (padded.dmo), not
+        # shrink into the lower left. (The desktop has any texture size: nothing to compare there.)
+        for seconds in (1, 6):
+            with self.subTest(seconds=seconds):
+                _, _, own = self.web_frame('padded.dmo', '', seconds)
+                _, _, shared = self.web_frame('shared.dmo', '', seconds)
+                mean, far = difference(shared, own)
+                print(f'shared buffer at {seconds} s: mean difference {mean:.2f} levels, '
+                      f'{100 * far:.2f} % of pixels more than {FAR_LEVELS} apart', file=sys.stderr)
+                # The reference draws the scene at another texture size and resamples it: edges
+                # differ a little. Shrunk into the lower left, the means differ by 50 levels and more.
+                self.assertLess(mean, 5.0)
+                self.assertLess(far, 0.05)
+                self.assertGreater(sum(shared[0::4]) / (len(shared) // 4), 8)
 
     def test_keys_move_the_demo_time(self):
         self.page('keys.html', '<lumivera-player src="showcase.dmo" time="10" '

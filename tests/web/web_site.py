@@ -54,8 +54,9 @@ class Site:
 
     def build_small_documents(self):
         """Small documents from the showcase's description: its splines over the sky, its 3D
-        flight, and its nested scene (a 400 x 240 picture drawn into a texture, which WebGL pads to
-        512 x 256); each with the showcase's pictures, scenes and music."""
+        flight, its nested scene, and that scene's 400 x 240 picture (drawn into a texture, which
+        WebGL pads to 512 x 256) over the whole frame; each with the showcase's pictures, scenes
+        and music."""
         with open(ARGS.description) as file:
             description = json.load(file)
         source = os.path.dirname(os.path.abspath(ARGS.description))
@@ -79,6 +80,39 @@ class Site:
             subprocess.run([ARGS.lumivera, 'build', path, '-o', os.path.join(self.folder, name + '.dmo')],
                            check=True, capture_output=True)
             shutil.copy(os.path.join(self.folder, MUSIC), os.path.join(self.folder, name + '.mp3'))
+        # The nested scene's 400 x 240 picture over the whole frame: padded, it would shrink.
+        whole = {'offset': 0, 'keys': [{'time': 0}, {'time': description['composition']['length']}]}
+        picture = next(i for i, f in enumerate(description['files']) if f.get('class_name') == 'Scene to Image')
+        card = {'name': 'Card', 'segments': whole, 'effects': [{
+            'class_name': 'Image', 'name': 'card', 'segments': whole, 'groups': [
+                {'name': 'Transform', 'parameters': [{'name': 'Position', 'value': [200.0, 120.0]}]},
+                {'name': 'Attributes', 'parameters': [{'name': 'Image', 'file': picture}]}]}]}
+        padded = json.loads(json.dumps(description))
+        padded['composition']['layers'] = [card]
+        path = os.path.join(self.folder, 'padded.json')
+        with open(path, 'w') as file:
+            json.dump(padded, file)
+        subprocess.run([ARGS.lumivera, 'build', path, '-o', os.path.join(self.folder, 'padded.dmo')],
+                       check=True, capture_output=True)
+        shutil.copy(os.path.join(self.folder, MUSIC), os.path.join(self.folder, 'padded.mp3'))
+        # The same picture drawn into a 400 x 240 Shared Buffer (a first, unseen effect draws the
+        # scene into it), shown over the whole frame.
+        shared = json.loads(json.dumps(padded))
+        shared['files'].append({'class_name': 'Shared Buffer', 'name': 'shared', 'width': 400, 'height': 240})
+        shared['files'].append({'class_name': 'Scene to Image', 'name': 'into shared', 'scene': 'mini',
+                                'shared_buffer': 'shared'})
+        effects = shared['composition']['layers'][0]['effects']
+        feeder = json.loads(json.dumps(effects[0]))
+        feeder['name'] = 'feeder'
+        feeder['groups'][0]['parameters'] = [{'name': 'Position', 'value': [-300.0, -300.0]}]
+        feeder['groups'][1]['parameters'][0]['file'] = len(shared['files']) - 1
+        effects[0]['groups'][1]['parameters'][0]['file'] = len(shared['files']) - 2
+        effects.insert(0, feeder)
+        path = os.path.join(self.folder, 'shared.json')
+        with open(path, 'w') as file:
+            json.dump(shared, file)
+        subprocess.run([ARGS.lumivera, 'build', path, '-o', os.path.join(self.folder, 'shared.dmo')],
+                       check=True, capture_output=True)
 
     def path(self, name):
         return os.path.join(self.folder, name)
