@@ -5,7 +5,7 @@ PRESETS := release asan
 # -noreset keeps it alive between test programs.
 XSERVER := $(if $(DISPLAY),,xvfb-run -a -s "-noreset")
 
-.PHONY: deps build test demo web clean
+.PHONY: deps build test demo web package clean
 
 deps:
 	./scripts/install-deps
@@ -38,6 +38,15 @@ web: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release --target showcase
 	cp build/release/pavo3_3d_.dmo build/release/t-101_obr09_democompo.mp3 build/web/
+
+# build/lumivera_VERSION_ARCH.deb: the player, its video module, the showcase and what a desktop
+# needs (file type, thumbnailer, icons, manual page, completion), made by CPack from the release build.
+package: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release --target lumivera lumivera_modules showcase package_files
+	rm -rf build/release/package
+	cd build/release && cpack -B package
+	cp build/release/package/lumivera_*.deb build/
 
 clean:
 	rm -rf build out

@@ -1,28 +1,147 @@
-// <lumivera-player src="demo.dmo" music="demo.mp3">: a Lumivera demo in a page. One script, one
-// element; lumivera.js and lumivera.wasm are looked for beside this script. Each element runs its
-// own player, draws only while it is on screen and its tab is shown, and starts on a click, as
-// browsers allow sound only after one.
+// <lumivera-player src="demo.dmo" music="demo.mp3">: a Lumivera demo in a page, with the names of a
+// <video> element. lumivera.js and lumivera.wasm are looked for beside this script; it works as a
+// classic script and as <script type="module">, and a second include does nothing.
 //
-// Attributes: src (the document), music (its MP3; none: silent), time (seconds: show that time,
-// paused, without waiting for a click; for pages that compare frames).
+// Attributes: src, music (its MP3; none: silent), autoplay, loop, muted, controls, poster (an image
+// shown until play starts), preload ("auto", the default: the first frame is fetched and shown on
+// connect; "none": nothing until play), time (seconds: a still of that time, silent), aria-label.
+// Properties: src, music, currentTime (setting it seeks), duration (NaN before load), paused,
+// ended, muted, loop, autoplay, controls, poster, preload, error (null or {message}).
+// Methods: play() (a Promise), pause(), load().
+// Events: loadedmetadata, loadeddata (the first frame is shown), play, pause, playing, timeupdate,
+// seeking, seeked, ended, error (detail.message: the line `lumivera play` would say).
+//
+// The page holds one runtime: the WebAssembly module is compiled once, one AudioContext is made
+// when an element with music loads (held silent until a click), and each MP3 is decoded once. An element pauses entirely
+// (pictures, time, sound) while it is off screen or its tab is hidden, and draws only when its
+// picture changes.
 (() => {
-  const base = new URL('.', document.currentScript.src);
-  let factory = null;
-  // lumivera.js once for the page; every element makes its own instance of the module.
-  function loadFactory() {
-    factory ??= new Promise((resolve, reject) => {
-      const script = document.createElement('script');
-      script.src = new URL('lumivera.js', base).href;
-      script.onload = () => resolve(window.createLumivera);
-      script.onerror = () => reject(new Error('cannot load ' + script.src));
-      document.head.appendChild(script);
-    });
-    return factory;
+  if (customElements.get('lumivera-player')) return;
+
+  // Where this script is: a classic script names itself; a module does not, and its URL is read
+  // from the stack of the code running now (import.meta is a syntax error in a classic script;
+  // the package's module entry, index.js, names the files with import.meta.url instead).
+  function scriptBase() {
+    if (document.currentScript && document.currentScript.src) return new URL('.', document.currentScript.src);
+    const line = /(?:https?|file):\/\/[^\s()'"]+?\.m?js/.exec(new Error().stack || '');
+    return new URL('.', line ? line[0] : document.baseURI);
   }
 
-  // The desktop player's keys, with the virtual-key codes the player answers.
-  const kKeys = {' ': 0x20, PageUp: 0x21, PageDown: 0x22, Home: 0x24, ArrowLeft: 0x25, ArrowRight: 0x27, '.': 0xbe};
-  const kOverlayRefreshMs = 250;
+  const runtime = {
+    base: scriptBase(),
+    files: {},  // lumivera.js and lumivera.wasm where they are not beside the script
+    factory: null,
+    compiled: null,
+    audio: null,
+    decoded: new Map(),
+    sounding: new Set(),  // elements whose sound plays now
+    live: new Set(),      // elements holding a player, and with it a WebGL context
+    waiting: new Set(),   // elements that let theirs go, to open again when seen
+    stats: {modulesCompiled: 0, instances: 0, audioContexts: 0, musicDecoded: 0, contextsLost: 0, playersOpened: 0,
+            playersClosed: 0},
+  };
+
+  // Browsers keep 16 WebGL contexts a page and take the oldest away past that: the page's players
+  // hold at most this many, and those off screen longest give theirs up first.
+  const kContextBudget = 12;
+
+  // Parks unseen players until `element` can have a context; false when every holder is seen.
+  function makeRoom(element) {
+    while (runtime.live.size >= kContextBudget && !runtime.live.has(element)) {
+      let oldest = null;
+      for (const other of runtime.live)
+        if (other.module && !other.isSeen() && (!oldest || (other.lastSeen || 0) < (oldest.lastSeen || 0)))
+          oldest = other;
+      if (!oldest) return false;
+      oldest.park();
+    }
+    runtime.live.add(element);
+    return true;
+  }
+
+  // A context was let go: a seen player that waits for one takes it.
+  function wakeWaiting() {
+    for (const element of runtime.waiting) {
+      if (runtime.live.size >= kContextBudget) return;
+      if (element.isSeen()) element.unpark();
+    }
+  }
+
+  function fileURL(name) {
+    return String(runtime.files[name] || new URL(name, runtime.base));
+  }
+
+  // lumivera.js once for the page. A failure is forgotten, so that a later element tries again.
+  function loadFactory() {
+    if (!runtime.factory) {
+      runtime.factory = new Promise((resolve, reject) => {
+        if (window.createLumivera) return resolve(window.createLumivera);
+        const script = document.createElement('script');
+        script.src = fileURL('lumivera.js');
+        script.onload = () => window.createLumivera ? resolve(window.createLumivera)
+                                                    : reject(new Error(`${script.src} defines no player`));
+        script.onerror = () => {
+          script.remove();
+          reject(new Error(`cannot load ${script.src}`));
+        };
+        document.head.appendChild(script);
+      });
+      runtime.factory.catch(() => { runtime.factory = null; });
+    }
+    return runtime.factory;
+  }
+
+  // lumivera.wasm compiled once for the page; every player instantiates the same module.
+  function compiledModule() {
+    if (!runtime.compiled) {
+      runtime.compiled = (async () => {
+        const url = fileURL('lumivera.wasm');
+        const response = await fetch(url);
+        if (!response.ok) throw new Error(`cannot load ${url}: ${response.status} ${response.statusText}`);
+        const bytes = await response.arrayBuffer();
+        ++runtime.stats.modulesCompiled;
+        return WebAssembly.compile(bytes);
+      })();
+      runtime.compiled.catch(() => { runtime.compiled = null; });
+    }
+    return runtime.compiled;
+  }
+
+  async function newInstance(canvas, printErr) {
+    const [factory, compiled] = await Promise.all([loadFactory(), compiledModule()]);
+    ++runtime.stats.instances;
+    let failed = null;
+    const instantiated = new Promise((resolve, reject) => { failed = reject; });
+    return Promise.race([instantiated, factory({
+      canvas,
+      print: (line) => console.log(line),
+      printErr,
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled), failed);
+        return {};
+      },
+    })]);
+  }
+
+  // The page's one AudioContext, made when an element with music loads or plays; it sounds only
+  // after a click allows it.
+  function audioContext() {
+    if (!runtime.audio) {
+      runtime.audio = new AudioContext();
+      ++runtime.stats.audioContexts;
+      if (!runtime.sounding.size) runtime.audio.suspend();
+    }
+    return runtime.audio;
+  }
+
+  // The sound stops with the last element that plays it.
+  function sounding(element, on) {
+    if (on) runtime.sounding.add(element);
+    else runtime.sounding.delete(element);
+    if (!runtime.audio) return;
+    if (runtime.sounding.size && runtime.audio.state === 'suspended') runtime.audio.resume();
+    if (!runtime.sounding.size && runtime.audio.state === 'running') runtime.audio.suspend();
+  }
 
   // The sample rate in the first MPEG audio frame's header, so that the soundtrack is decoded at
   // its own rate (the spectrum then sees the samples a desktop sees). 0 when none is found.
@@ -47,145 +166,684 @@
   }
 
   async function fetchBytes(url) {
-    const response = await fetch(url);
-    if (!response.ok) throw new Error(`${fileName(url)}: ${response.status} ${response.statusText}`);
+    let response;
+    try {
+      response = await fetch(url);
+    } catch (problem) {
+      throw new Error(`${fileName(url)}: cannot fetch it`);
+    }
+    if (!response.ok) throw new Error(`${fileName(url)}: ${response.status} ${response.statusText}`.trim());
     return new Uint8Array(await response.arrayBuffer());
   }
 
+  // Decoded off the main thread by the browser, at the file's own rate.
+  async function decodeMusic(bytes, name) {
+    const decoder = new OfflineAudioContext(2, 1, mp3SampleRate(bytes) || 44100);
+    try {
+      const buffer = await decoder.decodeAudioData(bytes.slice().buffer);
+      ++runtime.stats.musicDecoded;
+      return buffer;
+    } catch (problem) {
+      throw new Error(`${name}: the browser cannot decode it`);
+    }
+  }
+
+  // Each MP3 URL is fetched and decoded once for the page.
+  function musicFrom(url) {
+    const key = String(new URL(url, document.baseURI));
+    let decoding = runtime.decoded.get(key);
+    if (!decoding) {
+      decoding = fetchBytes(url).then((bytes) => decodeMusic(bytes, fileName(url)));
+      decoding.catch(() => runtime.decoded.delete(key));
+      runtime.decoded.set(key, decoding);
+    }
+    return decoding;
+  }
+
+  function abortError() {
+    return new DOMException('the load or play was interrupted', 'AbortError');
+  }
+
+  function formatTime(seconds) {
+    if (!Number.isFinite(seconds)) return '0:00';
+    const whole = Math.max(0, Math.floor(seconds));
+    return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`;
+  }
+
+  // The desktop player's keys, with the virtual-key codes the player answers.
+  const kKeys = {PageUp: 0x21, PageDown: 0x22, Home: 0x24, ArrowLeft: 0x25, ArrowRight: 0x27, '.': 0xbe};
+  const kOverlayRefreshMs = 250;
+  const kTimeUpdateMs = 250;
+  const reducedMotion = window.matchMedia ? window.matchMedia('(prefers-reduced-motion: reduce)') : null;
+
+  const kStyle = `
+    :host { display: block; position: relative; background: #000; width: 640px; height: 384px;
+            overflow: hidden; outline: none; contain: content; }
+    :host(:focus-visible) { outline: 3px solid #5af; outline-offset: 2px; }
+    canvas, .poster { position: absolute; inset: 0; width: 100%; height: 100%; }
+    .poster { object-fit: contain; background: #000; }
+    .overlay { position: absolute; left: 8px; top: 8px; margin: 0; padding: 4px 6px; color: #fff;
+               background: rgba(0,0,0,.6); font: 14px/1.3 monospace; white-space: pre; }
+    .start { position: absolute; left: 50%; top: 50%; transform: translate(-50%, -50%); cursor: pointer;
+             color: #fff; background: rgba(0,0,0,.55); border: 2px solid #fff; border-radius: 2em;
+             font: 16px sans-serif; padding: .6em 1.2em; }
+    .start:focus-visible, .bar button:focus-visible, .bar input:focus-visible { outline: 3px solid #5af; }
+    .error { position: absolute; inset: 0; display: flex; align-items: center; justify-content: center;
+             color: #f88; background: #000; font: 16px sans-serif; text-align: center; padding: 1em; }
+    .notice { position: absolute; left: 0; right: 0; top: 0; margin: 0; padding: 4px 8px; color: #fd8;
+              background: rgba(0,0,0,.7); font: 13px sans-serif; }
+    .bar { position: absolute; left: 0; right: 0; bottom: 0; display: flex; gap: 6px; align-items: center;
+           padding: 4px 6px; background: rgba(0,0,0,.6); color: #fff; font: 13px sans-serif; }
+    .bar button { background: none; color: #fff; border: 1px solid #888; border-radius: 3px; min-width: 2.2em;
+                  cursor: pointer; }
+    .track { position: relative; flex: 1; display: flex; align-items: center; }
+    .track input { width: 100%; margin: 0; }
+    .marker { position: absolute; top: -2px; width: 2px; height: 6px; background: #fd8; pointer-events: none; }
+    [hidden], :host([hidden]) { display: none; }`;
+
   class LumiveraPlayer extends HTMLElement {
+    static get observedAttributes() {
+      return ['src', 'music', 'loop', 'muted', 'controls', 'poster', 'time', 'aria-label'];
+    }
+
+    // Where lumivera.js and lumivera.wasm are, when not beside this script (the module entry).
+    static locate(files) {
+      Object.assign(runtime.files, files);
+    }
+
+    // What the page's runtime made: modules compiled, instances, AudioContexts, MP3s decoded.
+    static get stats() {
+      return {...runtime.stats, players: runtime.live.size};
+    }
+
+    // The page's AudioContext's state; "none" before one is made.
+    static audioState() {
+      return runtime.audio ? runtime.audio.state : 'none';
+    }
+
     constructor() {
       super();
       const root = this.attachShadow({mode: 'open'});
-      root.innerHTML = `<style>
-        :host { display: block; position: relative; background: #000; width: 640px; height: 384px;
-                overflow: hidden; outline: none; }
-        canvas { position: absolute; inset: 0; width: 100%; height: 100%; }
-        .overlay { position: absolute; left: 8px; top: 8px; margin: 0; padding: 4px 6px; color: #fff;
-                   background: rgba(0,0,0,.6); font: 14px/1.3 monospace; white-space: pre; }
-        .start, .error { position: absolute; inset: 0; display: flex; align-items: center;
-                         justify-content: center; color: #fff; font: 16px sans-serif; text-align: center;
-                         padding: 1em; }
-        .start { cursor: pointer; background: rgba(0,0,0,.35); }
-        .error { color: #f88; background: #000; }
-        [hidden], :host([hidden]) { display: none; }
-      </style>
-      <canvas></canvas><pre class="overlay" hidden></pre>
-      <div class="start" part="start">▶ Click to play</div><div class="error" part="error" hidden></div>`;
+      root.innerHTML = `<style>${kStyle}</style>
+        <canvas></canvas><img class="poster" part="poster" alt="" hidden>
+        <pre class="overlay" hidden></pre>
+        <button class="start" part="start" type="button">▶ Play</button>
+        <p class="notice" part="notice" role="status" hidden></p>
+        <div class="error" part="error" role="alert" hidden></div>
+        <div class="bar" part="controls" hidden>
+          <button class="toggle" type="button" aria-label="Play">▶</button>
+          <span class="track"><input class="scrub" type="range" min="0" max="0" step="0.1" value="0"
+                aria-label="Time"></span>
+          <span class="clock">0:00 / 0:00</span>
+          <button class="mute" type="button" aria-label="Mute" aria-pressed="false">🔊</button>
+          <button class="full" type="button" aria-label="Full screen">⛶</button>
+        </div>`;
       this.canvas = root.querySelector('canvas');
+      this.watchContext(this.canvas);
+      this.posterImage = root.querySelector('.poster');
       this.overlay = root.querySelector('.overlay');
       this.startCover = root.querySelector('.start');
+      this.noticeLine = root.querySelector('.notice');
       this.errorLine = root.querySelector('.error');
-      this.visible = true;
-      this.lastError = '';
+      this.bar = root.querySelector('.bar');
       this.module = null;
       this.handle = 0;
-      this.ended = false;
-      // For pages that measure: frames drawn, when the files were in and when the first frame was drawn.
+      this.lastError = '';
+      this.generation = 0;
+      this.loading = null;
+      this.wantPlaying = false;
+      this.sounding = false;
+      this.running = false;
+      this.isEnded = false;
+      this.firstFrameShown = false;
+      this.dirty = false;
+      this.frameRequest = 0;
+      this.visible = false;
+      this.playWaiters = [];
+      this.pendingSeek = null;
+      this.seekPending = false;
+      this.lastTimeUpdate = 0;
+      this.labelIsOurs = false;
+      this.currentError = null;
+      this.parked = null;
+      this.source = null;
+      this.quiet = false;
+      this.lastSeen = 0;
+      this.durationSeconds = NaN;
+      // For pages that measure: frames drawn, and when things happened (performance.now()).
       this.framesDrawn = 0;
       this.timings = {};
-      // The click itself makes the audio context: sound is allowed from here on.
-      this.startCover.addEventListener('click', () => {
-        this.audio ??= new AudioContext();
-        this.start();
+      this.startCover.addEventListener('click', (event) => {
+        event.stopPropagation();
+        this.play().catch(() => {});
       });
       this.addEventListener('keydown', (event) => this.onKey(event));
+      this.wireControls(root);
+      this.onVisibility = () => this.visibilityChanged();
     }
+
+    // ---- attributes and properties ----
+
+    get src() { return this.getAttribute('src') || ''; }
+    set src(value) { this.setAttribute('src', value); }
+    get music() { return this.getAttribute('music') || ''; }
+    set music(value) { if (value) this.setAttribute('music', value); else this.removeAttribute('music'); }
+    get poster() { return this.getAttribute('poster') || ''; }
+    set poster(value) { this.setAttribute('poster', value); }
+    get preload() { return this.getAttribute('preload') === 'none' ? 'none' : 'auto'; }
+    set preload(value) { this.setAttribute('preload', value); }
+    get autoplay() { return this.hasAttribute('autoplay'); }
+    set autoplay(on) { this.toggleAttribute('autoplay', !!on); }
+    get loop() { return this.hasAttribute('loop'); }
+    set loop(on) { this.toggleAttribute('loop', !!on); }
+    get muted() { return this.hasAttribute('muted'); }
+    set muted(on) { this.toggleAttribute('muted', !!on); }
+    get controls() { return this.hasAttribute('controls'); }
+    set controls(on) { this.toggleAttribute('controls', !!on); }
+    get paused() { return !this.wantPlaying; }
+    get ended() { return this.isEnded; }
+    get error() { return this.currentError; }
+    get duration() { return this.durationSeconds; }
+    get isStill() { return this.hasAttribute('time'); }
+
+    get currentTime() {
+      if (this.parked) return this.parked.time;
+      if (this.seekPending && this.pendingSeek !== null) return this.pendingSeek;
+      if (this.module) return this.module._lumivera_time(this.handle);
+      return this.pendingSeek ?? 0;
+    }
+
+    set currentTime(seconds) {
+      seconds = Math.max(0, Number(seconds) || 0);
+      this.pendingSeek = seconds;
+      if (this.parked) this.parked.time = seconds;
+      this.dispatchEvent(new Event('seeking'));
+      if (!this.module) return;  // the load starts there
+      this.module._lumivera_seek(this.handle, seconds);
+      this.isEnded = false;
+      this.seekPending = true;
+      this.dirty = true;
+      this.requestDraw();
+    }
+
+    // The demo time of the next frame, in seconds (as currentTime).
+    get demoTime() {
+      return this.module ? this.module._lumivera_time(this.handle) : 0;
+    }
+
+    attributeChangedCallback(name, before, after) {
+      if (before === after) return;
+      switch (name) {
+      case 'src':
+      case 'music':
+      case 'time':
+        this.updateLabel();
+        // A connected element loads what it now names; one that was never started waits.
+        if (this.isConnected && (this.module || this.loading || this.preload === 'auto' || this.wantPlaying))
+          this.load();
+        break;
+      case 'loop':
+        if (this.module) this.module._lumivera_set_loop(this.handle, this.loop ? 1 : 0);
+        break;
+      case 'muted':
+        this.applyVolume();
+        this.updateControls();
+        break;
+      case 'controls':
+        this.bar.hidden = !this.controls;
+        break;
+      case 'poster':
+        this.posterImage.src = after || '';
+        this.showCovers();
+        break;
+      case 'aria-label':
+        if (!this.settingLabel) this.labelIsOurs = false;
+        this.updateLabel();
+        break;
+      }
+    }
+
+    // ---- lifecycle ----
 
     connectedCallback() {
       if (!this.hasAttribute('tabindex')) this.tabIndex = 0;
-      this.intersection = new IntersectionObserver((entries) => {
-        for (const entry of entries) this.visible = entry.isIntersecting;
-      });
-      this.intersection.observe(this);
-      this.resizing = new ResizeObserver(() => this.fitCanvas());
-      this.resizing.observe(this);
-      if (this.hasAttribute('time') && this.getAttribute('src')) this.start();
+      if (!this.hasAttribute('role')) this.setAttribute('role', 'img');
+      this.updateLabel();
+      this.bar.hidden = !this.controls;
+      if (!this.intersection) {
+        this.intersection = new IntersectionObserver((entries) => {
+          for (const entry of entries) this.visible = entry.isIntersecting;
+          this.visibilityChanged();
+        });
+        this.intersection.observe(this);
+        this.resizing = new ResizeObserver(() => this.fitCanvas());
+        this.resizing.observe(this);
+        document.addEventListener('visibilitychange', this.onVisibility);
+      }
+      // Moved within the page (removed and inserted in one task): it goes on where it was.
+      if (this.module || this.loading || this.parked) {
+        this.requestDraw();
+        return;
+      }
+      this.showCovers();
+      if (this.getAttribute('src') && (this.preload === 'auto' || this.isStill || this.wantPlaying)) this.load();
     }
 
     disconnectedCallback() {
-      this.intersection?.disconnect();
-      this.resizing?.disconnect();
-      this.stop();
+      // Removed for good only if it is not back by the end of this task.
+      queueMicrotask(() => {
+        if (this.isConnected) return;
+        this.intersection?.disconnect();
+        this.resizing?.disconnect();
+        this.intersection = this.resizing = null;
+        document.removeEventListener('visibilitychange', this.onVisibility);
+        this.visible = false;
+        this.wantPlaying = false;
+        this.teardown();
+        this.parked = null;
+        runtime.waiting.delete(this);
+      });
     }
 
-    // Plays the files given (bytes and names), as a drop or a file picker hands them over.
-    async playFiles(documentBytes, documentName, musicBytes, musicName) {
-      this.stop();
-      this.startCover.hidden = true;
-      this.errorLine.hidden = true;
-      this.framesDrawn = 0;
-      this.timings = {filesIn: performance.now()};
-      try {
-        this.audio ??= new AudioContext();
-        const Lumivera = await loadFactory();
-        const module = await Lumivera({
-          canvas: this.canvas,
-          locateFile: (path) => new URL(path, base).href,
-          print: (line) => console.log(line),
-          printErr: (line) => { console.warn(line); this.lastError = line; },
-        });
-        module.FS.writeFile(documentName, documentBytes);
-        let frozen = -1;
-        if (this.hasAttribute('time')) frozen = Math.max(0, parseFloat(this.getAttribute('time')) || 0);
-        if (musicBytes) {
-          const rate = mp3SampleRate(musicBytes) || this.audio.sampleRate;
-          const decoder = new OfflineAudioContext(2, 1, rate);
-          try {
-            const buffer = await decoder.decodeAudioData(musicBytes.slice().buffer);
-            module.lumiveraSoundtrack = {context: this.audio, buffer};
-          } catch (problem) {
-            console.warn(`${musicName}: the browser cannot decode it; playing silently`);
-            musicName = '';
-          }
-        }
-        this.module = module;
-        this.fitCanvas();
-        this.handle = module._lumivera_create();
-        this.lastError = '';
-        const opened = module.ccall('lumivera_open', 'number', ['number', 'string', 'string', 'number'],
-                                    [this.handle, documentName, musicBytes ? musicName : '', frozen]);
-        if (!opened) throw new Error(this.lastError || `cannot play ${documentName}`);
-        this.ended = false;
-        this.dispatchEvent(new Event('playing'));
-        this.focus({preventScroll: true});
-        this.loop();
-      } catch (problem) {
-        this.showError(problem.message || String(problem));
-      }
-    }
-
-    // Fetches the element's src and music and plays them.
-    async start() {
+    // Fetches and shows the first frame of src (and music), held until play.
+    load() {
+      this.teardown();
+      this.parked = null;
+      runtime.waiting.delete(this);
       const src = this.getAttribute('src');
-      if (!src) return;
-      this.startCover.hidden = true;
-      try {
-        const music = this.getAttribute('music');
-        const [documentBytes, musicBytes] = await Promise.all([fetchBytes(src), music ? fetchBytes(music) : null]);
-        await this.playFiles(documentBytes, fileName(src), musicBytes, music ? fileName(music) : '');
-      } catch (problem) {
-        this.showError(problem.message || String(problem));
-      }
+      if (!src) return Promise.resolve(false);
+      this.source = {src, music: this.getAttribute('music')};
+      this.timings = {loadStarted: performance.now()};
+      return this.startLoad(false);
     }
 
-    stop() {
+    // Plays the files given (bytes and names), as a drop or a file picker hands them over. The
+    // drop is the click that allows sound.
+    playFiles(documentBytes, documentName, musicBytes, musicName) {
+      this.teardown();
+      this.parked = null;
+      runtime.waiting.delete(this);
+      this.wantPlaying = true;
+      if (musicBytes) audioContext();
+      this.source = {documentBytes, documentName, musicBytes, musicName};
+      this.timings = {filesIn: performance.now(), playCalled: performance.now()};
+      return this.waitForPlaying(this.startLoad(false));
+    }
+
+    // The document's bytes and name, and its decoded soundtrack (null: silent) and name.
+    async fetchSource(source) {
+      if (source.src) {
+        const [documentBytes, soundtrack] = await Promise.all([
+          fetchBytes(source.src),
+          source.music ? musicFrom(source.music).catch((problem) => this.soundProblem(problem)) : null,
+        ]);
+        return [documentBytes, fileName(source.src), soundtrack, soundtrack ? fileName(source.music) : ''];
+      }
+      source.decoded ??= source.musicBytes
+        ? decodeMusic(source.musicBytes, source.musicName).catch((problem) => this.soundProblem(problem))
+        : Promise.resolve(null);
+      const soundtrack = await source.decoded;
+      return [source.documentBytes, source.documentName, soundtrack, soundtrack ? source.musicName : ''];
+    }
+
+    // `quiet`: the same document again (its WebGL context was let go), without load events.
+    startLoad(quiet) {
+      const generation = this.generation;
+      this.quiet = quiet;
+      return this.track(generation, this.fetchSource(this.source).then(
+        ([documentBytes, documentName, soundtrack, musicName]) =>
+          this.open(generation, documentBytes, documentName, soundtrack, musicName)));
+    }
+
+    // Lets go of the player and its WebGL context, keeping where it was; it opens again when seen.
+    park() {
+      if (!this.module) return;
+      const parked = {time: this.currentTime};
+      const wanted = this.wantPlaying;
+      this.teardown();
+      this.wantPlaying = wanted;
+      this.parked = parked;
+      runtime.waiting.add(this);
+      this.showCovers();
+    }
+
+    unpark() {
+      if (!this.parked || this.loading || !this.source || !this.isSeen()) return;
+      this.pendingSeek = this.parked.time;
+      this.parked = null;
+      runtime.waiting.delete(this);
+      this.noticeLine.hidden = true;
+      this.startLoad(true);
+    }
+
+    // The load in flight; a later load or a removal makes it stale, and it then stops quietly.
+    track(generation, promise) {
+      const load = promise.then((opened) => opened, (problem) => {
+        if (generation !== this.generation) return false;
+        if (!this.module && runtime.live.delete(this)) queueMicrotask(wakeWaiting);
+        this.fail(problem.message || String(problem));
+        return false;
+      }).finally(() => {
+        if (this.loading === load) this.loading = null;
+      });
+      this.loading = load;
+      return load;
+    }
+
+    async open(generation, documentBytes, documentName, soundtrack, musicName) {
+      if (generation !== this.generation) return false;
+      this.timings.filesIn ??= performance.now();
+      const start = this.isStill ? Math.max(0, parseFloat(this.getAttribute('time')) || 0) : this.pendingSeek ?? 0;
+      // Past the page's budget of WebGL contexts it waits, until it is seen and one is free.
+      if (!makeRoom(this)) {
+        this.parked = {time: start};
+        runtime.waiting.add(this);
+        if (this.isSeen()) this.showNotice(`more than ${kContextBudget} players are on screen: this one waits for one to go`);
+        return true;
+      }
+      const canvas = this.canvas;
+      this.fitCanvas();
+      const module = await newInstance(canvas, (line) => {
+        console.warn(line);
+        this.lastError = line;
+      });
+      if (generation !== this.generation) return false;
+      module.FS.writeFile(documentName, documentBytes);
+      if (soundtrack) module.lumiveraSoundtrack = {context: null, output: null, buffer: soundtrack};
+      // The page's context is made now, held silent, so that a click only has to resume it: made
+      // in the click, it would keep the pictures waiting while the audio output starts.
+      if (soundtrack && !this.isStill) audioContext();
+      const handle = module._lumivera_create();
+      if (!handle) throw new Error(`${documentName}: not enough memory to play it`);
+      this.lastError = '';
+      let opened = 0;
+      try {
+        opened = module.ccall('lumivera_open', 'number', ['number', 'string', 'string', 'number', 'number', 'number'],
+                              [handle, documentName, musicName, start, 1, this.loop ? 1 : 0]);
+      } catch (problem) {
+        throw new Error(this.lastError || `${documentName}: ${problem.message || problem}`);
+      }
+      if (!opened) {
+        module._lumivera_destroy(handle);
+        throw new Error(this.lastError || `cannot play ${documentName}`);
+      }
+      this.module = module;
+      this.handle = handle;
+      ++runtime.stats.playersOpened;
+      this.pendingSeek = null;
+      this.documentName = documentName;
+      this.durationSeconds = module._lumivera_duration(handle);
+      this.updateLabel();
+      this.showMarkers();
+      if (!this.quiet) {
+        this.dispatchEvent(new Event('durationchange'));
+        this.dispatchEvent(new Event('loadedmetadata'));
+      }
+      this.dirty = true;
+      this.applyPlayState();
+      this.requestDraw();
+      return true;
+    }
+
+    // Stops and lets go of the player: nothing draws or sounds afterwards.
+    teardown() {
+      ++this.generation;
       if (this.frameRequest) cancelAnimationFrame(this.frameRequest);
       this.frameRequest = 0;
+      this.loading = null;
+      this.rejectWaiters();
+      this.setSounding(false);
+      this.running = false;
+      this.isEnded = false;
+      this.firstFrameShown = false;
+      this.seekPending = false;
+      this.durationSeconds = NaN;
+      this.currentError = null;
+      this.errorLine.hidden = true;
+      this.noticeLine.hidden = true;
+      if (this.gain) {
+        this.gain.disconnect();
+        this.gain = null;
+      }
+      if (runtime.live.delete(this)) queueMicrotask(wakeWaiting);
       if (!this.module) return;
-      if (this.handle) this.module._lumivera_destroy(this.handle);
+      ++runtime.stats.playersClosed;
+      try {
+        this.module._lumivera_destroy(this.handle);
+      } catch (problem) {
+        // A module that aborted is dropped whole.
+      }
       this.module = null;
       this.handle = 0;
-      // The next document gets a canvas of its own: a canvas keeps its WebGL context, and with it
-      // everything the last player left there.
-      const fresh = document.createElement('canvas');
-      this.canvas.replaceWith(fresh);
-      this.canvas = fresh;
+      // Its WebGL context goes now rather than when the collector finds it; the next document
+      // gets a canvas of its own.
+      const old = this.canvas;
+      this.canvas = this.newCanvas();
+      old.replaceWith(this.canvas);
+      old.getContext('webgl')?.getExtension('WEBGL_lose_context')?.loseContext();
     }
 
-    showError(line) {
-      this.errorLine.textContent = line;
-      this.errorLine.hidden = false;
-      this.dispatchEvent(new CustomEvent('error-line', {detail: line}));
+    newCanvas() {
+      const canvas = document.createElement('canvas');
+      this.watchContext(canvas);
+      return canvas;
+    }
+
+    // A WebGL context the browser takes away (too many on the page, a GPU reset): the player lets
+    // go and opens again where it was, on a fresh canvas, once the element is seen.
+    watchContext(canvas) {
+      canvas.addEventListener('webglcontextlost', (event) => {
+        event.preventDefault();
+        if (canvas !== this.canvas || !this.module) return;
+        ++runtime.stats.contextsLost;
+        this.park();
+        setTimeout(wakeWaiting, 0);
+      });
+    }
+
+    // ---- playing ----
+
+    play() {
+      if (this.currentError) return Promise.reject(new DOMException(this.currentError.message, 'NotSupportedError'));
+      // Made here, inside the click that allows sound.
+      if (this.getAttribute('music') && !this.isStill) audioContext();
+      if (!this.wantPlaying) {
+        this.wantPlaying = true;
+        this.dispatchEvent(new Event('play'));
+      }
+      this.showCovers();
+      if (!this.module && !this.loading && !this.parked) this.load();
+      this.timings.playCalled = performance.now();
+      const playing = this.waitForPlaying();
+      this.applyPlayState();
+      return playing;
+    }
+
+    pause() {
+      if (this.wantPlaying) {
+        this.wantPlaying = false;
+        this.dispatchEvent(new Event('pause'));
+        this.rejectWaiters();
+      }
+      this.applyPlayState();
+      this.showCovers();
+      this.updateControls();
+    }
+
+    // Kept for pages written for the first element: play().
+    start() {
+      return this.play().catch(() => {});
+    }
+
+    // Resolves with the first frame that plays; `after` (a load) ending without a player rejects it.
+    waitForPlaying(after) {
+      let waiter = null;
+      const waiting = new Promise((resolve, reject) => {
+        waiter = {resolve, reject};
+        this.playWaiters.push(waiter);
+      });
+      if (after) {
+        after.then((opened) => {
+          if (opened || !this.playWaiters.includes(waiter)) return;
+          this.playWaiters = this.playWaiters.filter((other) => other !== waiter);
+          waiter.reject(abortError());
+        });
+      }
+      return waiting;
+    }
+
+    rejectWaiters(problem) {
+      const waiters = this.playWaiters;
+      this.playWaiters = [];
+      for (const waiter of waiters) waiter.reject(problem || abortError());
+    }
+
+    isSeen() {
+      return this.visible && !document.hidden && this.isConnected;
+    }
+
+    // The clock runs only while the element wants to play and is seen: off screen or in a hidden
+    // tab, pictures, time and sound all hold.
+    applyPlayState() {
+      if (!this.module) return;
+      const run = this.wantPlaying && this.isSeen();
+      if (run && !this.running) {
+        this.attachSound();
+        this.module._lumivera_set_paused(this.handle, 0);
+        this.running = true;
+        this.isEnded = false;
+        this.firstRunningFrame = true;
+        this.requestDraw();
+      } else if (!run && this.running) {
+        this.module._lumivera_set_paused(this.handle, 1);
+        this.running = false;
+      }
+      this.setSounding(this.running && !!this.module.lumiveraSoundtrack);
+      this.updateControls();
+    }
+
+    attachSound() {
+      const track = this.module.lumiveraSoundtrack;
+      if (!track || this.isStill) return;
+      const context = audioContext();
+      if (!this.gain) {
+        this.gain = context.createGain();
+        this.gain.connect(context.destination);
+      }
+      track.context = context;
+      track.output = this.gain;
+      this.applyVolume();
+    }
+
+    applyVolume() {
+      if (this.gain) this.gain.gain.value = this.muted ? 0 : 1;
+    }
+
+    setSounding(on) {
+      if (on === this.sounding) return;
+      this.sounding = on;
+      sounding(this, on);
+    }
+
+    visibilityChanged() {
+      if (this.isSeen()) {
+        this.lastSeen = performance.now();
+        this.unpark();
+      }
+      this.applyPlayState();
+      if (this.isSeen()) this.requestDraw();
+    }
+
+    requestDraw() {
+      if (!this.frameRequest && this.module) this.frameRequest = requestAnimationFrame(() => this.onAnimationFrame());
+    }
+
+    // Draws when the picture can have changed: the clock runs, or a seek, key, resize or the
+    // first frame asks for one. A paused or still element draws nothing more.
+    onAnimationFrame() {
+      this.frameRequest = 0;
+      if (!this.module || !this.isSeen()) return;
+      if (!this.running && !this.dirty) return;
+      this.dirty = false;
+      const drawn = this.drawFrame();
+      if (!this.module) return;
+      const now = performance.now();
+      if (drawn) {
+        if (!this.firstFrameShown) {
+          this.firstFrameShown = true;
+          this.timings.firstFrame = now;
+          if (!this.quiet) this.dispatchEvent(new Event('loadeddata'));
+          if (!this.quiet && this.autoplay && !this.wantPlaying && !this.isStill && !(reducedMotion && reducedMotion.matches))
+            this.play().catch(() => {});
+        }
+        if (this.running && this.firstRunningFrame) {
+          this.firstRunningFrame = false;
+          this.timings.playing = now;
+          this.showCovers();
+          this.dispatchEvent(new Event('playing'));
+          const waiters = this.playWaiters;
+          this.playWaiters = [];
+          for (const waiter of waiters) waiter.resolve();
+        }
+        if (this.seekPending) {
+          this.seekPending = false;
+          this.dispatchEvent(new Event('seeked'));
+          this.timeUpdate(now, true);
+        }
+        this.timeUpdate(now, false);
+      } else if (this.module._lumivera_ended(this.handle)) {
+        this.reachedEnd();
+        return;
+      }
+      if (this.running) this.requestDraw();
+    }
+
+    reachedEnd() {
+      this.running = false;
+      this.isEnded = true;
+      this.setSounding(false);
+      this.timeUpdate(performance.now(), true);
+      if (this.wantPlaying) {
+        this.wantPlaying = false;
+        this.dispatchEvent(new Event('pause'));
+      }
+      this.dispatchEvent(new Event('ended'));
+      this.showCovers();
+      this.updateControls();
+    }
+
+    timeUpdate(now, always) {
+      if (!always && now - this.lastTimeUpdate < kTimeUpdateMs) return;
+      this.lastTimeUpdate = now;
+      this.updateControls();
+      this.dispatchEvent(new Event('timeupdate'));
+    }
+
+    // One frame; false when none was drawn. A module that aborts ends in one line, once.
+    drawFrame() {
+      if (!this.module) return false;
+      let drawn = false;
+      try {
+        drawn = !!this.module._lumivera_frame(this.handle);
+      } catch (problem) {
+        const line = this.lastError || `${this.documentName}: ${problem.message || problem}`;
+        this.teardown();
+        this.fail(line);
+        return false;
+      }
+      if (drawn) ++this.framesDrawn;
+      const now = performance.now();
+      if (drawn && !this.overlay.hidden && !(now - this.overlayShown < kOverlayRefreshMs)) {
+        this.overlay.textContent = this.module.UTF8ToString(this.module._lumivera_overlay_text(this.handle));
+        this.overlayShown = now;
+      }
+      return drawn;
+    }
+
+    // Draws a frame now and reads it back, as a PNG data URL.
+    capture() {
+      this.drawFrame();
+      return this.canvas.toDataURL('image/png');
     }
 
     fitCanvas() {
@@ -195,53 +853,134 @@
       if (this.canvas.width === width && this.canvas.height === height) return;
       this.canvas.width = width;
       this.canvas.height = height;
-      if (this.module && this.handle) this.module._lumivera_resize(this.handle, width, height);
-    }
-
-    // Draws a frame when the element is seen; the browser calls back at the display's rate.
-    loop() {
-      this.frameRequest = requestAnimationFrame(() => this.loop());
-      if (!this.visible || document.hidden || this.ended) return;
-      this.drawFrame();
-    }
-
-    drawFrame() {
-      if (!this.module || this.ended) return false;
-      if (!this.module._lumivera_frame(this.handle)) {
-        this.ended = true;
-        this.dispatchEvent(new Event('ended'));
-        return false;
+      if (this.module) {
+        this.module._lumivera_resize(this.handle, width, height);
+        this.dirty = true;
+        this.requestDraw();
       }
-      if (this.framesDrawn++ === 0) this.timings.firstFrame = performance.now();
-      const now = performance.now();
-      if (!this.overlay.hidden && !(now - this.overlayShown < kOverlayRefreshMs)) {
-        this.overlay.textContent = this.module.UTF8ToString(this.module._lumivera_overlay_text(this.handle));
-        this.overlayShown = now;
+    }
+
+    // ---- what the element shows besides the picture ----
+
+    posterWanted() {
+      return !!this.getAttribute('poster');
+    }
+
+    // The play button over a held element; the poster until play starts, as a <video> shows it.
+    showCovers() {
+      const held = !this.wantPlaying && !this.isStill && !this.currentError;
+      this.startCover.hidden = !held;
+      this.posterImage.hidden = !this.posterWanted() || this.wantPlaying || this.isEnded || this.framesDrawnWhilePlaying();
+    }
+
+    framesDrawnWhilePlaying() {
+      return this.timings.playing !== undefined;
+    }
+
+    fail(line) {
+      this.currentError = {message: line};
+      this.errorLine.textContent = line;
+      this.errorLine.hidden = false;
+      this.startCover.hidden = true;
+      this.rejectWaiters(new DOMException(line, 'NotSupportedError'));
+      this.dispatchEvent(new CustomEvent('error', {detail: {message: line}}));
+    }
+
+    // A soundtrack that is missing or cannot be decoded: the demo plays silently, with one line.
+    soundProblem(problem) {
+      const line = `${problem.message || problem}; playing without sound`;
+      console.warn(line);
+      this.showNotice(line);
+      return null;
+    }
+
+    showNotice(line) {
+      this.noticeLine.textContent = line;
+      this.noticeLine.hidden = false;
+    }
+
+    updateLabel() {
+      if (!this.isConnected) return;
+      if (this.hasAttribute('aria-label') && !this.labelIsOurs) return;
+      const src = this.getAttribute('src');
+      const label = this.documentName || (src ? fileName(src) : 'Lumivera demo');
+      this.settingLabel = true;
+      this.setAttribute('aria-label', label);
+      this.settingLabel = false;
+      this.labelIsOurs = true;
+    }
+
+    // ---- controls ----
+
+    wireControls(root) {
+      this.toggleButton = root.querySelector('.toggle');
+      this.scrubber = root.querySelector('.scrub');
+      this.clockText = root.querySelector('.clock');
+      this.muteButton = root.querySelector('.mute');
+      this.toggleButton.addEventListener('click', () => {
+        if (this.paused) this.play().catch(() => {});
+        else this.pause();
+      });
+      this.scrubber.addEventListener('input', () => { this.currentTime = parseFloat(this.scrubber.value); });
+      this.muteButton.addEventListener('click', () => { this.muted = !this.muted; });
+      root.querySelector('.full').addEventListener('click', () => this.toggleFullscreen());
+      // The bar's own keys stay the bar's.
+      this.bar.addEventListener('keydown', (event) => event.stopPropagation());
+    }
+
+    showMarkers() {
+      const track = this.scrubber.parentElement;
+      for (const marker of track.querySelectorAll('.marker')) marker.remove();
+      const count = this.module._lumivera_marker_count(this.handle);
+      const length = this.durationSeconds;
+      this.scrubber.max = String(length);
+      for (let i = 0; i < count && length > 0; ++i) {
+        const at = this.module._lumivera_marker_time(this.handle, i);
+        if (!(at >= 0)) continue;
+        const tick = document.createElement('span');
+        tick.className = 'marker';
+        tick.style.left = `${(100 * at) / length}%`;
+        track.appendChild(tick);
       }
-      return true;
+      this.updateControls();
     }
 
-    // The demo time of the next frame, in seconds.
-    get demoTime() {
-      return this.module ? this.module._lumivera_time(this.handle) : 0;
+    updateControls() {
+      if (!this.controls) return;
+      const now = this.currentTime;
+      this.toggleButton.textContent = this.paused ? '▶' : '❚❚';
+      this.toggleButton.setAttribute('aria-label', this.paused ? 'Play' : 'Pause');
+      if (this.shadowRoot.activeElement !== this.scrubber) this.scrubber.value = String(now);
+      this.clockText.textContent = `${formatTime(now)} / ${formatTime(this.durationSeconds)}`;
+      this.muteButton.textContent = this.muted ? '🔇' : '🔊';
+      this.muteButton.setAttribute('aria-pressed', String(this.muted));
     }
 
-    // Draws a frame now and reads it back, as a PNG data URL.
-    capture() {
-      this.drawFrame();
-      return this.canvas.toDataURL('image/png');
+    toggleFullscreen() {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else this.requestFullscreen?.();
     }
 
     onKey(event) {
       if (event.ctrlKey || event.altKey || event.metaKey) return;
-      if (event.key === 'f') {
-        if (document.fullscreenElement) document.exitFullscreen();
-        else this.requestFullscreen();
+      if (event.key === 'Enter' || event.key === ' ') {
+        if (event.key === 'Enter' && !this.paused) return;
+        if (this.paused) this.play().catch(() => {});
+        else this.pause();
+      } else if (event.key === 'f') {
+        this.toggleFullscreen();
       } else if (event.key === 'o') {
         this.overlay.hidden = !this.overlay.hidden;
         this.overlayShown = undefined;
+        this.dirty = true;
+        this.requestDraw();
       } else if (event.key in kKeys) {
-        if (this.module) this.module._lumivera_key(this.handle, kKeys[event.key]);
+        if (!this.module) return;
+        this.module._lumivera_key(this.handle, kKeys[event.key]);
+        this.isEnded = false;
+        this.seekPending = false;
+        this.dirty = true;
+        this.requestDraw();
       } else {
         return;
       }

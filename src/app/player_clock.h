@@ -50,6 +50,8 @@ public:
     void previous_marker();
 
     bool is_paused() const { return paused_; }
+    // Whether the end starts the demo again at `start` (a page's `loop` can change it).
+    void set_loop(bool loop) { options_.loop = loop; }
     // The demo time a frame drawn now shows.
     int32_t now();
 

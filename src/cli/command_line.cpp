@@ -7,6 +7,7 @@
 #include "cli/inspect.h"
 #include "cli/play.h"
 #include "cli/render.h"
+#include "cli/thumbnail.h"
 
 #include <CLI/CLI.hpp>
 
@@ -16,25 +17,54 @@
 
 namespace lumivera {
 
-int run_command_line(int argc, char** argv, std::string_view version)
-{
-    CLI::App app{"Lumivera Player: plays, renders, inspects and builds Lumivera demo documents"};
-    app.set_version_flag("--version", "lumivera " + std::string(version));
+namespace {
 
+// The parser with every command on it and the options each fills in.
+struct Commands {
+    explicit Commands(std::string_view version)
+    {
+        app.set_version_flag("--version", "lumivera " + std::string(version));
+    }
+
+    CLI::App app{"Lumivera Player: plays, renders, inspects and builds Lumivera demo documents"};
     InspectOptions inspect_options;
     CLI::App* inspect = add_inspect_command(app, inspect_options);
-
     BuildOptions build_options;
     CLI::App* build = add_build_command(app, build_options);
-
     PlayOptions play_options;
     CLI::App* play = add_play_command(app, play_options);
-
     RenderOptions render_options;
     CLI::App* render = add_render_command(app, render_options);
+    ThumbnailRequest thumbnail_request;
+    CLI::App* thumbnail = add_thumbnail_command(app, thumbnail_request);
+    const AuthoringCommands authoring{app};  // check, classes, schema
+};
 
-    const AuthoringCommands authoring(app);  // check, classes, schema
+CommandOptions options_of(const CLI::App& command, const std::string& name)
+{
+    CommandOptions listed{name, {}};
+    for (const CLI::Option* option : command.get_options()) {
+        for (const std::string& short_name : option->get_snames()) listed.options.push_back("-" + short_name);
+        for (const std::string& long_name : option->get_lnames()) listed.options.push_back("--" + long_name);
+    }
+    return listed;
+}
 
+}  // namespace
+
+std::vector<CommandOptions> command_line_options()
+{
+    const Commands commands("");
+    std::vector<CommandOptions> listed{options_of(commands.app, "")};
+    for (const CLI::App* command : commands.app.get_subcommands([](const CLI::App*) { return true; }))
+        listed.push_back(options_of(*command, command->get_name()));
+    return listed;
+}
+
+int run_command_line(int argc, char** argv, std::string_view version)
+{
+    Commands commands(version);
+    CLI::App& app = commands.app;
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -48,12 +78,14 @@ int run_command_line(int argc, char** argv, std::string_view version)
         return kExitUsage;
     }
 
-    if (inspect->parsed()) return run_inspect(inspect_options, std::cout, std::cerr);
-    if (build->parsed()) return run_build(build_options, std::cerr);
-    if (play->parsed()) return run_play(play_options, std::cerr);
-    if (render->parsed()) return run_render(render_options, std::cout, std::cerr);
-    if (authoring.parsed()) return authoring.run(std::cout, std::cerr);
-    // Without a command: the player, with the document and soundtrack beside the executable.
+    if (commands.inspect->parsed()) return run_inspect(commands.inspect_options, std::cout, std::cerr);
+    if (commands.build->parsed()) return run_build(commands.build_options, std::cerr);
+    if (commands.play->parsed()) return run_play(commands.play_options, std::cerr);
+    if (commands.render->parsed()) return run_render(commands.render_options, std::cout, std::cerr);
+    if (commands.thumbnail->parsed()) return run_thumbnail(commands.thumbnail_request, std::cerr);
+    if (commands.authoring.parsed()) return commands.authoring.run(std::cout, std::cerr);
+    // Without a command: the player, with the document and soundtrack beside the executable (or
+    // where an installed lumivera keeps them).
     return run_play({}, std::cerr, true);
 }
 

@@ -232,6 +232,8 @@ CLI::App* add_inspect_command(CLI::App& app, InspectOptions& options)
     command->add_option("--music", options.music,
                         "soundtrack for --bands and --timeline (default: the document's name with .mp3, else "
                         "t-101_obr09_democompo.mp3 beside the document)");
+    command->add_flag("--marker-names", options.marker_names,
+                      "print only the markers' names, each ended by a NUL byte (for shell completion)");
     return command;
 }
 
@@ -259,6 +261,13 @@ int run_inspect(const InspectOptions& options, ClassRegistryC& registry, std::os
     messages.report(options.path, document, loaded);
     if (loaded != 0) return kExitUnusable;
     if (!options.timeline_png.empty()) return run_timeline(options, document.get_composition(), diagnostics);
+    if (options.marker_names) {
+        const CompositionC& composition = document.get_composition();
+        for (int i = 0; i < composition.get_marker_count(); ++i) {
+            if (const CompositionMarker* marker = composition.get_marker(i)) out << marker->name << '\0';
+        }
+        return 0;
+    }
     std::vector<int32_t> at;
     for (const std::string& text : options.at) {
         int32_t ticks = 0;

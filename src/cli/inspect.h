@@ -34,6 +34,9 @@ struct InspectOptions {
     std::string music{};  // empty: the soundtrack beside the document
     // Where to draw the timeline (inspect_timeline.h) instead of printing the document; empty for nowhere.
     std::string timeline_png{};
+    // Only the markers' names, each ended by a NUL byte: what a shell completes --at and --start
+    // with, whatever bytes a name holds.
+    bool marker_names = false;
 };
 
 // Adds the `inspect DOC [--chunks] [--json] [--at T ...] [--extract DIR]` subcommand, filling `options`.

@@ -70,7 +70,7 @@ int run_play(const PlayOptions& options, std::ostream& err, bool bare)
 {
     const Diagnostics diagnostics = bare ? Diagnostics(err) : Diagnostics(err, "play");
     const bool default_document = options.document.empty();
-    const fs::path document = default_document ? fs::path(executable_directory() + std::string(kDocumentFileName))
+    const fs::path document = default_document ? fs::path(player_files_directory() + std::string(kDocumentFileName))
                                                : fs::path(options.document);
     PlayerOptions player;
     player.document = document;

@@ -18,13 +18,23 @@ struct VideoModule {
     std::string problem;  // why there is no factory
 };
 
-// The module beside the executable, loaded once and kept for the life of the process.
+// The module beside the executable (a build), else where an installed lumivera keeps it:
+// PREFIX/lib/lumivera/modules/ for PREFIX/bin/lumivera.
+std::filesystem::path video_module_path()
+{
+    std::error_code failed;
+    const auto folder = std::filesystem::read_symlink("/proc/self/exe", failed).parent_path();
+    const auto beside = folder / kVideoModule;
+    const auto installed = folder.parent_path() / "lib" / "lumivera" / "modules" / kVideoModule;
+    return std::filesystem::exists(beside, failed) || !std::filesystem::exists(installed, failed) ? beside : installed;
+}
+
+// The module, loaded once and kept for the life of the process.
 const VideoModule& video_module()
 {
     static const VideoModule module = [] {
         VideoModule loaded;
-        std::error_code failed;
-        const auto path = std::filesystem::read_symlink("/proc/self/exe", failed).parent_path() / kVideoModule;
+        const auto path = video_module_path();
         if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
             loaded.factory = reinterpret_cast<VideoEncoderFactory>(dlsym(handle, kVideoEncoderFactory));
         if (!loaded.factory) {

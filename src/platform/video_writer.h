@@ -15,7 +15,8 @@ namespace lumivera {
 // .mov and .mkv, VP9 with Opus in .webm, pictures in yuv420p so that every player opens them. The
 // video is written to a hidden temporary file beside its name and renamed when finished; a failed
 // or abandoned encode removes it, so the final name never holds a half-written video. The encoder
-// is FFmpeg's, in the module liblumivera_video.so beside the executable, loaded on the first open.
+// is FFmpeg's, in the module liblumivera_video.so beside the executable (or in
+// PREFIX/lib/lumivera/modules/ when installed), loaded on the first open.
 class VideoWriter {
 public:
     VideoWriter();

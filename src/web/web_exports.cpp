@@ -19,35 +19,79 @@ EMSCRIPTEN_KEEPALIVE void lumivera_destroy(WebPlayer* player)
     delete player;
 }
 
-// 1 when the document plays; 0 when it could not (the line is on stderr).
-EMSCRIPTEN_KEEPALIVE int lumivera_open(WebPlayer* player, const char* document, const char* music, double frozen_seconds)
+// 1 when the document plays; 0 when it could not (the line is on stderr). `paused`: held at
+// `start_seconds` until play.
+EMSCRIPTEN_KEEPALIVE int lumivera_open(WebPlayer* player, const char* document, const char* music, double start_seconds,
+                                       int paused, int loop)
 {
-    return player->open(document, music, frozen_seconds) ? 1 : 0;
+    if (!player || !document || !music) return 0;
+    return player->open(document, music, WebPlayer::Start{start_seconds, paused != 0, loop != 0}) ? 1 : 0;
 }
 
+// 1 when a frame was drawn; 0 once the demo is over (or was never open).
 EMSCRIPTEN_KEEPALIVE int lumivera_frame(WebPlayer* player)
 {
-    return player->frame() ? 1 : 0;
+    return player && player->frame() ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void lumivera_key(WebPlayer* player, int code)
 {
-    player->key(uint32_t(code));
+    if (player) player->key(uint32_t(code));
+}
+
+EMSCRIPTEN_KEEPALIVE void lumivera_set_paused(WebPlayer* player, int paused)
+{
+    if (player) player->set_paused(paused != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE int lumivera_paused(WebPlayer* player)
+{
+    return !player || player->is_paused() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int lumivera_ended(WebPlayer* player)
+{
+    return player && player->has_ended() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void lumivera_set_loop(WebPlayer* player, int loop)
+{
+    if (player) player->set_loop(loop != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void lumivera_seek(WebPlayer* player, double seconds)
+{
+    if (player) player->seek(seconds);
 }
 
 EMSCRIPTEN_KEEPALIVE void lumivera_resize(WebPlayer* player, int width, int height)
 {
-    player->resize(width, height);
+    if (player) player->resize(width, height);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* lumivera_overlay_text(WebPlayer* player)
 {
-    return player->overlay_text().c_str();
+    return player ? player->overlay_text().c_str() : "";
 }
 
 EMSCRIPTEN_KEEPALIVE double lumivera_time(WebPlayer* player)
 {
-    return player->time_seconds();
+    return player ? player->time_seconds() : 0.0;
+}
+
+EMSCRIPTEN_KEEPALIVE double lumivera_duration(WebPlayer* player)
+{
+    return player ? player->duration_seconds() : 0.0;
+}
+
+EMSCRIPTEN_KEEPALIVE int lumivera_marker_count(WebPlayer* player)
+{
+    return player ? player->marker_count() : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE double lumivera_marker_time(WebPlayer* player, int index)
+{
+    return player ? player->marker_seconds(index) : -1.0;
 }
 
 }  // extern "C"

@@ -9,6 +9,8 @@
 #include "timeline/device_lookup.h"
 #include "timeline/document.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 namespace lumivera {
@@ -22,7 +24,7 @@ double ticks_per_second(const CompositionC& composition)
 
 }  // namespace
 
-bool WebPlayer::open(const std::string& document, const std::string& music, double frozen_seconds)
+bool WebPlayer::open(const std::string& document, const std::string& music, const Start& start)
 {
     close();
     // The words of `lumivera play`, so that a page and a terminal say the same.
@@ -40,12 +42,12 @@ bool WebPlayer::open(const std::string& document, const std::string& music, doub
         return false;
     }
     const CompositionC& composition = application.get_document()->get_composition();
-    const bool frozen = frozen_seconds >= 0.0;
     PlayerClock::Options controls;
-    if (frozen) controls.start = MusicClock::seconds_to_ticks(ticks_per_second(composition), frozen_seconds);
-    controls.paused = frozen;
-    // A frozen page is silent; its pictures still pulse with the soundtrack's levels.
-    clock_.emplace(frozen ? std::string() : music, controls, diagnostics);
+    controls.start = MusicClock::seconds_to_ticks(ticks_per_second(composition), std::max(0.0, start.seconds));
+    controls.paused = start.paused;
+    controls.loop = start.loop;
+    loop_ = start.loop;
+    clock_.emplace(music, controls, diagnostics);
     // The levels are in place before the first frame: a browser tab runs no second thread.
     application.set_spectrum_soundtrack(music, true);
     application.set_clock(&*clock_);
@@ -56,17 +58,82 @@ bool WebPlayer::open(const std::string& document, const std::string& music, doub
         return false;
     }
     running_ = true;
+    ended_ = false;
     frame_rate_ = FrameRate(PlayerOverlay::kRefreshSeconds);
     return true;
 }
 
 bool WebPlayer::frame()
 {
-    if (!running_) return false;
+    if (!running_ || ended_) return false;
     frame_rate_.count(FrameRate::Clock::now());
-    running_ = application_->run_frame();
-    if (!running_) application_->end_run();
-    return running_;
+    const int32_t length = application_->get_document()->get_composition().get_length();
+    const bool at_end = !loop_ && !clock_->is_paused() && clock_->now() >= length;
+    if (!at_end && application_->run_frame()) return true;
+    if (at_end || (!loop_ && clock_->now() >= length)) {
+        // The end holds the last moment, paused, with the run kept: play starts again.
+        if (!clock_->is_paused()) clock_->toggle_pause();
+        clock_->seek(length - 1);
+        ended_ = true;
+        return false;
+    }
+    // The run itself ended (the window was told to quit).
+    running_ = false;
+    application_->end_run();
+    return false;
+}
+
+void WebPlayer::set_paused(bool paused)
+{
+    if (!running_ || paused == clock_->is_paused()) return;
+    if (!paused && ended_) {
+        clock_->seek(0);
+        ended_ = false;
+    }
+    clock_->toggle_pause();
+}
+
+bool WebPlayer::is_paused() const
+{
+    return !running_ || clock_->is_paused();
+}
+
+void WebPlayer::set_loop(bool loop)
+{
+    loop_ = loop;
+    if (clock_) clock_->set_loop(loop);
+}
+
+void WebPlayer::seek(double seconds)
+{
+    if (!running_) return;
+    const double length = duration_seconds();
+    seconds = std::clamp(std::isfinite(seconds) ? seconds : 0.0, 0.0, length);
+    if (ended_ && seconds < length) ended_ = false;
+    clock_->seek(MusicClock::seconds_to_ticks(rate(), seconds));
+}
+
+double WebPlayer::rate() const
+{
+    return ticks_per_second(application_->get_document()->get_composition());
+}
+
+double WebPlayer::duration_seconds() const
+{
+    if (!running_) return 0.0;
+    return double(application_->get_document()->get_composition().get_length()) / rate();
+}
+
+int WebPlayer::marker_count() const
+{
+    return running_ ? application_->get_document()->get_composition().get_marker_count() : 0;
+}
+
+double WebPlayer::marker_seconds(int index) const
+{
+    if (index < 0 || index >= marker_count()) return -1.0;
+    const CompositionMarker* marker = application_->get_document()->get_composition().get_marker(index);
+    return marker ? double(marker->key) / rate() : -1.0;
 }
 
 PlatformWindow* WebPlayer::window() const
@@ -98,13 +165,14 @@ const std::string& WebPlayer::overlay_text()
 double WebPlayer::time_seconds()
 {
     if (!running_) return 0.0;
-    return double(clock_->now()) / ticks_per_second(application_->get_document()->get_composition());
+    return double(clock_->now()) / rate();
 }
 
 void WebPlayer::close()
 {
     if (running_) application_->end_run();
     running_ = false;
+    ended_ = false;
     application_.reset();
     clock_.reset();
 }

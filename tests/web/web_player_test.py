@@ -1,15 +1,14 @@
 #!/usr/bin/env python3
 """The web player in headless Chromium: its frames against the desktop renderer's, the keys, a
-broken document's line, and the element on a page of its own.
+broken document's line, and the element on a page of its own; with it, the element's media API
+(media_element_test) and the page's one runtime, package and accessibility (page_runtime_test).
 
 Run by ctest with the built page (make web), the desktop `lumivera` and the showcase document.
 Nothing here is skipped: without Chromium, its driver or the page the test fails and says why.
 """
 import argparse
 import base64
-import json
 import os
-import shutil
 import struct
 import subprocess
 import sys
@@ -18,15 +17,15 @@ import time
 import unittest
 import zlib
 
-from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
 
-from browser_session import start_browser, start_server
+import web_site
+from web_site import MUSIC, BrowserTest
+# The element's other tests run in the same browser: unittest finds them here.
+from media_element_test import MediaElementTest  # noqa: F401
+from page_runtime_test import PackageTest, PageRuntimeTest  # noqa: F401
 
-ARGS = None
 TICKS_PER_SECOND = 2048  # the showcase's tempo: 4 divisions at 120 beats per minute
-MUSIC = 't-101_obr09_democompo.mp3'
 
 # How far a browser's frame may be from the desktop renderer's. Chromium draws WebGL with
 # SwiftShader and the desktop with Mesa's llvmpipe: edges, texture filtering and blending round
@@ -90,81 +89,10 @@ def difference(a, b):
     return total / (3 * count), far / count
 
 
-class WebPlayerTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        web = ARGS.web
-        missing = [name for name in ('lumivera.js', 'lumivera.wasm', 'lumivera-player.js', 'index.html')
-                   if not os.path.isfile(os.path.join(web, name))]
-        if missing:
-            raise RuntimeError(f'the web player is not built in {web} (missing {", ".join(missing)}): make web')
-        cls.site = tempfile.mkdtemp(prefix='lumivera-web-')
-        for name in os.listdir(web):
-            if name.endswith(('.js', '.wasm', '.html')):
-                shutil.copy(os.path.join(web, name), cls.site)
-        shutil.copy(ARGS.showcase, os.path.join(cls.site, 'showcase.dmo'))
-        shutil.copy(os.path.join(os.path.dirname(ARGS.showcase), MUSIC), os.path.join(cls.site, MUSIC))
-        cls.build_small_documents()
-
-        cls.server, cls.base = start_server(cls.site)
-        cls.browser = start_browser()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.quit()
-        cls.server.shutdown()
-        shutil.rmtree(cls.site, ignore_errors=True)
-
-    @classmethod
-    def build_small_documents(cls):
-        """Two small documents from the showcase's description: its splines over the sky, and its
-        3D flight; each with the showcase's pictures, scenes and music."""
-        with open(ARGS.description) as file:
-            description = json.load(file)
-        source = os.path.dirname(os.path.abspath(ARGS.description))
-
-        def absolute(node):
-            if isinstance(node, dict):
-                return {k: (os.path.join(source, v) if k == 'path' and isinstance(v, str) else absolute(v))
-                        for k, v in node.items()}
-            if isinstance(node, list):
-                return [absolute(v) for v in node]
-            return node
-
-        description = absolute(description)
-        layers = description['composition']['layers']
-        for name, keep in (('splines', ('Ribbon', 'Sky')), ('flight', ('Flight',))):
-            small = json.loads(json.dumps(description))
-            small['composition']['layers'] = [layer for layer in layers if layer['name'] in keep]
-            path = os.path.join(cls.site, name + '.json')
-            with open(path, 'w') as file:
-                json.dump(small, file)
-            subprocess.run([ARGS.lumivera, 'build', path, '-o', os.path.join(cls.site, name + '.dmo')],
-                           check=True, capture_output=True)
-            shutil.copy(os.path.join(cls.site, MUSIC), os.path.join(cls.site, name + '.mp3'))
-
-    def page(self, name, body):
-        with open(os.path.join(self.site, name), 'w') as file:
-            file.write('<!doctype html><meta charset="utf-8"><script src="lumivera-player.js"></script>'
-                       '<body style="margin:0">' + body + '</body>')
-        self.browser.get(self.base + name)
-
-    def wait_for(self, script, what, seconds=30):
-        try:
-            return WebDriverWait(self.browser, seconds, poll_frequency=0.05).until(
-                lambda browser: browser.execute_script(script))
-        except TimeoutException:
-            self.fail(f'{what} within {seconds} s')
-
-    def wait_until_playing(self, element='lumivera-player'):
-        state = self.wait_for(f'''const p = document.querySelector('{element}');
-            if (!p.errorLine.hidden) return 'error: ' + p.errorLine.textContent;
-            return p.framesDrawn > 0 ? 'playing' : null;''', 'no frame drawn')
-        self.assertEqual(state, 'playing')
-
+class WebPlayerTest(BrowserTest):
     def desktop_frames(self, document, seconds):
         out = tempfile.mkdtemp(dir=self.site)
-        command = [ARGS.lumivera, 'render', document, '--renderer', 'es2', '--out', out]
+        command = [web_site.ARGS.lumivera, 'render', document, '--renderer', 'es2', '--out', out]
         for s in seconds:
             command += ['--at', f'{s}s']
         subprocess.run(command, check=True, capture_output=True)
@@ -184,7 +112,9 @@ class WebPlayerTest(unittest.TestCase):
     def test_frames_match_the_desktop_renderer(self):
         cases = [('showcase.dmo', MUSIC, [2, 13, 26, 33, 45, 51]),
                  ('splines.dmo', 'splines.mp3', [41, 46]),
-                 ('flight.dmo', 'flight.mp3', [30, 37])]
+                 ('flight.dmo', 'flight.mp3', [30, 37]),
+                 ('nested.dmo', 'nested.mp3', [49, 53]),
+                 ('padded.dmo', 'padded.mp3', [1, 6])]
         for document, music, seconds in cases:
             desktop = self.desktop_frames(os.path.join(self.site, document), seconds)
             for s, (width, height, expected) in zip(seconds, desktop):
@@ -198,6 +128,23 @@ class WebPlayerTest(unittest.TestCase):
                     self.assertLess(far, FAR_PIXEL_SHARE_LIMIT)
                     # A black canvas would pass a loose comparison of a dark frame: the picture is there.
                     self.assertGreater(sum(seen[0::4]) / (len(seen) // 4), 8)
+
+    def test_a_shared_buffer_webgl_pads_is_shown_whole(self):
+        # WebGL 1 pads the 400 x 240 Shared Buffer's texture to 512 x 256; its picture must fill the
+        # frame as the same scene's picture in a texture of its own does (padded.dmo), not
+        # shrink into the lower left. (The desktop has any texture size: nothing to compare there.)
+        for seconds in (1, 6):
+            with self.subTest(seconds=seconds):
+                _, _, own = self.web_frame('padded.dmo', '', seconds)
+                _, _, shared = self.web_frame('shared.dmo', '', seconds)
+                mean, far = difference(shared, own)
+                print(f'shared buffer at {seconds} s: mean difference {mean:.2f} levels, '
+                      f'{100 * far:.2f} % of pixels more than {FAR_LEVELS} apart', file=sys.stderr)
+                # The reference draws the scene at another texture size and resamples it: edges
+                # differ a little. Shrunk into the lower left, the means differ by 50 levels and more.
+                self.assertLess(mean, 5.0)
+                self.assertLess(far, 0.05)
+                self.assertGreater(sum(shared[0::4]) / (len(shared) // 4), 8)
 
     def test_keys_move_the_demo_time(self):
         self.page('keys.html', '<lumivera-player src="showcase.dmo" time="10" '
@@ -229,7 +176,7 @@ class WebPlayerTest(unittest.TestCase):
             file.write(b'LUMIVERA? no, just some bytes that are not a document at all')
         if not os.environ.get('DISPLAY'):
             self.fail('the desktop line comes from `lumivera play`, which needs a display (run under xvfb-run)')
-        played = subprocess.run([ARGS.lumivera, 'play', 'broken.dmo', '--no-audio'], cwd=self.site,
+        played = subprocess.run([web_site.ARGS.lumivera, 'play', 'broken.dmo', '--no-audio'], cwd=self.site,
                                 capture_output=True, text=True)
         self.assertNotEqual(played.returncode, 0)
         desktop_line = played.stderr.strip().splitlines()[-1]
@@ -272,13 +219,12 @@ class WebPlayerTest(unittest.TestCase):
 
 
 def main():
-    global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument('--web', required=True, help='the built page (build/web)')
     parser.add_argument('--lumivera', required=True)
     parser.add_argument('--showcase', required=True, help='the showcase document, its music beside it')
     parser.add_argument('--description', required=True, help="the showcase's description")
-    ARGS, rest = parser.parse_known_args()
+    web_site.ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -1,5 +1,6 @@
 // The soundtrack in a browser: the page decoded the MP3 with Web Audio before the run
-// (Module.lumiveraSoundtrack, an AudioBuffer); playing it is an AudioBufferSourceNode started at
+// (Module.lumiveraSoundtrack: its AudioBuffer, and the page's context and output once sound is
+// allowed); playing it is an AudioBufferSourceNode started at
 // the position asked for, and the position is the audio context's time of the sample being heard.
 #include "platform/music_player.h"
 
@@ -25,17 +26,22 @@ EM_JS(double, soundtrack_duration, (), {
     return Module.lumiveraSoundtrack.buffer.duration;
 });
 
-// Starts the sound at `seconds`; the context was made by the page when a click allowed sound.
+// Starts the sound at `seconds`. The context is the page's, given when a click allowed sound; a
+// player held before that (a first frame, a still) has none yet and keeps only the position.
+// Past the music's end the context's clock goes on, so a demo longer than its music plays on.
 EM_JS(void, soundtrack_play_from, (double seconds), {
     const track = Module.lumiveraSoundtrack;
-    if (track.source) { track.source.onended = null; track.source.stop(); }
+    if (track.source) { track.source.onended = null; track.source.stop(); track.source = null; }
     const context = track.context;
+    if (!context) { track.startedAt = undefined; track.heldAt = seconds; return; }
     if (context.state === 'suspended') context.resume();
-    const source = context.createBufferSource();
-    source.buffer = track.buffer;
-    source.connect(context.destination);
-    source.start(0, Math.min(Math.max(seconds, 0), track.buffer.duration));
-    track.source = source;
+    if (seconds < track.buffer.duration) {
+        const source = context.createBufferSource();
+        source.buffer = track.buffer;
+        source.connect(track.output || context.destination);
+        source.start(0, Math.max(seconds, 0));
+        track.source = source;
+    }
     track.startedAt = context.currentTime - seconds;
 });
 
@@ -44,13 +50,17 @@ EM_JS(void, soundtrack_stop, (), {
     if (track && track.source) { track.source.stop(); track.source = null; }
 });
 
-// Where the sample being heard is: the context's time less the output's latency, where the
-// browser tells it.
+// Where the sample being heard is: the context's time of the sample the output plays now, where
+// the browser tells it (getOutputTimestamp), else the context's time less both latencies.
 EM_JS(double, soundtrack_heard, (), {
     const track = Module.lumiveraSoundtrack;
     const context = track.context;
-    const latency = context.outputLatency || context.baseLatency || 0;
-    return context.currentTime - latency - track.startedAt;
+    if (!context || track.startedAt === undefined) return track.heldAt || 0;
+    let heard = context.currentTime - (context.outputLatency || 0) - (context.baseLatency || 0);
+    const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+    if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0 && context.state === 'running')
+        heard = stamp.contextTime + Math.max(0, performance.now() - stamp.performanceTime) / 1000;
+    return heard - track.startedAt;
 });
 // clang-format on
 
@@ -102,7 +112,7 @@ bool MusicPlayer::pause()
 bool MusicPlayer::put_current_position(double seconds)
 {
     if (!is_open()) return false;
-    seconds = std::clamp(seconds, 0.0, double(expected_frames_) / double(sample_rate_));
+    seconds = std::max(seconds, 0.0);
     anchor_.frame = int64_t(seconds * double(sample_rate_));
     last_frames_ = double(anchor_.frame);
     if (anchor_.running) soundtrack_play_from(seconds);
@@ -113,19 +123,18 @@ bool MusicPlayer::get_current_position(double& seconds)
 {
     if (!is_open()) return false;
     double frames = double(anchor_.frame);
-    if (anchor_.running) frames = std::clamp(soundtrack_heard() * double(sample_rate_), 0.0, double(expected_frames_));
+    // Not held at the music's end: the context's clock times the rest of a longer demo.
+    if (anchor_.running) frames = std::max(soundtrack_heard() * double(sample_rate_), 0.0);
     // Never backwards between two moves, as on the desktop.
     last_frames_ = std::max(last_frames_, frames);
     seconds = last_frames_ / double(sample_rate_);
     return true;
 }
 
+// The sound never stops the clock here: past the music's end the context's clock runs on.
 MusicPlayer::Stop MusicPlayer::get_stop()
 {
-    if (!is_open() || !anchor_.running) return Stop::kPlaying;
-    double seconds = 0.0;
-    get_current_position(seconds);
-    return seconds * double(sample_rate_) >= double(expected_frames_) ? Stop::kEnded : Stop::kPlaying;
+    return Stop::kPlaying;
 }
 
 void MusicPlayer::release()

@@ -50,6 +50,13 @@ constexpr float kNoPictureHalfSide = 25.0f;
 // 1/32767 as the float the jitter multiplies by.
 constexpr float kRandomScale = 3.0518509e-05f;
 
+// Whether `rect` is a part of its texture other than the whole.
+bool is_part_of_texture(const BBox2C& rect)
+{
+    const bool whole = rect.min.x == 0.0f && rect.min.y == 0.0f && rect.max.x == 1.0f && rect.max.y == 1.0f;
+    return !whole && rect.max.x > rect.min.x && rect.max.y > rect.min.y;
+}
+
 void add_labels(IntParameterC* parameter, std::initializer_list<const char*> labels)
 {
     int32_t key = 0;
@@ -312,6 +319,9 @@ void ImageEffectC::render(int32_t t)
         texture_coordinates_[i] = {(unit[i].x - 0.5f - ox) * texture_scale.x + 0.5f,
                                    (unit[i].y - 0.5f - oy) * texture_scale.y + 0.5f};
     }
+    // A picture drawn into a texture larger than itself (a render buffer padded to a power of two)
+    // fills only part of it: the coordinates go to that part. A whole texture maps as it is.
+    if (picture) map_to_used_part(picture->get_info());
 
     // The quad goes over what is drawn, without depth test or depth writes, blended as the
     // Normal blend says (the other blends draw nothing); texturing ends off and depth writes on.
@@ -345,6 +355,14 @@ void ImageEffectC::render(int32_t t)
     }
     device->disable(gl::kTexture2D);
     gl.depth_mask(true);
+}
+
+void ImageEffectC::map_to_used_part(const BBox2C& used)
+{
+    if (!is_part_of_texture(used)) return;
+    const Vector2C size{used.max.x - used.min.x, used.max.y - used.min.y};
+    for (Vector2C& coordinate : texture_coordinates_)
+        coordinate = {used.min.x + coordinate.x * size.x, used.min.y + coordinate.y * size.y};
 }
 
 }  // namespace lumivera

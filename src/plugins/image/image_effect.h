@@ -62,6 +62,8 @@ private:
     int load_old_attributes(ChunkReaderC& reader);
     // The next number of the jitter generator, 0 to 32767.
     int next_random();
+    // Maps the picture's coordinates (0 to 1) into `used`, the part of the texture it fills.
+    void map_to_used_part(const BBox2C& used);
 
     std::array<Vector2C, 4> texture_coordinates_{};
     uint32_t last_bind_flags_ = 0;
