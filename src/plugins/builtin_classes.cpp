@@ -1,4 +1,4 @@
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 
 #include "core/class_registry.h"
 #include "gldevice/gl_device_driver.h"

@@ -1,4 +1,4 @@
-#include "cli/document_warnings.h"
+#include "authoring/document_warnings.h"
 
 #include "core/class_descriptor.h"
 #include "core/class_ids.h"

@@ -1,4 +1,4 @@
-#include "app/builtin_asset_handlers.h"
+#include "plugins/builtin_asset_handlers.h"
 
 #include "plugins/image/image_plugin.h"
 #include "plugins/scene/scene_plugin.h"
