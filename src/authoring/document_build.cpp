@@ -10,7 +10,7 @@
 #include "core/device_interface.h"
 #include "describe/json_path.h"
 #include "docfile/chunk_writer.h"
-#include "plugins/scene3d/import/scene3d_assets.h"
+#include "plugins/builtin_asset_handlers.h"
 #include "timeline/composition.h"
 #include "timeline/document.h"
 #include "timeline/effect.h"
@@ -183,10 +183,14 @@ void build_layer(const JsonPath& j, LayerC& layer, const CompositionC& compositi
     effects.expect_array();
     // Every effect exists before any is described, so that links can name any of them. The layer
     // inserts at the front: adding from the last gives the described order.
+    // The members every effect has, and those the plug-ins read.
+    std::vector<std::string_view> fields{"class_id", "class_name", "name", "flags", "segments", "groups"};
+    for (const EffectAuthoring* pieces : builtin_effect_authorings())
+        fields.insert(fields.end(), pieces->get_fields().begin(), pieces->get_fields().end());
     std::vector<EffectC*> created(effects.size());
     for (size_t i = effects.size(); i-- > 0;) {
         const JsonPath e = effects[i];
-        e.expect_object({"class_id", "class_name", "name", "flags", "segments", "groups", "fov_from_camera"});
+        e.expect_object(fields);
         created[i] = create_object<EffectC>(e, find_class<EffectC>(e, document.get_class_registry()),
                                             document.get_class_registry(), "an effect");
         layer.add_effect(created[i]);
@@ -194,8 +198,8 @@ void build_layer(const JsonPath& j, LayerC& layer, const CompositionC& compositi
     const ParameterBuildContext context{document.get_file_list(), &layer, composition};
     for (size_t i = 0; i < effects.size(); ++i) {
         build_effect(effects[i], *created[i], context, layer.get_time_segments()->get_offset());
-        if (effects[i].has("fov_from_camera"))
-            take_fov_from_camera(effects[i]["fov_from_camera"], *created[i], composition);
+        for (const EffectAuthoring* pieces : builtin_effect_authorings())
+            pieces->build(effects[i], *created[i], composition);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "plugins/image/image_plugin.h"
 #include "plugins/scene/scene_plugin.h"
 #include "plugins/scene3d/import/scene3d_assets.h"
+#include "plugins/spectrum/spectrum_plugin.h"
 #include "plugins/spline/spline_plugin.h"
 
 #include <vector>
@@ -21,6 +22,14 @@ constexpr AssetHandlers (*kPluginAssetHandlers[])() = {
     scene_asset_handlers,
 };
 
+// The same for the plug-ins' effects.
+constexpr EffectAuthorings (*kPluginEffectAuthorings[])() = {
+    spectrum_effect_authorings,
+    image_effect_authorings,
+    scene3d_effect_authorings,
+    spline_effect_authorings,
+};
+
 }  // namespace
 
 AssetHandlers builtin_asset_handlers()
@@ -34,6 +43,19 @@ AssetHandlers builtin_asset_handlers()
         return all;
     }();
     return handlers;
+}
+
+EffectAuthorings builtin_effect_authorings()
+{
+    static const std::vector<const EffectAuthoring*> authorings = [] {
+        std::vector<const EffectAuthoring*> all;
+        for (const auto plugin_authorings : kPluginEffectAuthorings) {
+            const EffectAuthorings own = plugin_authorings();
+            all.insert(all.end(), own.begin(), own.end());
+        }
+        return all;
+    }();
+    return authorings;
 }
 
 }  // namespace lumivera

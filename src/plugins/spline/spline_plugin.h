@@ -1,5 +1,7 @@
 #pragma once
 
+#include "describe/effect_authoring.h"
+
 #include "describe/asset_handler.h"
 
 namespace lumivera {
@@ -10,5 +12,7 @@ class ClassRegistryC;
 void register_spline_plugin(ClassRegistryC& registry);
 // What build and inspect do with the files of its classes: the knots of a "SPLINE model".
 AssetHandlers spline_asset_handlers();
+// What build and check do with its effects beyond what every effect gets.
+EffectAuthorings spline_effect_authorings();
 
 }  // namespace lumivera

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "describe/effect_authoring.h"
+
 #include "describe/asset_handler.h"
 
 namespace lumivera {
@@ -40,5 +42,7 @@ void take_fov_from_camera(const JsonPath& option, EffectC& effect, const Composi
 
 // The 3D scene plug-in's asset handlers, beside its registration (plugins/scene3d/scene3d_plugin.h).
 AssetHandlers scene3d_asset_handlers();
+// What build and check do with its effects beyond what every effect gets.
+EffectAuthorings scene3d_effect_authorings();
 
 }  // namespace lumivera
