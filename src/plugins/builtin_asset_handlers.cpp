@@ -1,10 +1,6 @@
 #include "plugins/builtin_asset_handlers.h"
 
-#include "plugins/image/image_plugin.h"
-#include "plugins/scene/scene_plugin.h"
-#include "plugins/scene3d/import/scene3d_assets.h"
-#include "plugins/spectrum/spectrum_plugin.h"
-#include "plugins/spline/spline_plugin.h"
+#include "plugins/plugin_list.h"
 
 #include <vector>
 
@@ -12,49 +8,34 @@ namespace lumivera {
 
 namespace {
 
-// One line for each plug-in whose files carry something to import, in the player's order of
-// classes (builtin_classes.cpp). The player itself does without these: the web player leaves
-// this file out.
-constexpr AssetHandlers (*kPluginAssetHandlers[])() = {
-    image_asset_handlers,
-    scene3d_asset_handlers,
-    spline_asset_handlers,
-    scene_asset_handlers,
-};
-
-// The same for the plug-ins' effects.
-constexpr EffectAuthorings (*kPluginEffectAuthorings[])() = {
-    spectrum_effect_authorings,
-    image_effect_authorings,
-    scene3d_effect_authorings,
-    spline_effect_authorings,
-};
+// Every plug-in's pieces of one kind, in the player's order of classes (builtin_classes.cpp): the
+// plug-ins the entry point registers, then those of the application. The player itself does
+// without these: the web player leaves this file out.
+template <typename T>
+std::vector<const T*> gather(std::span<const T* const> (*PluginAuthoring::*pieces)())
+{
+    std::vector<const T*> all;
+    for (const PluginStage stage : {PluginStage::kEntryPoint, PluginStage::kApplication})
+        for (const PluginAuthoring& plugin : plugin_authoring())
+            if (plugin.stage == stage && plugin.*pieces) {
+                const std::span<const T* const> own = (plugin.*pieces)();
+                all.insert(all.end(), own.begin(), own.end());
+            }
+    return all;
+}
 
 }  // namespace
 
 AssetHandlers builtin_asset_handlers()
 {
-    static const std::vector<const AssetHandler*> handlers = [] {
-        std::vector<const AssetHandler*> all;
-        for (const auto plugin_handlers : kPluginAssetHandlers) {
-            const AssetHandlers own = plugin_handlers();
-            all.insert(all.end(), own.begin(), own.end());
-        }
-        return all;
-    }();
+    static const std::vector<const AssetHandler*> handlers = gather<AssetHandler>(&PluginAuthoring::asset_handlers);
     return handlers;
 }
 
 EffectAuthorings builtin_effect_authorings()
 {
-    static const std::vector<const EffectAuthoring*> authorings = [] {
-        std::vector<const EffectAuthoring*> all;
-        for (const auto plugin_authorings : kPluginEffectAuthorings) {
-            const EffectAuthorings own = plugin_authorings();
-            all.insert(all.end(), own.begin(), own.end());
-        }
-        return all;
-    }();
+    static const std::vector<const EffectAuthoring*> authorings =
+        gather<EffectAuthoring>(&PluginAuthoring::effect_authorings);
     return authorings;
 }
 

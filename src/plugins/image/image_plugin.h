@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/plugin_stage.h"
+#include "describe/asset_handler.h"
 #include "describe/effect_authoring.h"
 
-#include "describe/asset_handler.h"
-
 namespace lumivera {
+
+// Registered by the entry point, before the application starts.
+inline constexpr PluginStage image_plugin_stage = PluginStage::kEntryPoint;
 
 class ClassRegistryC;
 

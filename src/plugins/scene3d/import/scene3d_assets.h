@@ -1,7 +1,5 @@
 #pragma once
 
-#include "describe/effect_authoring.h"
-
 #include "describe/asset_handler.h"
 
 namespace lumivera {
@@ -39,10 +37,5 @@ class EffectC;
 // A keyed "Model" is taken at its first key that shows a 3D scene. Throws BuildError naming
 // `option` when there is no such camera.
 void take_fov_from_camera(const JsonPath& option, EffectC& effect, const CompositionC& composition);
-
-// The 3D scene plug-in's asset handlers, beside its registration (plugins/scene3d/scene3d_plugin.h).
-AssetHandlers scene3d_asset_handlers();
-// What build and check do with its effects beyond what every effect gets.
-EffectAuthorings scene3d_effect_authorings();
 
 }  // namespace lumivera

@@ -1,9 +1,10 @@
-#include "plugins/scene3d/import/scene3d_assets.h"
+#include "plugins/scene3d/import/import3d_plugin.h"
 
 #include "describe/effect_authoring.h"
 #include "describe/json_path.h"
 #include "params/file_parameter.h"
 #include "plugins/scene3d/ase_importer.h"
+#include "plugins/scene3d/import/scene3d_assets.h"
 #include "plugins/scene3d/scene_model.h"
 #include "plugins/scene3d/simple_engine_effect.h"
 #include "timeline/file_handle.h"
@@ -84,7 +85,7 @@ private:
 
 }  // namespace
 
-EffectAuthorings scene3d_effect_authorings()
+EffectAuthorings import3d_effect_authorings()
 {
     static const SimpleEngineAuthoring engine;
     static const EffectAuthoring* const all[] = {&engine};
