@@ -5,7 +5,7 @@
 // caches). The others load what costs most to put right, n times over:
 // choice labels and markers stored in falling key order, and a layer whose settings chunk (with
 // one time segment key, falling) is stored n times; their "ns_per_item" should stay flat too.
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 #include "cli/build.h"
 #include "core/class_ids.h"
 #include "core/class_registry.h"

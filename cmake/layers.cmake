@@ -3,6 +3,7 @@
 # lumivera_read_layers(SOURCE_DIR) sets in the caller's scope:
 #   LUMIVERA_LAYER_NAMES            every layer, lowest first
 #   LUMIVERA_LAYER_<name>_USES      the layers it may use
+#   LUMIVERA_LAYER_<name>_ROOMS     its folders of src/, relative
 #   LUMIVERA_LAYER_<name>_SOURCES   the .cpp files of its rooms, absolute; a room may sit inside
 #                                   another (a plug-in's import layer in its folder), and the
 #                                   outer room's layer leaves the inner room's files to the inner one
@@ -40,6 +41,7 @@ function(lumivera_read_layers source_dir)
     list(APPEND names ${layer})
     set(LUMIVERA_LAYER_${layer}_USES ${uses} PARENT_SCOPE)
     set(LUMIVERA_LAYER_${layer}_SOURCES ${sources} PARENT_SCOPE)
+    set(LUMIVERA_LAYER_${layer}_ROOMS ${rooms} PARENT_SCOPE)
   endforeach()
   set(LUMIVERA_LAYER_NAMES ${names} PARENT_SCOPE)
 endfunction()

@@ -3,7 +3,7 @@
 // `lumivera-fuzz-seed --cycle -o DOC.dmo`: the document whose nested scene, rendered picture and
 // 3D texture refer to each other, with a spline: content the builder's descriptions cannot hold.
 
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 #include "cli/build.h"
 #include "core/class_registry.h"
 #include "support/cycle_document.h"

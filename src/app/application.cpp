@@ -1,6 +1,6 @@
 #include "app/application.h"
 
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 #include "app/frame_overlay.h"
 #include "app/frame_sink.h"
 #include "app/load_messages.h"

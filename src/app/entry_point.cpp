@@ -1,6 +1,6 @@
 #include "app/entry_point.h"
 
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 #include "platform/system_settings.h"
 
 #include <ostream>

@@ -1,6 +1,7 @@
 #include "app/music_clock.h"
 
 #include "platform/clock.h"
+#include "timeline/ticks.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,8 +12,7 @@ namespace lumivera {
 
 double MusicClock::clock_rate(int beats_per_minute, int beat_divisions)
 {
-    return static_cast<double>(beat_divisions) * static_cast<double>(beats_per_minute) *
-           4.266666666666667;
+    return demo_clock_rate(beats_per_minute, beat_divisions);
 }
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "app/music_clock.h"
 #include "render/fixed_function.h"
-#include "render/renderer_kind.h"
+#include "platform/renderer_kind.h"
 #include "timeline/composition.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "cli/assets.h"
 
-#include "cli/document_json.h"
+#include "authoring/document_json.h"
 #include "cli/inspect.h"
 #include "timeline/document.h"
 #include "timeline/file_handle.h"

@@ -9,7 +9,7 @@
 
 namespace lumivera {
 
-// The command's side of the asset handlers that the plug-ins give (app/builtin_asset_handlers.h).
+// The command's side of the asset handlers that the plug-ins give (plugins/builtin_asset_handlers.h).
 
 class Document;
 

@@ -1,9 +1,9 @@
 #include "cli/authoring_commands.h"
 
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 #include "app/diagnostics.h"
-#include "cli/class_catalogue.h"
-#include "cli/class_reference.h"
+#include "authoring/class_catalogue.h"
+#include "authoring/class_reference.h"
 #include "cli/exit_codes.h"
 #include "core/class_registry.h"
 

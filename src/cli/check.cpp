@@ -1,10 +1,10 @@
 #include "cli/check.h"
 
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 #include "app/diagnostics.h"
 #include "app/load_messages.h"
 #include "cli/description_file.h"
-#include "cli/document_warnings.h"
+#include "authoring/document_warnings.h"
 #include "cli/exit_codes.h"
 #include "cli/input_file.h"
 #include "core/class_registry.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/builtin_asset_handlers.h"
-#include "app/builtin_classes.h"
+#include "plugins/builtin_asset_handlers.h"
+#include "plugins/builtin_classes.h"
 #include "cli/assets.h"
 
 #include <iosfwd>

@@ -9,7 +9,7 @@
 #include "cli/play_watch.h"
 #include "cli/size_argument.h"
 #include "cli/soundtrack_choice.h"
-#include "cli/time_argument.h"
+#include "authoring/time_argument.h"
 #include "cli/renderer_option.h"
 #include "platform/interrupt_signals.h"
 #include "timeline/composition.h"

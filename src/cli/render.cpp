@@ -12,7 +12,7 @@
 #include "cli/renderer_option.h"
 #include "cli/size_argument.h"
 #include "cli/soundtrack_choice.h"
-#include "cli/time_argument.h"
+#include "authoring/time_argument.h"
 #include "platform/atomic_file.h"
 #include "platform/png_file.h"
 #include "plugins/spectrum/audio_spectrum.h"

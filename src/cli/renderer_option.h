@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/renderer_kind.h"
+#include "platform/renderer_kind.h"
 
 #include <string>
 

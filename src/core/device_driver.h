@@ -4,7 +4,7 @@
 #include "core/class_ids.h"
 #include "math/bbox2.h"
 #include "math/color.h"
-#include "render/renderer_kind.h"
+#include "platform/renderer_kind.h"
 
 #include <cstdint>
 #include <functional>

@@ -51,7 +51,7 @@ struct AssetDescribeContext {
 // nested composition, references to other entries): `build` imports them from the file entry,
 // `inspect` describes them in the JSON and the outline, `inspect --extract` writes them back as
 // files that `build` reads again. A class gets all of this with one handler that its plug-in
-// gives beside its registration function (see app/builtin_classes.cpp).
+// gives beside its registration function (see plugins/builtin_classes.cpp).
 class AssetHandler {
 public:
     virtual ~AssetHandler() = default;

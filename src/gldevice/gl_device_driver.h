@@ -4,7 +4,7 @@
 #include "core/class_ids.h"
 #include "gldevice/surface_budget.h"
 #include "platform/message.h"
-#include "render/renderer_kind.h"
+#include "platform/renderer_kind.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "math/gl_matrix.h"
 #include "render/gl_enums.h"
-#include "render/renderer_kind.h"
+#include "platform/renderer_kind.h"
 
 #include <array>
 #include <cstdint>

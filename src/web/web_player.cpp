@@ -1,6 +1,6 @@
 #include "web/web_player.h"
 
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 #include "app/music_clock.h"
 #include "app/overlay_text.h"
 #include "core/device_driver.h"

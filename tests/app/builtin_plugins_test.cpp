@@ -1,5 +1,5 @@
-#include "app/builtin_asset_handlers.h"
-#include "app/builtin_classes.h"
+#include "plugins/builtin_asset_handlers.h"
+#include "plugins/builtin_classes.h"
 
 #include "core/class_registry.h"
 #include "plugins/image/png_image.h"

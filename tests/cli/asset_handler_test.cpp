@@ -1,7 +1,7 @@
 #include "describe/asset_handler.h"
 
-#include "app/builtin_asset_handlers.h"
-#include "app/builtin_classes.h"
+#include "plugins/builtin_asset_handlers.h"
+#include "plugins/builtin_classes.h"
 #include "cli/build.h"
 #include "cli/inspect.h"
 #include "core/class_registry.h"

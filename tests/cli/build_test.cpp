@@ -1,7 +1,7 @@
 // Whole documents with parameters: save and load, reference lists, inspect --json and --at, and
 // lumivera build from what inspect prints.
 #include "cli/build.h"
-#include "cli/document_json.h"
+#include "authoring/document_json.h"
 #include "cli/inspect.h"
 #include "describe/json_path.h"
 #include "core/class_registry.h"

@@ -1,5 +1,5 @@
-#include "cli/chunk_tree.h"
-#include "cli/document_json.h"
+#include "authoring/chunk_tree.h"
+#include "authoring/document_json.h"
 #include "cli/inspect.h"
 #include "core/class_registry.h"
 #include "core/device_context.h"

@@ -3,7 +3,7 @@
 #include "cli/build.h"
 #include "cli/inspect.h"
 
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 #include "core/class_registry.h"
 #include "core/result.h"
 #include "plugins/scene/scene.h"

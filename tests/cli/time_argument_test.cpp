@@ -1,4 +1,4 @@
-#include "cli/time_argument.h"
+#include "authoring/time_argument.h"
 
 #include "timeline/composition.h"
 

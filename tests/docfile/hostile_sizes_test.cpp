@@ -4,7 +4,7 @@
 // an allocation before the check fails the child; in every build the child's peak resident memory
 // must grow by less than 64 MB.
 
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 #include "core/class_registry.h"
 #include "plugins/image/png_image.h"
 #include "plugins/scene3d/ase_importer.h"

@@ -15,7 +15,7 @@
 // Every check reads the state through the fixed-function seam, on each renderer; on GL ES 1.1
 // the driver's own state must also agree with the seam's record after every effect.
 
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 #include "core/class_descriptor.h"
 #include "core/class_registry.h"
 #include "support/effect_stages.h"

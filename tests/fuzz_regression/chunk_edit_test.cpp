@@ -3,8 +3,8 @@
 // target (load and draw). Under the sanitizers a dangling reference left by a replaced or missing
 // chunk fails here.
 
-#include "app/builtin_classes.h"
-#include "cli/document_json.h"
+#include "plugins/builtin_classes.h"
+#include "authoring/document_json.h"
 #include "core/class_registry.h"
 #include "support/chunk_edits.h"
 #include "support/cycle_document.h"

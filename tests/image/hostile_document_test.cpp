@@ -1,4 +1,4 @@
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 #include "cli/build.h"
 #include "core/class_registry.h"
 #include "platform/png_file.h"

@@ -1,7 +1,7 @@
 #include "cli/build.h"
 #include "cli/inspect.h"
 
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 #include "core/class_registry.h"
 #include "platform/png_file.h"
 #include "plugins/image/png_image.h"

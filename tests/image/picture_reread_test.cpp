@@ -1,7 +1,7 @@
 // Loaded pictures keep their pixels, not their compressed blocks: saves and new uploads read the
 // blocks again from the document file, and a file changed on disk since the load is refused.
 
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 #include "core/class_registry.h"
 #include "core/device_context.h"
 #include "gldevice/gl_device_driver.h"

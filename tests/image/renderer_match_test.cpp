@@ -1,7 +1,7 @@
 // GL ES 2.0's shaders draw what GL ES 1.1's fixed function draws: the showcase at times spread
 // over its length, and a small stage of each plug-in, agree between the two renderers within a
 // rounding's difference.
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 #include "cli/render.h"
 #include "core/class_registry.h"
 #include "platform/png_file.h"

@@ -168,5 +168,122 @@ TEST(LayerTable, OnlyTheRenderersIncludeGlHeaders)
     EXPECT_GT(checked, 100);
 }
 
+// The source files of src/ with their layer, for the checks below.
+struct SourceFile {
+    fs::path file;
+    std::string path;  // relative to src/
+    const Layer* layer = nullptr;
+};
+
+std::vector<SourceFile> source_files(const std::vector<Layer>& layers)
+{
+    std::map<std::string, const Layer*> layer_of_room;
+    for (const Layer& layer : layers)
+        for (const std::string& room : layer.rooms) layer_of_room[room] = &layer;
+    std::vector<SourceFile> files;
+    for (const auto& entry : fs::recursive_directory_iterator(kSource)) {
+        const std::string extension = entry.path().extension().string();
+        if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
+        const std::string path = fs::relative(entry.path(), kSource).generic_string();
+        const auto layer = layer_of_room.find(room_of(path, layers));
+        files.push_back({entry.path(), path, layer == layer_of_room.end() ? nullptr : layer->second});
+    }
+    return files;
+}
+
+// Each third-party library is included only by the layers that own it: a layer that needs GL,
+// a window or a model file goes through the layer that has them.
+struct Owners {
+    std::regex header;
+    std::set<std::string> layers;
+};
+
+TEST(LayerTable, ThirdPartyHeadersOnlyInTheLayersThatOwnThem)
+{
+    const std::vector<Layer> layers = read_layers();
+    const std::vector<Owners> owners = {
+        {std::regex(R"(^(GLES[0-9]*|GL|KHR)/)"), {"render"}},
+        {std::regex(R"(^EGL/)"), {"render", "device", "platform", "browser"}},
+        {std::regex(R"(^(SDL[^/]*\.h|SDL2/)|^(mpg123|libdeflate)\.h$)"), {"platform"}},
+        {std::regex(R"(^png\.h$)"), {"platform", "import3d"}},
+        {std::regex(R"(^assimp/|^jpeglib\.h$)"), {"import3d"}},
+        {std::regex(R"(^lzo/)"), {"image"}},
+        {std::regex(R"(^(libav[a-z]*|libsw[a-z]*)/)"), {"video"}},
+        {std::regex(R"(^nlohmann/)"), {"describe", "authoring", "import3d", "cli"}},
+        {std::regex(R"(^CLI/)"), {"cli"}},
+        {std::regex(R"(^emscripten)"), {"browser", "web"}},
+    };
+    const std::regex include(R"(^\s*#\s*include\s*<([^>]+)>)");
+    int checked = 0;
+    for (const SourceFile& source : source_files(layers)) {
+        if (!source.layer) continue;
+        std::ifstream in(source.file);
+        int line_number = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++line_number;
+            std::smatch match;
+            if (!std::regex_search(line, match, include)) continue;
+            ++checked;
+            const std::string header = match[1].str();
+            for (const Owners& owner : owners) {
+                if (!std::regex_search(header, owner.header)) continue;
+                EXPECT_TRUE(owner.layers.count(source.layer->name))
+                    << source.path << ":" << line_number << " includes <" << header << ">, which layer "
+                    << source.layer->name << " does not own";
+            }
+        }
+    }
+    EXPECT_GT(checked, 100);
+}
+
+// GL is called only by the renderers and the device, EGL also by the window's surface: every
+// other layer draws through render/fixed_function.h.
+TEST(LayerTable, OnlyTheRenderersAndTheDeviceCallGl)
+{
+    const std::vector<Layer> layers = read_layers();
+    const std::regex gl_call(R"(\b(gl|egl)[A-Z][A-Za-z0-9_]*\s*\()");
+    const std::set<std::string> gl_layers = {"render", "device"};
+    const std::set<std::string> egl_layers = {"render", "device", "platform", "browser"};
+    int checked = 0;
+    for (const SourceFile& source : source_files(layers)) {
+        if (!source.layer) continue;
+        ++checked;
+        std::ifstream in(source.file);
+        int line_number = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++line_number;
+            const std::string code = line.substr(0, line.find("//"));
+            for (auto it = std::sregex_iterator(code.begin(), code.end(), gl_call); it != std::sregex_iterator(); ++it) {
+                const bool egl = (*it)[1].str() == "egl";
+                EXPECT_TRUE((egl ? egl_layers : gl_layers).count(source.layer->name))
+                    << source.path << ":" << line_number << " calls " << (*it)[0].str() << "...): layer "
+                    << source.layer->name << " does not own " << (egl ? "EGL" : "GL");
+            }
+        }
+    }
+    EXPECT_GT(checked, 100);
+}
+
+// An include names its file from src/ ("room/file.h"): a path that climbs out of its folder
+// ("../../cli/build.h") would pass by the table and the include paths alike.
+TEST(LayerTable, IncludesNameTheirFileFromTheSourceFolder)
+{
+    const std::vector<Layer> layers = read_layers();
+    const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
+    for (const SourceFile& source : source_files(layers)) {
+        std::ifstream in(source.file);
+        int line_number = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++line_number;
+            std::smatch match;
+            if (!std::regex_search(line, match, include)) continue;
+            const std::string target = match[1].str();
+            EXPECT_TRUE(target.find("..") == std::string::npos && !target.starts_with("./") && fs::exists(kSource / target))
+                << source.path << ":" << line_number << " includes \"" << target
+                << "\": name the file by its path from src/";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lumivera

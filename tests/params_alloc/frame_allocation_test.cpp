@@ -3,7 +3,7 @@
 // calls; that is its business, so frames count the allocations of C++ code only.) Every registered effect class is drawn in whole
 // frames, as the application draws them, after a few frames that let caches fill.
 #include "allocation_counter.h"
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 #include "app/player_clock.h"
 #include "app/player_overlay.h"
 #include "core/class_descriptor.h"

@@ -2,7 +2,7 @@
 // loads and draws: the nesting limits end every cycle, so each frame is finite work.
 
 #include "app/application.h"
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 #include "app/frame_sink.h"
 #include "app/schedule_clock.h"
 #include "core/class_registry.h"

@@ -1,4 +1,4 @@
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 #include "core/class_registry.h"
 #include "core/device_context.h"
 #include "params/controller.h"

@@ -5,7 +5,7 @@
 // chunk of a set of documents; the document fuzzers mutate with them, since flipping bytes
 // rarely makes a well-formed chunk appear twice.
 
-#include "cli/chunk_tree.h"
+#include "authoring/chunk_tree.h"
 #include "docfile/chunk_reader.h"
 
 #include <cstdint>

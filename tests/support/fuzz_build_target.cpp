@@ -2,8 +2,8 @@
 // beside it, and the document it writes must load.
 #include "support/fuzz_targets.h"
 
-#include "app/builtin_asset_handlers.h"
-#include "app/builtin_classes.h"
+#include "plugins/builtin_asset_handlers.h"
+#include "plugins/builtin_classes.h"
 #include "cli/build.h"
 #include "core/class_registry.h"
 #include "support/fuzz_input.h"

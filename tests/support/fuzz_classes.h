@@ -4,7 +4,7 @@
 // inspect have them, plus the test classes that reach the loaders no built-in class uses yet
 // (an importable that refers to another file entry, an effect with one parameter of every type).
 
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 #include "core/class_registry.h"
 #include "support/parameter_test_classes.h"
 #include "support/test_classes.h"

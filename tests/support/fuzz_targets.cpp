@@ -1,10 +1,10 @@
 #include "support/fuzz_targets.h"
 
 #include "app/application.h"
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 #include "app/frame_sink.h"
 #include "app/schedule_clock.h"
-#include "cli/document_json.h"
+#include "authoring/document_json.h"
 #include "core/class_registry.h"
 #include "docfile/chunk_writer.h"
 #include "plugins/image/picture_record.h"

@@ -4,7 +4,7 @@
 #include "gldevice/gl_device_driver.h"
 #include "gldevice/gl_viewport.h"
 #include "render/fixed_function.h"
-#include "render/renderer_kind.h"
+#include "platform/renderer_kind.h"
 
 #include <gtest/gtest.h>
 

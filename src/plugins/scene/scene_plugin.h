@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/plugin_stage.h"
 #include "describe/asset_handler.h"
 
 namespace lumivera {
+
+// Registered when the application starts.
+inline constexpr PluginStage scene_plugin_stage = PluginStage::kApplication;
 
 class ClassRegistryC;
 

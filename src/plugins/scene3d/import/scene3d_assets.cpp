@@ -14,6 +14,7 @@
 #include "platform/png_file.h"
 #include "plugins/image/png_image.h"
 #include "plugins/scene3d/ase_importer.h"
+#include "plugins/scene3d/import/import3d_plugin.h"
 #include "plugins/scene3d/import/scene_import.h"
 #include "plugins/scene3d/scene_format.h"
 #include "plugins/scene3d/simple_engine_effect.h"
@@ -328,7 +329,7 @@ void Scene3DAssets::add_extracted_paths(nlohmann::json& entry, int index, const 
     if (entry.contains("scene")) entry["path"] = (dir / extracted_name(index)).string();
 }
 
-AssetHandlers scene3d_asset_handlers()
+AssetHandlers import3d_asset_handlers()
 {
     static const Scene3DAssets scenes;
     static const AssetHandler* const handlers[] = {&scenes};

@@ -38,7 +38,4 @@ class EffectC;
 // `option` when there is no such camera.
 void take_fov_from_camera(const JsonPath& option, EffectC& effect, const CompositionC& composition);
 
-// The 3D scene plug-in's asset handlers, beside its registration (plugins/scene3d/scene3d_plugin.h).
-AssetHandlers scene3d_asset_handlers();
-
 }  // namespace lumivera

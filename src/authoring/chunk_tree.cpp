@@ -1,4 +1,4 @@
-#include "cli/chunk_tree.h"
+#include "authoring/chunk_tree.h"
 
 #include "docfile/chunk_reader.h"
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "app/builtin_asset_handlers.h"
-#include "app/builtin_classes.h"
-#include "cli/assets.h"
-#include "cli/parameter_json.h"
+#include "plugins/builtin_asset_handlers.h"
+#include "plugins/builtin_classes.h"
+#include "authoring/parameter_json.h"
 #include "core/class_id.h"
 #include "describe/json_text.h"
 
@@ -36,7 +35,7 @@ struct CompositionMarker;
 //                 "markers": [{"key", "value", "name"}], "layers": [layer]}
 //   layer:       {"name", "aux_value", "segments", "effects": [effect]}
 //   effect:      {"class_id", "class_name", "name", "flags", "segments", "groups": [group]}
-//                (groups and parameters: cli/parameter_json.h)
+//                (groups and parameters: authoring/parameter_json.h)
 //   segments:    {"offset", "keys": [{"time", "flags"}]}
 //   class ids are [first word, second word]; colours [r, g, b, a].
 // Texts and floats take the forms of describe/json_text.h.

@@ -7,7 +7,7 @@
 
 namespace lumivera {
 
-// The two references generated from the class catalogue (cli/class_catalogue.h).
+// The two references generated from the class catalogue (authoring/class_catalogue.h).
 
 // `lumivera classes [NAME]`: every class (or the one whose class name is `name`, any case) with
 // its kind, class id and devices; an effect with its groups and parameters, one line each: type,

@@ -17,7 +17,7 @@ struct ParameterBuildContext {
     const CompositionC& composition;
 };
 
-// Applies the "groups" of an effect description (the schema of cli/parameter_json.h) to the
+// Applies the "groups" of an effect description (the schema of authoring/parameter_json.h) to the
 // effect's constructed groups: a group is found by name (or id), a parameter by name (or id).
 // Fields left out keep the constructor's values, except that keys make a parameter animated
 // unless its "flags" are given. Throws BuildError naming the JSON path.

@@ -1,8 +1,8 @@
-#include "cli/parameter_build.h"
+#include "authoring/parameter_build.h"
 
-#include "cli/name_choices.h"
-#include "cli/parameter_json.h"
-#include "cli/time_argument.h"
+#include "authoring/name_choices.h"
+#include "authoring/parameter_json.h"
+#include "authoring/time_argument.h"
 #include "describe/entry_reference.h"
 #include "describe/json_path.h"
 #include "docfile/chunk_writer.h"

@@ -1,4 +1,4 @@
-#include "cli/name_choices.h"
+#include "authoring/name_choices.h"
 
 #include <algorithm>
 #include <cctype>

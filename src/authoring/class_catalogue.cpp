@@ -1,7 +1,7 @@
-#include "cli/class_catalogue.h"
+#include "authoring/class_catalogue.h"
 
-#include "cli/document_json.h"
-#include "cli/parameter_json.h"
+#include "authoring/document_json.h"
+#include "authoring/parameter_json.h"
 #include "core/class_descriptor.h"
 #include "core/class_registry.h"
 #include "core/device_interface.h"

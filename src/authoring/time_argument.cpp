@@ -1,9 +1,9 @@
-#include "cli/time_argument.h"
+#include "authoring/time_argument.h"
 
-#include "app/music_clock.h"
-#include "cli/name_choices.h"
+#include "authoring/name_choices.h"
 #include "describe/json_path.h"
 #include "timeline/composition.h"
+#include "timeline/ticks.h"
 
 #include <charconv>
 #include <cmath>
@@ -48,8 +48,8 @@ bool parse_in_units(std::string_view number, double unit_ticks, int32_t& ticks)
 
 double command_ticks_per_second(const CompositionC& composition)
 {
-    return MusicClock::clock_rate(positive_or(composition.get_beats_per_minute(), CompositionC::kDefaultBeatsPerMinute),
-                                  positive_or(composition.get_beat_divisions(), CompositionC::kDefaultBeatDivisions));
+    return demo_clock_rate(positive_or(composition.get_beats_per_minute(), CompositionC::kDefaultBeatsPerMinute),
+                           positive_or(composition.get_beat_divisions(), CompositionC::kDefaultBeatDivisions));
 }
 
 double command_ticks_per_beat(const CompositionC& composition)

@@ -1,6 +1,6 @@
-#include "cli/parameter_json.h"
+#include "authoring/parameter_json.h"
 
-#include "cli/document_json.h"
+#include "authoring/document_json.h"
 #include "params/color_parameter.h"
 #include "params/controller.h"
 #include "params/file_key.h"

@@ -1,7 +1,6 @@
-#include "cli/document_warnings.h"
+#include "authoring/document_warnings.h"
 
 #include "core/class_descriptor.h"
-#include "core/class_ids.h"
 #include "core/class_registry.h"
 #include "core/device_context.h"
 #include "core/device_interface.h"
@@ -13,11 +12,6 @@
 #include "params/int_parameter.h"
 #include "params/parameter_group.h"
 #include "params/vector_parameter.h"
-#include "plugins/image/image_effect.h"
-#include "plugins/scene3d/ase_importer.h"
-#include "plugins/scene3d/scene_model.h"
-#include "plugins/scene3d/simple_engine_effect.h"
-#include "plugins/spline/spline_effect.h"
 #include "timeline/composition.h"
 #include "timeline/document.h"
 #include "timeline/effect.h"
@@ -96,8 +90,8 @@ Channels numeric_channels(const ParameterC& parameter)
 
 class Checker {
 public:
-    Checker(const Document& document, AssetHandlers handlers, std::vector<std::string>& lines)
-        : document_(document), handlers_(handlers), lines_(lines)
+    Checker(const Document& document, AssetHandlers handlers, EffectAuthorings effects, std::vector<std::string>& lines)
+        : document_(document), handlers_(handlers), effects_(effects), lines_(lines)
     {
         const DeviceContextC& devices = document.get_device_context();
         for (int i = 0; i < devices.get_count(); ++i)
@@ -188,14 +182,7 @@ private:
         return false;
     }
 
-    // Where an effect's time starts: the first time it is asked to draw, in its own time (demo
-    // time less the layer's and the effect's offsets), and the document's ticks per second.
-    struct EffectStart {
-        bool active = false;
-        int32_t time = 0;
-        double ticks_per_second = 0.0;
-    };
-
+    // Where an effect's time starts (describe/effect_authoring.h).
     static EffectStart first_active(const TimeSegmentListC* layer, const TimeSegmentListC* effect, int32_t length,
                                     const CompositionC& composition)
     {
@@ -223,6 +210,10 @@ private:
 
     void effect(const EffectC& effect, const std::string& where, const EffectStart& start)
     {
+        // What the plug-ins' checks see: the lines they say join these, in their place.
+        const EffectCheckContext context{document_, where, start,
+                                         [this](const std::string& at, const std::string& what) { say(at, what); },
+                                         [this](const FileHandleC* file) { return entry_text(document_.get_file_list(), file); }};
         if (const ClassDescriptorC* descriptor = document_.get_class_registry().find(effect.get_class_id()))
             for (int i = 0; i < descriptor->get_required_device_count(); ++i)
                 need_device(descriptor->get_required_device(i), where);
@@ -230,64 +221,10 @@ private:
             const ParameterGroupC* group = effect.get_parameter_group(g);
             for (int p = 0; group && p < group->get_parameter_count(); ++p)
                 if (const ParameterC* parameter = group->get_parameter(p))
-                    this->parameter(*parameter, where + ", " + in_quotes(parameter->get_name()));
+                    this->parameter(*parameter, where + ", " + in_quotes(parameter->get_name()), effect.get_class_id(), context);
         }
-        if (effect.get_class_id() == SimpleEngineEffectC::kClassId) engine(effect, where, start);
-        if (effect.get_class_id() == ImageEffectC::kClassId) image_blend(effect, where);
-        if (effect.get_class_id() == SplineEffectC::kClassId) spline_texture(effect, where);
-    }
-
-    // Every file a file parameter shows: its constant, and each key's when it is animated.
-    static std::vector<const FileHandleC*> files_shown(const FileParameterC& parameter)
-    {
-        std::vector<const FileHandleC*> shown{parameter.get_constant_file()};
-        if (const ControllerC* controller = parameter.get_controller(); controller && parameter.is_animated())
-            for (int k = 0; k < controller->get_key_count(); ++k)
-                if (const auto* key = dynamic_cast<const FileKeyC*>(controller->get_key(k))) shown.push_back(key->get_file());
-        return shown;
-    }
-
-    static const ParameterC* attribute(const EffectC& effect, int index)
-    {
-        const ParameterGroupC* attributes = effect.get_parameter_group(1);
-        return attributes ? attributes->get_parameter(index) : nullptr;
-    }
-
-    // Only the first blend choice draws the picture; the others leave the frame as it was.
-    void image_blend(const EffectC& effect, const std::string& where)
-    {
-        const auto* blend = dynamic_cast<const IntParameterC*>(attribute(effect, ImageEffectC::kBlend));
-        if (!blend) return;
-        std::vector<int32_t> values{blend->get_constant()};
-        if (const ControllerC* controller = blend->get_controller(); controller && blend->is_animated()) {
-            values.clear();
-            for (int k = 0; k < controller->get_key_count(); ++k)
-                if (const auto* key = dynamic_cast<const FloatKeyC*>(controller->get_key(k)); key && key->get_channel_count() > 0)
-                    values.push_back(int32_t(key->values()[0]));
-        }
-        for (const int32_t value : values)
-            if (value != ImageEffectC::kBlendNormal) {
-                std::string label;
-                for (int i = 0; i < blend->get_label_count(); ++i)
-                    if (blend->get_label_key(i) == value) label = " (" + in_quotes(blend->get_label_text(i)) + ")";
-                say(where + ", \"Blend\"", std::to_string(value) + label +
-                                                " draws nothing: only 0 (\"Normal\") draws the picture");
-                return;
-            }
-    }
-
-    // The ribbon is black and its texture is multiplied by it, then added with the texture's
-    // alpha over what lies behind: a textured ribbon can only darken the picture.
-    void spline_texture(const EffectC& effect, const std::string& where)
-    {
-        const auto* texture = dynamic_cast<const FileParameterC*>(attribute(effect, SplineEffectC::kTexture));
-        if (!texture) return;
-        for (const FileHandleC* file : files_shown(*texture))
-            if (file) {
-                say(where + ", \"Texture\"", "a textured ribbon is drawn black, so it can only darken what lies behind it "
-                                              "(leave \"Texture\" empty for ribbons coloured by their direction)");
-                return;
-            }
+        for (const EffectAuthoring* pieces : effects_)
+            if (looks_at(*pieces, effect.get_class_id())) pieces->check(effect, context);
     }
 
     bool has_device(ClassId id) const { return std::find(device_ids_.begin(), device_ids_.end(), id) != device_ids_.end(); }
@@ -303,7 +240,8 @@ private:
         missing_devices_.emplace_back(name, user);
     }
 
-    void parameter(const ParameterC& parameter, const std::string& where)
+    void parameter(const ParameterC& parameter, const std::string& where, ClassId effect_class,
+                   const EffectCheckContext& context)
     {
         const Channels c = numeric_channels(parameter);
         range(c, c.value.data(), where, "value");
@@ -321,10 +259,8 @@ private:
                 if (const auto* file_key = dynamic_cast<const FileKeyC*>(controller->get_key(k)))
                     file_reference(*file, file_key->get_file(), where);
         }
-        if (parameter.get_name() == "Band Amount" && !has_device(class_ids::kAudioSpectrum)) {
-            const bool used = parameter.is_animated() ? keys > 0 : c.count == 1 && c.value[0] != 0.0f;
-            if (used) say(where, "follows the music only with the \"Audio Spectrum\" device, which the document does not have");
-        }
+        for (const EffectAuthoring* pieces : effects_)
+            if (looks_at(*pieces, effect_class)) pieces->check_parameter(parameter, where, context);
     }
 
     // One line for values outside the range of any channel that has one (min below max).
@@ -362,44 +298,9 @@ private:
                        (taken.empty() ? std::string("no entry is of a kind it takes") : "entries it takes: " + taken) + ")");
     }
 
-    void engine(const EffectC& effect, const std::string& where, const EffectStart& start)
-    {
-        const auto* model = dynamic_cast<const FileParameterC*>(attribute(effect, SimpleEngineEffectC::kModel));
-        if (!model) return;
-        for (const FileHandleC* file : files_shown(*model)) {
-            const auto* importer = dynamic_cast<const AseImporterC*>(file ? file->get_importable() : nullptr);
-            const Scene3DC* scene = importer ? importer->get_scene() : nullptr;
-            if (scene && scene->get_camera_nodes().empty())
-                say(where, "the model " + entry_text(document_.get_file_list(), file) +
-                               " has no camera, so the engine draws nothing");
-            if (scene && scene->needs_second_pass)
-                say(where, "the model " + entry_text(document_.get_file_list(), file) +
-                               " keeps materials for the second pass, which the engine draws opaque like the rest");
-        }
-        animation_start(*model, where, start);
-    }
-
-    // A scene's animation runs on the effect's own time and does not loop: one that ends before
-    // the effect first draws stays on its last frame.
-    void animation_start(const FileParameterC& model, const std::string& where, const EffectStart& start)
-    {
-        if (!start.active || !(start.ticks_per_second > 0.0)) return;
-        FileHandleC* file = nullptr;
-        int32_t file_time = 0;
-        model.get_file(start.time, file, file_time);
-        const auto* importer = dynamic_cast<const AseImporterC*>(file ? file->get_importable() : nullptr);
-        const Scene3DC* scene = importer ? importer->get_scene() : nullptr;
-        if (!scene || scene->frames_per_second <= 0 || scene->last_frame <= scene->first_frame) return;
-        const double seconds = double(file_time) / start.ticks_per_second;
-        const double end = double(scene->last_frame) / double(scene->frames_per_second);
-        if (seconds < end) return;
-        say(where, "the animation of " + entry_text(document_.get_file_list(), file) + " ends at " + number_text(end) +
-                       " s of scene time, but the engine first draws it at " + number_text(seconds) +
-                       " s, so it never moves (a scene follows the effect's own time and does not loop)");
-    }
-
     const Document& document_;
     AssetHandlers handlers_;
+    EffectAuthorings effects_;
     std::vector<std::string>& lines_;
     std::vector<ClassId> device_ids_;
     std::vector<std::pair<std::string, std::string>> missing_devices_;
@@ -407,10 +308,10 @@ private:
 
 }  // namespace
 
-std::vector<std::string> document_warnings(const Document& document, AssetHandlers handlers)
+std::vector<std::string> document_warnings(const Document& document, AssetHandlers handlers, EffectAuthorings effects)
 {
     std::vector<std::string> lines;
-    Checker(document, handlers, lines).document();
+    Checker(document, handlers, effects, lines).document();
     return lines;
 }
 

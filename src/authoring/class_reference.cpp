@@ -1,7 +1,7 @@
-#include "cli/class_reference.h"
+#include "authoring/class_reference.h"
 
-#include "cli/name_choices.h"
-#include "cli/parameter_json.h"
+#include "authoring/name_choices.h"
+#include "authoring/parameter_json.h"
 
 #include <cctype>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "cli/document_json.h"
+#include "authoring/document_json.h"
 
 #include "core/device_context.h"
 #include "core/device_interface.h"
@@ -14,6 +14,19 @@
 #include "timeline/time_segment_list.h"
 
 namespace lumivera {
+
+namespace {
+
+// What an asset handler sees while it adds an entry's fields to the JSON: nested compositions in
+// this same form. The outline's lines are the inspect command's (cli/assets.h), never asked for
+// here.
+AssetDescribeContext describe_context(const ParameterJsonOptions& options)
+{
+    return {options, [&options](const CompositionC& composition) { return composition_json(composition, options); },
+            [](const CompositionC&) { return std::vector<std::string>(); }};
+}
+
+}  // namespace
 
 nlohmann::json class_id_json(ClassId id)
 {
@@ -43,7 +56,7 @@ nlohmann::json file_entry_json(const FileHandleC& handle, int index, const Param
         const char* class_name = importable->get_class_name();
         entry["class_name"] = text_json(class_name ? class_name : "");
         if (const AssetHandler* handler = find_asset_handler(handlers, importable))
-            handler->describe(*importable, entry, asset_describe_context(options));
+            handler->describe(*importable, entry, describe_context(options));
     } else {
         entry["name"] = text_json(handle.get_name());
         entry["class_id"] = nullptr;

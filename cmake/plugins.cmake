@@ -1,0 +1,97 @@
+# A plug-in is its folder, src/plugins/NAME, and its line in src/layers.txt. The lists of
+# plug-ins that the player registers and that build, inspect and check go through are written
+# here from the table, so that no list is edited by hand when a plug-in comes or goes.
+#
+# The folder's header NAME_plugin.h declares what the plug-in gives (src/plugins/plugin_list.h):
+#   inline constexpr PluginStage NAME_plugin_stage = ...;  when its classes are registered (required)
+#   void register_NAME_plugin(ClassRegistryC& registry);   its classes
+#   AssetHandlers NAME_asset_handlers();                   what build and inspect do with its files
+#   EffectAuthorings NAME_effect_authorings();             what build and check do with its effects
+# A layer in a folder inside the plug-in's (plugins/scene3d/import) gives its pieces of the last
+# two kinds in LAYER_plugin.h in its own folder.
+#
+# lumivera_write_plugin_lists(SOURCE_DIR OUTPUT_DIR), after lumivera_read_layers, writes
+#   OUTPUT_DIR/plugin_classes.cpp    plugin_classes(): the registration functions (every build)
+#   OUTPUT_DIR/plugin_authoring.cpp  plugin_authoring(): the asset handlers and effect pieces
+#                                    (the desktop's authoring commands only)
+# and sets LUMIVERA_PLUGIN_LAYERS, the layers in plug-in folders, in the caller's scope. Plug-ins
+# come in the order of their first layer in the table, each with its layers in table order.
+function(lumivera_write_plugin_lists source_dir output_dir)
+  set(folders)
+  set(plugin_layers)
+  foreach(layer IN LISTS LUMIVERA_LAYER_NAMES)
+    foreach(room IN LISTS LUMIVERA_LAYER_${layer}_ROOMS)
+      if(room MATCHES "^plugins/([^/]+)")
+        set(folder ${CMAKE_MATCH_1})
+        if(NOT folder IN_LIST folders)
+          list(APPEND folders ${folder})
+        endif()
+        list(APPEND layers_of_${folder} ${layer})
+        set(room_of_${layer} ${room})
+        list(APPEND plugin_layers ${layer})
+        break()
+      endif()
+    endforeach()
+  endforeach()
+
+  set(class_includes)
+  set(class_entries)
+  set(authoring_includes)
+  set(authoring_entries)
+  foreach(folder IN LISTS folders)
+    set(own_header ${source_dir}/plugins/${folder}/${folder}_plugin.h)
+    if(NOT EXISTS ${own_header})
+      message(FATAL_ERROR "plug-in ${folder}: no plugins/${folder}/${folder}_plugin.h (cmake/plugins.cmake says what it declares)")
+    endif()
+    foreach(layer IN LISTS layers_of_${folder})
+      set(header ${source_dir}/${room_of_${layer}}/${layer}_plugin.h)
+      if(NOT EXISTS ${header})
+        continue()
+      endif()
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
+      file(READ ${header} text)
+      set(include_line "#include \"${room_of_${layer}}/${layer}_plugin.h\"\n")
+      if(layer STREQUAL folder)
+        string(FIND "${text}" "${folder}_plugin_stage" at)
+        if(at EQUAL -1)
+          message(FATAL_ERROR "plug-in ${folder}: ${folder}_plugin.h declares no ${folder}_plugin_stage")
+        endif()
+        string(FIND "${text}" "register_${folder}_plugin(" at)
+        if(NOT at EQUAL -1)
+          string(APPEND class_includes ${include_line})
+          string(APPEND class_entries "        {${folder}_plugin_stage, register_${folder}_plugin},\n")
+        endif()
+      endif()
+      set(pieces)
+      foreach(kind asset_handlers effect_authorings)
+        string(FIND "${text}" "${layer}_${kind}(" at)
+        if(at EQUAL -1)
+          list(APPEND pieces nullptr)
+        else()
+          list(APPEND pieces ${layer}_${kind})
+        endif()
+      endforeach()
+      if(NOT pieces STREQUAL "nullptr;nullptr")
+        list(JOIN pieces ", " pieces)
+        string(APPEND authoring_includes ${include_line})
+        string(APPEND authoring_entries "        {${folder}_plugin_stage, ${pieces}},\n")
+      endif()
+    endforeach()
+  endforeach()
+
+  set(head "// Written by cmake/plugins.cmake from src/layers.txt and the plug-ins' headers: do not edit.\n")
+  set(classes "${head}#include \"plugins/plugin_list.h\"\n\n${class_includes}\nnamespace lumivera {\n\nstd::span<const PluginClasses> plugin_classes()\n{\n    static constexpr PluginClasses kPlugins[] = {\n${class_entries}    };\n    return kPlugins;\n}\n\n}  // namespace lumivera\n")
+  set(authoring "${head}#include \"plugins/plugin_list.h\"\n\n${authoring_includes}\nnamespace lumivera {\n\nstd::span<const PluginAuthoring> plugin_authoring()\n{\n    static constexpr PluginAuthoring kPlugins[] = {\n${authoring_entries}    };\n    return kPlugins;\n}\n\n}  // namespace lumivera\n")
+  # Written only when they change, so that a configure run rebuilds nothing by itself.
+  foreach(name classes authoring)
+    set(file ${output_dir}/plugin_${name}.cpp)
+    set(old "")
+    if(EXISTS ${file})
+      file(READ ${file} old)
+    endif()
+    if(NOT old STREQUAL "${${name}}")
+      file(WRITE ${file} "${${name}}")
+    endif()
+  endforeach()
+  set(LUMIVERA_PLUGIN_LAYERS ${plugin_layers} PARENT_SCOPE)
+endfunction()
