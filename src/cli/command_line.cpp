@@ -1,10 +1,12 @@
 #include "cli/command_line.h"
 
 #include "app/diagnostics.h"
+#include "capture/capture_commands.h"
 #include "cli/authoring_commands.h"
 #include "cli/build.h"
 #include "cli/exit_codes.h"
 #include "cli/inspect.h"
+#include "cli/join.h"
 #include "cli/play.h"
 #include "cli/render.h"
 
@@ -33,7 +35,11 @@ int run_command_line(int argc, char** argv, std::string_view version)
     RenderOptions render_options;
     CLI::App* render = add_render_command(app, render_options);
 
+    JoinOptions join_options;
+    CLI::App* join = add_join_command(app, join_options);
+
     const AuthoringCommands authoring(app);  // check, classes, schema
+    const CaptureCommands capture(app);      // capture, and the tasks it runs
 
     try {
         app.parse(argc, argv);
@@ -52,6 +58,8 @@ int run_command_line(int argc, char** argv, std::string_view version)
     if (build->parsed()) return run_build(build_options, std::cerr);
     if (play->parsed()) return run_play(play_options, std::cerr);
     if (render->parsed()) return run_render(render_options, std::cout, std::cerr);
+    if (join->parsed()) return run_join(join_options, std::cerr);
+    if (capture.parsed()) return capture.run(std::cout, std::cerr);
     if (authoring.parsed()) return authoring.run(std::cout, std::cerr);
     // Without a command: the player, with the document and soundtrack beside the executable.
     return run_play({}, std::cerr, true);
