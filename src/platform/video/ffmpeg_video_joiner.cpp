@@ -114,6 +114,25 @@ bool FfmpegVideoJoiner::join(std::span<const std::filesystem::path> parts, const
         return false;
     }
     const AVRational frame_time = av_inv_q(av_d2q(fps, 100000));
+    // A part's decoding times run one frame apart from its first, which lies as many frames
+    // before its first picture as the encoder holds pictures back; a short part may hold back
+    // fewer. The joined stream holds back the most any part does, so that every decoding time
+    // stays before its picture's and after the one before it.
+    int64_t delay = 0;
+    for (const std::filesystem::path& part : parts) {
+        int video = -1;
+        const Input input = open_part(part, video, error);
+        if (!input) return false;
+        for (;;) {
+            const int read = av_read_frame(input.get(), packet.get());
+            if (read < 0) break;
+            const bool first = packet->stream_index == video;
+            if (first && packet->dts != AV_NOPTS_VALUE)
+                delay = std::max(delay, -av_rescale_q(packet->dts, input->streams[video]->time_base, frame_time));
+            av_packet_unref(packet.get());
+            if (first) break;
+        }
+    }
     FfmpegVideoEncoder output;
     // Where each part's pictures start: the frames of the parts before it, counted, never taken
     // from a container's duration, whose rounding would shift every boundary a little.
@@ -125,6 +144,7 @@ bool FfmpegVideoJoiner::join(std::span<const std::filesystem::path> parts, const
         const AVStream& stream = *input->streams[video];
         if (k == 0 && !output.start_copy(name, url, *stream.codecpar, fps, std::move(audio), error)) return false;
         int64_t end = offset;
+        int64_t decoded = 0;
         for (;;) {
             const int read = av_read_frame(input.get(), packet.get());
             if (read == AVERROR_EOF) break;
@@ -137,13 +157,18 @@ bool FfmpegVideoJoiner::join(std::span<const std::filesystem::path> parts, const
                 continue;
             }
             av_packet_rescale_ts(packet.get(), stream.time_base, frame_time);
-            if (packet->pts == AV_NOPTS_VALUE || packet->dts == AV_NOPTS_VALUE) {
+            if (packet->pts == AV_NOPTS_VALUE || packet->pts < 0) {
                 error = parts[k].string() + ": a picture without a time";
                 av_packet_unref(packet.get());
                 return false;
             }
             packet->pts += offset;
-            packet->dts += offset;
+            packet->dts = offset + decoded++ - delay;
+            if (packet->dts > packet->pts) {
+                error = parts[k].string() + ": pictures held back further than its first shows";
+                av_packet_unref(packet.get());
+                return false;
+            }
             end = std::max(end, packet->pts + 1);
             const bool written = output.write_copied(*packet, end, error);
             av_packet_unref(packet.get());
