@@ -46,6 +46,7 @@ constexpr Container kContainers[] = {
 // Source samples resampled per step; the converted frame is sized for one step.
 constexpr int kResampleStep = 1024;
 constexpr int64_t kAudioBitRate = 192000;
+constexpr const char* kX264Preset = "superfast";
 
 
 std::string describe(int code)
@@ -264,6 +265,12 @@ bool FfmpegVideoEncoder::open_video(const char* encoder_name, const VideoSetting
     const int crf = settings.crf >= 0 ? settings.crf : kContainers[container_].default_crf;
     AVDictionary* options = nullptr;
     av_dict_set_int(&options, "crf", crf, 0);
+    if (codec->id == AV_CODEC_ID_H264) {
+        // Throughput for a capture: the encoder keeps pace with drawing on a machine that draws
+        // on the same cores. The quality is the CRF's at any preset; a faster one spends a few
+        // more bytes on it.
+        av_dict_set(&options, "preset", kX264Preset, 0);
+    }
     if (codec->id == AV_CODEC_ID_VP9) {
         // Constant quality needs the bit-rate limit off; row threads make it bearable to wait for.
         video_->bit_rate = 0;
