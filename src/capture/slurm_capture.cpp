@@ -145,7 +145,7 @@ int capture_on_slurm(const std::vector<DocumentPlan>& all, const CaptureSettings
     std::string error;
     const fs::path jobs = settings.out / ".capture";
     const fs::path parts_script = jobs / ("parts-" + std::to_string(::getpid()) + ".job");
-    if (!write_task_script(parts_script, part_tasks, error)) {
+    if (!write_task_script(parts_script, own_executable(), part_tasks, error)) {
         diagnostics.say(error);
         return 1;
     }
@@ -162,7 +162,7 @@ int capture_on_slurm(const std::vector<DocumentPlan>& all, const CaptureSettings
         const DocumentPlan& plan = plans[d];
         const CaptureTask finish = finish_task(plan, settings);
         const fs::path script = plan.work() / "finish.job";
-        if (!write_task_script(script, std::span(&finish, 1), error)) {
+        if (!write_task_script(script, own_executable(), std::span(&finish, 1), error)) {
             diagnostics.say(error);
             return 1;
         }

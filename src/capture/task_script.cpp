@@ -28,9 +28,10 @@ constexpr size_t kMaxTasks = 1'000'000;
 
 }  // namespace
 
-bool write_task_script(const std::filesystem::path& script, std::span<const CaptureTask> tasks, std::string& error)
+bool write_task_script(const std::filesystem::path& script, const std::filesystem::path& lumivera,
+                       std::span<const CaptureTask> tasks, std::string& error)
 {
-    const std::string program = own_executable().string();
+    const std::string program = lumivera.string();
     // The system splits the first line at blanks and reads only so far.
     if (program.empty() || program.find_first_of(" \t\n") != std::string::npos || program.size() > 200) {
         error = "cannot submit from " + program + ": batch scripts need the program's path without blanks, and short";
