@@ -92,7 +92,7 @@ private:
     // The node's memory as slurmd finds it: a node that claims more is refused.
     static long real_memory()
     {
-        const ChildResult result = run_child(std::vector<std::string>{"slurmd", "-C"}, {}, true);
+        const ChildResult result = run_child(std::vector<std::string>{"/usr/sbin/slurmd", "-C"}, {}, true);
         const size_t at = result.output.find("RealMemory=");
         return at == std::string::npos ? 1 : std::atol(result.output.c_str() + at + 11);
     }
@@ -126,6 +126,10 @@ private:
 
     static pid_t start(std::vector<std::string> argv, const std::filesystem::path& output)
     {
+        // Daemons live in /usr/sbin, which a test's PATH need not hold.
+        if (const std::filesystem::path daemon = std::filesystem::path("/usr/sbin") / argv[0];
+            std::filesystem::exists(daemon))
+            argv[0] = daemon.string();
         std::vector<char*> arguments;
         for (std::string& argument : argv) arguments.push_back(argument.data());
         arguments.push_back(nullptr);
