@@ -151,7 +151,8 @@ int capture_on_slurm(const std::vector<DocumentPlan>& all, const CaptureSettings
     }
     const std::string parts_job =
         submit({"sbatch", "--parsable", "--job-name=lumivera-capture-parts",
-                "--array=0-" + std::to_string(part_tasks.size() - 1), "--output=" + (jobs / "slurm-%A_%a.out").string()},
+                "--array=0-" + std::to_string(part_tasks.size() - 1), "--chdir=" + jobs.string(),
+                "--output=" + (jobs / "slurm-%A_%a.out").string()},
                submission, parts_script, error);
     if (parts_job.empty()) {
         diagnostics.say(error);
@@ -170,7 +171,7 @@ int capture_on_slurm(const std::vector<DocumentPlan>& all, const CaptureSettings
         for (const size_t task : submitted[d].part_tasks) dependency += ":" + parts_job + "_" + std::to_string(task);
         submitted[d].join_job =
             submit({"sbatch", "--parsable", "--job-name=lumivera-capture-join", dependency, "--kill-on-invalid-dep=yes",
-                    "--output=" + (plan.work() / "slurm-%j.out").string()},
+                    "--chdir=" + plan.work().string(), "--output=" + (plan.work() / "slurm-%j.out").string()},
                    submission, script, error);
         if (submitted[d].join_job.empty()) {
             diagnostics.say(plan.name + ": " + error);
@@ -225,16 +226,23 @@ int capture_on_slurm(const std::vector<DocumentPlan>& all, const CaptureSettings
         for (int k = 1; k <= plan.parts; ++k) {
             if (fs::exists(plan.part(k), failed)) continue;
             part_failed = true;
-            const std::string id = parts_job + "_" + std::to_string(submitted[d].part_tasks[size_t(k - 1)]);
+            const std::string task = std::to_string(submitted[d].part_tasks[size_t(k - 1)]);
+            const std::string id = parts_job + "_" + task;
             const std::string state = job_state(id);
+            // A task that never started its render (no lumivera on the node) has only Slurm's log.
+            const fs::path log = fs::exists(plan.part_log(k), failed)
+                ? plan.part_log(k)
+                : jobs / ("slurm-" + parts_job + "_" + task + ".out");
             diagnostics.say(plan.name + ": part " + std::to_string(k) + "/" + std::to_string(plan.parts) +
-                            " failed (job " + id + (state.empty() ? "" : ", " + state) + "), log " +
-                            plan.part_log(k).string());
+                            " failed (job " + id + (state.empty() ? "" : ", " + state) + "), log " + log.string());
         }
         if (!part_failed) {
             const std::string state = job_state(submitted[d].join_job);
+            const fs::path log = fs::exists(plan.finish_log(), failed)
+                ? plan.finish_log()
+                : plan.work() / ("slurm-" + submitted[d].join_job + ".out");
             diagnostics.say(plan.name + ": the join failed (job " + submitted[d].join_job +
-                            (state.empty() ? "" : ", " + state) + "), log " + plan.finish_log().string());
+                            (state.empty() ? "" : ", " + state) + "), log " + log.string());
         }
     }
     diagnostics.say(std::to_string(captured) + " of " + std::to_string(plans.size()) + " documents captured in " +
