@@ -46,7 +46,7 @@ constexpr Container kContainers[] = {
 // Source samples resampled per step; the converted frame is sized for one step.
 constexpr int kResampleStep = 1024;
 constexpr int64_t kAudioBitRate = 192000;
-constexpr const char* kX264Preset = "superfast";
+constexpr const char* kX264Preset = "ultrafast";
 
 
 std::string describe(int code)
@@ -267,8 +267,8 @@ bool FfmpegVideoEncoder::open_video(const char* encoder_name, const VideoSetting
     av_dict_set_int(&options, "crf", crf, 0);
     if (codec->id == AV_CODEC_ID_H264) {
         // Throughput for a capture: the encoder keeps pace with drawing on a machine that draws
-        // on the same cores. The quality is the CRF's at any preset; a faster one spends a few
-        // more bytes on it.
+        // on the same cores. The quality is the CRF's at any preset; the fastest spends about a
+        // fifth more bytes on it than the next.
         av_dict_set(&options, "preset", kX264Preset, 0);
     }
     if (codec->id == AV_CODEC_ID_VP9) {
