@@ -9,7 +9,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,8 +24,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace lumivera::test {
 
@@ -48,6 +46,14 @@ public:
     }
     ~SlurmCluster()
     {
+        // Jobs a failed test left behind end first, so that no job step outlives its node daemon.
+        if (ready_) {
+            run_child(std::vector<std::string>{"scancel", "--partition=capture"}, "/dev/null");
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (std::chrono::steady_clock::now() < deadline &&
+                   !run_child(std::vector<std::string>{"squeue", "-h"}, "/dev/null", true).output.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
         stop(node_);
         stop(controller_);
         ::unsetenv("SLURM_CONF");
@@ -133,15 +139,21 @@ private:
         std::vector<char*> arguments;
         for (std::string& argument : argv) arguments.push_back(argument.data());
         arguments.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        pid_t pid = 0;
-        const int spawned = posix_spawnp(&pid, arguments[0], &actions, nullptr, arguments.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        return spawned == 0 ? pid : -1;
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid != 0) return pid;
+        // In the child, only calls that are safe after fork. Should the test itself be killed
+        // before it stops the daemon, the daemon is told to stop as it goes.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(127);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0) ::_exit(127);
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(out, STDERR_FILENO);
+        ::execvp(arguments[0], arguments.data());
+        ::_exit(127);
     }
 
     // Asks politely, then insists: a daemon that does not stop must not outlive the test.
