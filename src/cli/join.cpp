@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -46,9 +47,12 @@ bool parse_range(const std::string& text, size_t& first, size_t& last)
     if (dash == std::string::npos || dash == 0 || dash + 1 == text.size() || text.size() > 24) return false;
     for (size_t i = 0; i < text.size(); ++i)
         if (i != dash && (text[i] < '0' || text[i] > '9')) return false;
-    first = std::stoull(text.substr(0, dash));
-    last = std::stoull(text.substr(dash + 1));
-    return first <= last;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    const auto [after_first, first_failed] = std::from_chars(begin, begin + dash, first);
+    const auto [after_last, last_failed] = std::from_chars(begin + dash + 1, end, last);
+    return first_failed == std::errc() && last_failed == std::errc() && after_first == begin + dash &&
+        after_last == end && first <= last;
 }
 
 // What is wrong with a part on its own, or empty.
@@ -63,6 +67,11 @@ std::string read_part(const fs::path& path, const std::string& digest, PartRecor
     using namespace part_tags;
     if (!parse_render_part(tag(record, kPart), record.part) || !parse_range(tag(record, kFrames), record.first, record.last))
         return name + ": not a part of a render (lumivera render --video --part K/N makes them)";
+    // Hostile metadata stops here: a frame rate render itself would accept, a start within reason.
+    const double fps = std::strtod(tag(record, kFps).c_str(), nullptr);
+    const double start = std::strtod(tag(record, kStart).c_str(), nullptr);
+    if (!(fps >= 0.001 && fps <= 1000.0) || !(start >= 0.0 && start < 1e9))
+        return name + ": not a part of a render (its fps or start is not one)";
     if (tag(record, kDocument) != digest) return name + ": a part of another document";
     if (record.facts.has_audio) return name + ": has sound; a part is pictures only";
     if (!record.facts.starts_on_key_frame) return name + ": does not start on a key frame";
@@ -95,9 +104,7 @@ std::string check_whole(std::vector<PartRecord>& records)
         if (slot) return record.path.string() + ": part " + tag(record, kPart) + " again (" + slot->path.string() + " is)";
         slot = &record;
     }
-    size_t span = 0;
-    char* end = nullptr;
-    span = std::strtoull(tag(first, kSpanFrames).c_str(), &end, 10);
+    const size_t span = std::strtoull(tag(first, kSpanFrames).c_str(), nullptr, 10);
     size_t next = 0;
     for (int k = 1; k <= count; ++k) {
         const PartRecord* record = by_index[size_t(k)];
@@ -156,10 +163,6 @@ int run_join(const JoinOptions& options, std::ostream& err)
     const double fps = std::strtod(tag(first, part_tags::kFps).c_str(), nullptr);
     const double start = std::strtod(tag(first, part_tags::kStart).c_str(), nullptr);
     const size_t frames = records.back().last + 1;
-    if (!(fps > 0.0) || !(start >= 0.0)) {
-        diagnostics.say(first.path.string() + ": not a part of a render (its fps or start is unreadable)");
-        return kExitUnusable;
-    }
 
     // The sound for the whole span, cut as one render of it cuts it.
     const InterruptSignals signals;

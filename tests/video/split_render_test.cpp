@@ -4,6 +4,7 @@
 #include "platform/png_file.h"
 #include "platform/sha256.h"
 #include "platform/video_join.h"
+#include "platform/video_writer.h"
 #include "support/decoded_video.h"
 #include "support/headless_gl.h"
 #include "support/stream_digests.h"
@@ -229,6 +230,24 @@ TEST_F(SplitRenderTest, PartsThatDoNotBelongTogetherAreRefusedNamingThePart)
     ASSERT_EQ(render(other_quality, "2/3", 30).code, 0);
     const std::string sound_video = file("with-sound.mp4");
     ASSERT_EQ(render(sound_video, "").code, 0);
+    // Parts whose metadata lies: made by the writer with part 1's tags, one of them changed.
+    const auto forged = [&](const std::string& name, const std::string& key, const std::string& value) {
+        VideoPartFacts facts;
+        std::string error;
+        EXPECT_TRUE(read_video_part(parts()[0], facts, error)) << error;
+        VideoSettings settings{96, 64, 10, -1, {}};
+        for (auto [tag_key, tag_value] : facts.tags)
+            settings.tags.emplace_back(tag_key, tag_key == key ? value : tag_value);
+        VideoWriter writer;
+        const std::vector<uint8_t> grey(96 * 64 * 4, 128);
+        EXPECT_TRUE(writer.open(file(name), settings, nullptr, error)) << error;
+        for (int i = 0; i < 7; ++i) EXPECT_TRUE(writer.write_frame(grey, RowOrder::kTopFirst, error)) << error;
+        EXPECT_TRUE(writer.finish(error)) << error;
+        return file(name);
+    };
+    const std::string huge_range = forged("huge.mp4", "lumivera_frames", "99999999999999999999999-1");
+    const std::string wrong_count = forged("count.mp4", "lumivera_frames", "0-7");
+    const std::string wild_fps = forged("fps.mp4", "lumivera_fps", "inf");
 
     struct Case {
         const char* what;
@@ -245,6 +264,9 @@ TEST_F(SplitRenderTest, PartsThatDoNotBelongTogetherAreRefusedNamingThePart)
         {"other settings", {p[0], other_quality, p[2]}, document(), other_quality, "other settings"},
         {"not a part", {p[0], sound_video, p[2]}, document(), sound_video, "not a part of a render"},
         {"no such file", {p[0], file("nothing.mp4"), p[2]}, document(), file("nothing.mp4"), "no such file"},
+        {"a frame range past any number", {huge_range, p[1], p[2]}, document(), huge_range, "not a part of a render"},
+        {"frames that are not its range", {wrong_count, p[1], p[2]}, document(), wrong_count, "holds 7 frames, not the 8"},
+        {"a frame rate no render has", {wild_fps}, document(), wild_fps, "not a part of a render"},
     };
     for (const Case& c : cases) {
         const std::string out = file("refused.mp4");
