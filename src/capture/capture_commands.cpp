@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <ostream>
-#include <regex>
 
 namespace lumivera {
 
@@ -20,6 +19,19 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kMaxParts = 10000;
+
+// WxH, each side one to five digits (render checks the sizes themselves).
+bool is_size(const std::string& text)
+{
+    const size_t cross = text.find('x');
+    const auto digits = [&](size_t from, size_t to) {
+        if (to <= from || to - from > 5) return false;
+        for (size_t i = from; i < to; ++i)
+            if (text[i] < '0' || text[i] > '9') return false;
+        return true;
+    };
+    return cross != std::string::npos && digits(0, cross) && digits(cross + 1, text.size());
+}
 
 void add_render_settings(CLI::App& command, std::string& size, std::string& fps)
 {
@@ -80,7 +92,7 @@ int CaptureCommands::run(std::ostream& out, std::ostream& err) const
 int run_capture(const CaptureOptions& options, std::ostream& out, std::ostream& err)
 {
     const Diagnostics diagnostics(err, "capture");
-    if (!options.size.empty() && !std::regex_match(options.size, std::regex("[0-9]{1,5}x[0-9]{1,5}"))) {
+    if (!options.size.empty() && !is_size(options.size)) {
         diagnostics.say("--size wants a size such as 800x480, not \"" + options.size + "\"");
         return 2;
     }
