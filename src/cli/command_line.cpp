@@ -1,10 +1,12 @@
 #include "cli/command_line.h"
 
 #include "app/diagnostics.h"
+#include "capture/capture_commands.h"
 #include "cli/authoring_commands.h"
 #include "cli/build.h"
 #include "cli/exit_codes.h"
 #include "cli/inspect.h"
+#include "cli/join.h"
 #include "cli/play.h"
 #include "cli/render.h"
 #include "cli/thumbnail.h"
@@ -37,7 +39,10 @@ struct Commands {
     CLI::App* render = add_render_command(app, render_options);
     ThumbnailRequest thumbnail_request;
     CLI::App* thumbnail = add_thumbnail_command(app, thumbnail_request);
+    JoinOptions join_options;
+    CLI::App* join = add_join_command(app, join_options);
     const AuthoringCommands authoring{app};  // check, classes, schema
+    const CaptureCommands capture{app};      // capture, and the tasks it runs
 };
 
 CommandOptions options_of(const CLI::App& command, const std::string& name)
@@ -83,6 +88,8 @@ int run_command_line(int argc, char** argv, std::string_view version)
     if (commands.play->parsed()) return run_play(commands.play_options, std::cerr);
     if (commands.render->parsed()) return run_render(commands.render_options, std::cout, std::cerr);
     if (commands.thumbnail->parsed()) return run_thumbnail(commands.thumbnail_request, std::cerr);
+    if (commands.join->parsed()) return run_join(commands.join_options, std::cerr);
+    if (commands.capture.parsed()) return commands.capture.run(std::cout, std::cerr);
     if (commands.authoring.parsed()) return commands.authoring.run(std::cout, std::cerr);
     // Without a command: the player, with the document and soundtrack beside the executable (or
     // where an installed lumivera keeps them).

@@ -15,6 +15,7 @@
 #include "authoring/time_argument.h"
 #include "platform/atomic_file.h"
 #include "platform/png_file.h"
+#include "platform/sha256.h"
 #include "plugins/spectrum/audio_spectrum.h"
 #include "timeline/composition.h"
 #include "timeline/device_lookup.h"
@@ -30,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <thread>
 
 #include <unistd.h>
@@ -116,6 +118,28 @@ std::vector<int32_t> frame_times(int32_t from, int32_t to, double ticks_per_seco
     return times;
 }
 
+bool parse_render_part(const std::string& text, RenderPart& part)
+{
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == text.size() || slash > 5 || text.size() - slash > 6)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i != slash && (text[i] < '0' || text[i] > '9')) return false;
+    part.index = std::stoi(text.substr(0, slash));
+    part.count = std::stoi(text.substr(slash + 1));
+    return part.index >= 1 && part.index <= part.count && part.count <= kMaxRenderParts;
+}
+
+namespace {
+// Exactly the number again when read back.
+std::string exact_number(double value)
+{
+    std::ostringstream text;
+    text << std::setprecision(17) << value;
+    return text.str();
+}
+}  // namespace
+
 CLI::App* add_render_command(CLI::App& app, RenderOptions& options)
 {
     CLI::App* render =
@@ -154,6 +178,10 @@ CLI::App* add_render_command(CLI::App& app, RenderOptions& options)
                        "Render exactly these times instead: ticks, seconds such as 1.5s, or a marker's name (repeatable)")
         ->excludes(video)
         ->excludes(benchmark);
+    render->add_option("--part", options.part,
+                       "K/N: only the K-th of N equal stretches of the frames, as a video without sound that "
+                       "`lumivera join` puts together with the others")
+        ->needs(video);
     render->callback([&options] {
         if (options.out.empty() && options.video.empty() && !options.benchmark)
             throw CLI::RequiredError("--out is required (or --video for a video file, or --benchmark)",
@@ -187,6 +215,22 @@ int run_render(const RenderOptions& options, std::ostream& out, std::ostream& er
     if (const std::string problem = input_file_problem(options.document); !problem.empty()) {
         diagnostics.say(problem);
         return kExitUnusable;
+    }
+    RenderPart part;
+    if (!options.part.empty() && !parse_render_part(options.part, part)) {
+        diagnostics.say("--part wants K/N with 1 <= K <= N <= " + std::to_string(kMaxRenderParts) + ", not \"" +
+                        options.part + "\"");
+        return kExitUsage;
+    }
+    // A part names its document by content, so that parts of different documents never join.
+    std::string document_digest;
+    if (part.count > 0) {
+        std::string error;
+        document_digest = sha256_of_file(options.document, error);
+        if (document_digest.empty()) {
+            diagnostics.say(error);
+            return kExitUnusable;
+        }
     }
     const bool to_video = !options.video.empty();
     if (to_video) {
@@ -253,6 +297,18 @@ int run_render(const RenderOptions& options, std::ostream& out, std::ostream& er
             nothing_to_render = true;
             return int(kExitUnusable);
         }
+        const size_t span_frames = times.size();
+        size_t part_first = 0;
+        if (part.count > 0) {
+            if (size_t(part.count) > span_frames) {
+                diagnostics.say("--part " + options.part + ": only " + std::to_string(span_frames) +
+                                " frames to split in " + std::to_string(part.count));
+                return int(kExitUsage);
+            }
+            part_first = part.first(span_frames);
+            times = std::vector<int32_t>(times.begin() + std::ptrdiff_t(part_first),
+                                         times.begin() + std::ptrdiff_t(part.end(span_frames)));
+        }
         total_frames = times.size();
         if (player.display.width == 0) {
             int width = composition.get_width();
@@ -293,19 +349,33 @@ int run_render(const RenderOptions& options, std::ostream& out, std::ostream& er
             return int(kExitDone);
         }
         if (to_video) {
-            VideoSettings settings{player.display.width, player.display.height, options.fps, options.crf};
+            VideoSettings settings{player.display.width, player.display.height, options.fps, options.crf, {}};
             const double duration = double(times.size()) / options.fps;
+            const double start = double(from) / command_ticks_per_second(composition);
+            if (part.count > 0) {
+                using namespace part_tags;
+                settings.tags = {
+                    {kDocument, document_digest},
+                    {kPart, std::to_string(part.index) + "/" + std::to_string(part.count)},
+                    {kFrames, std::to_string(part_first) + "-" + std::to_string(part_first + times.size() - 1)},
+                    {kSpanFrames, std::to_string(span_frames)},
+                    {kSize, std::to_string(player.display.width) + "x" + std::to_string(player.display.height)},
+                    {kFps, exact_number(options.fps)},
+                    {kStart, exact_number(start)},
+                    {kSettings, "crf " + std::to_string(options.crf) + ", renderer " + options.renderer},
+                    {kSoundtrack, soundtrack.path().string()},
+                };
+            }
             std::unique_ptr<AudioClip> audio;
             // A video without the music asked for would be a surprise.
             if (soundtrack.given_is_missing()) {
                 diagnostics.say(soundtrack.describe());
                 return int(kExitUnusable);
             }
-            if (!soundtrack.path().empty()) {
+            // A part is pictures only: the whole span's sound is encoded once, when the parts are joined.
+            if (!soundtrack.path().empty() && part.count == 0) {
                 std::string error;
-                audio = soundtrack_clip(soundtrack.path().string(),
-                                        double(from) / command_ticks_per_second(composition), duration, error,
-                                        stop_requested);
+                audio = soundtrack_clip(soundtrack.path().string(), start, duration, error, stop_requested);
                 if (!audio) {
                     if (!stop_requested()) diagnostics.say(error);
                     return int(kExitUnusable);

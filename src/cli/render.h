@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/png_encoder.h"
+#include "platform/video_part_tags.h"
 
 #include <iosfwd>
 #include <string>
@@ -27,7 +28,22 @@ struct RenderOptions {
     std::string from;      // ticks, or seconds with an `s` suffix; empty: 0
     std::string to;        // empty: the composition's length
     std::vector<std::string> at;  // explicit times instead of the from-to range
+    std::string part;      // "K/N": only the K-th of N equal frame ranges, a video without sound
 };
+
+// A render split in `count` parts, `index` from 1: the part's frames are [first, end) of `total`.
+struct RenderPart {
+    int index = 0;
+    int count = 0;
+    size_t first(size_t total) const { return size_t(index - 1) * total / size_t(count); }
+    size_t end(size_t total) const { return size_t(index) * total / size_t(count); }
+};
+
+// "K/N" with 1 <= K <= N <= kMaxRenderParts; false when it is not one.
+bool parse_render_part(const std::string& text, RenderPart& part);
+inline constexpr int kMaxRenderParts = 10000;
+
+
 
 CLI::App* add_render_command(CLI::App& app, RenderOptions& options);
 

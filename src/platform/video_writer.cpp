@@ -14,8 +14,8 @@ namespace {
 constexpr const char* kVideoModule = "liblumivera_video.so";
 
 struct VideoModule {
-    VideoEncoderFactory factory = nullptr;
-    std::string problem;  // why there is no factory
+    void* handle = nullptr;
+    std::string problem;  // why there is no module
 };
 
 // The module beside the executable (a build), else where an installed lumivera keeps it:
@@ -35,9 +35,8 @@ const VideoModule& video_module()
     static const VideoModule module = [] {
         VideoModule loaded;
         const auto path = video_module_path();
-        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
-            loaded.factory = reinterpret_cast<VideoEncoderFactory>(dlsym(handle, kVideoEncoderFactory));
-        if (!loaded.factory) {
+        loaded.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!loaded.handle) {
             const char* reason = dlerror();
             loaded.problem = "cannot load the video encoder: " + (reason ? std::string(reason) : path.string());
         }
@@ -47,6 +46,18 @@ const VideoModule& video_module()
 }
 
 }  // namespace
+
+void* video_module_function(const char* name, std::string& problem)
+{
+    const VideoModule& module = video_module();
+    if (!module.handle) {
+        problem = module.problem;
+        return nullptr;
+    }
+    void* function = dlsym(module.handle, name);
+    if (!function) problem = std::string("cannot load the video encoder: it has no ") + name;
+    return function;
+}
 
 VideoWriter::VideoWriter() = default;
 
@@ -60,12 +71,9 @@ bool VideoWriter::open(const std::filesystem::path& path, const VideoSettings& s
 {
     abandon();
     if (!encoder_) {
-        const VideoModule& module = video_module();
-        if (!module.factory) {
-            error = module.problem;
-            return false;
-        }
-        encoder_.reset(module.factory());
+        const auto factory = reinterpret_cast<VideoEncoderFactory>(video_module_function(kVideoEncoderFactory, error));
+        if (!factory) return false;
+        encoder_.reset(factory());
     }
     bool writes_file = false;
     if (!encoder_->prepare(path, settings, writes_file, error)) return false;

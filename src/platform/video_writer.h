@@ -11,6 +11,10 @@
 
 namespace lumivera {
 
+// A function the video module exports, the module loaded on the first call; null with the reason
+// in `problem`.
+void* video_module_function(const char* name, std::string& problem);
+
 // Encodes RGBA frames (and a clip of sound) into a video file: H.264 with AAC in .mp4, .m4v,
 // .mov and .mkv, VP9 with Opus in .webm, pictures in yuv420p so that every player opens them. The
 // video is written to a hidden temporary file beside its name and renamed when finished; a failed

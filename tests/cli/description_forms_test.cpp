@@ -1,7 +1,7 @@
 // Descriptions as people write them: seconds, beats, names, no segments or devices build the same
 // document as the explicit form; the mistakes newcomers make are one line each (a warning with
 // exit 0, or a refusal with exit 1); check, classes and schema.
-#include "app/builtin_classes.h"
+#include "plugins/builtin_classes.h"
 #include "core/class_descriptor.h"
 #include "core/class_registry.h"
 #include "docfile/chunk_writer.h"

@@ -46,6 +46,7 @@ constexpr Container kContainers[] = {
 // Source samples resampled per step; the converted frame is sized for one step.
 constexpr int kResampleStep = 1024;
 constexpr int64_t kAudioBitRate = 192000;
+constexpr const char* kX264Preset = "ultrafast";
 
 
 std::string describe(int code)
@@ -98,6 +99,7 @@ bool FfmpegVideoEncoder::prepare(const std::filesystem::path& path, const VideoS
                                  std::string& error)
 {
     close();
+    frames_ = 0;
     // The encoders' statistics are not for the person rendering; errors still show.
     av_log_set_level(AV_LOG_ERROR);
     path_ = path;
@@ -128,6 +130,57 @@ bool FfmpegVideoEncoder::prepare(const std::filesystem::path& path, const VideoS
 
 bool FfmpegVideoEncoder::start(const std::string& url, std::unique_ptr<AudioClip> audio, std::string& error)
 {
+    copy_from_ = nullptr;
+    return open_output(url, std::move(audio), error);
+}
+
+bool FfmpegVideoEncoder::start_copy(const std::filesystem::path& name, const std::string& url,
+                                    const AVCodecParameters& video, double fps, std::unique_ptr<AudioClip> audio,
+                                    std::string& error)
+{
+    bool writes_file = false;
+    if (!prepare(name, VideoSettings{video.width, video.height, fps, -1, {}}, writes_file, error)) return false;
+    copy_from_ = &video;
+    const bool opened = open_output(url, std::move(audio), error);
+    copy_from_ = nullptr;
+    return opened;
+}
+
+bool FfmpegVideoEncoder::open_copied_video(const AVCodecParameters& video, std::string& error)
+{
+    fps_ = settings_.fps;
+    const AVRational rate = av_d2q(settings_.fps, 100000);
+    video_stream_ = avformat_new_stream(format_.get(), nullptr);
+    if (!video_stream_ || avcodec_parameters_copy(video_stream_->codecpar, &video) < 0) {
+        error = "out of memory";
+        return false;
+    }
+    video_stream_->codecpar->codec_tag = 0;
+    video_stream_->time_base = av_inv_q(rate);
+    video_stream_->avg_frame_rate = rate;
+    return true;
+}
+
+bool FfmpegVideoEncoder::write_copied(AVPacket& packet, int64_t frames_end, std::string& error)
+{
+    if (!format_ || !video_stream_) {
+        error = "the video is not open";
+        return false;
+    }
+    av_packet_rescale_ts(&packet, av_inv_q(av_d2q(fps_, 100000)), video_stream_->time_base);
+    packet.stream_index = video_stream_->index;
+    packet.pos = -1;
+    const int written = av_interleaved_write_frame(format_.get(), &packet);
+    if (written < 0) {
+        error = "cannot write " + path_.string() + ": " + describe(written);
+        return false;
+    }
+    frames_ = frames_end;
+    return !audio_ || encode_audio_until(double(frames_) / fps_, false, error);
+}
+
+bool FfmpegVideoEncoder::open_output(const std::string& url, std::unique_ptr<AudioClip> audio, std::string& error)
+{
     const std::string name = path_.string();
     const Container& container = kContainers[container_];
     AVFormatContext* format = nullptr;
@@ -143,7 +196,7 @@ bool FfmpegVideoEncoder::start(const std::string& url, std::unique_ptr<AudioClip
         close();
         return false;
     }
-    if (!open_video(container.video_encoder, settings_, error)) {
+    if (copy_from_ ? !open_copied_video(*copy_from_, error) : !open_video(container.video_encoder, settings_, error)) {
         if (error.empty())
             error = name + ": this FFmpeg has no " + container.video_name + " encoder (" + container.video_encoder + ")";
         close();
@@ -171,8 +224,10 @@ bool FfmpegVideoEncoder::start(const std::string& url, std::unique_ptr<AudioClip
     AVDictionary* options = nullptr;
     // The index at the front: players on the web start before the whole file has arrived. The
     // muxer reads the file back for it, which is why it writes a real file.
-    if (extension_ == ".mp4" || extension_ == ".m4v" || extension_ == ".mov")
-        av_dict_set(&options, "movflags", "+faststart", 0);
+    // Tags of our own need the muxer's free-form metadata there.
+    const bool quicktime = extension_ == ".mp4" || extension_ == ".m4v" || extension_ == ".mov";
+    if (quicktime) av_dict_set(&options, "movflags", settings_.tags.empty() ? "+faststart" : "+faststart+use_metadata_tags", 0);
+    for (const auto& [key, value] : settings_.tags) av_dict_set(&format_->metadata, key.c_str(), value.c_str(), 0);
     const int header = avformat_write_header(format_.get(), &options);
     av_dict_free(&options);
     if (header < 0) {
@@ -210,6 +265,12 @@ bool FfmpegVideoEncoder::open_video(const char* encoder_name, const VideoSetting
     const int crf = settings.crf >= 0 ? settings.crf : kContainers[container_].default_crf;
     AVDictionary* options = nullptr;
     av_dict_set_int(&options, "crf", crf, 0);
+    if (codec->id == AV_CODEC_ID_H264) {
+        // Throughput for a capture: the encoder keeps pace with drawing on a machine that draws
+        // on the same cores. The quality is the CRF's at any preset; the fastest spends about a
+        // fifth more bytes on it than the next.
+        av_dict_set(&options, "preset", kX264Preset, 0);
+    }
     if (codec->id == AV_CODEC_ID_VP9) {
         // Constant quality needs the bit-rate limit off; row threads make it bearable to wait for.
         video_->bit_rate = 0;
@@ -411,11 +472,12 @@ bool FfmpegVideoEncoder::encode(AVCodecContext& codec, AVStream& stream, AVFrame
 
 bool FfmpegVideoEncoder::finish(std::string& error)
 {
-    if (!format_ || !video_) {
+    if (!format_ || !video_stream_) {
         error = "the video is not open";
         return false;
     }
-    bool done = (!audio_ || encode_audio_until(-1.0, true, error)) && encode(*video_, *video_stream_, nullptr, error) &&
+    bool done = (!audio_ || encode_audio_until(-1.0, true, error)) &&
+        (!video_ || encode(*video_, *video_stream_, nullptr, error)) &&
         (!audio_ || encode(*audio_, *audio_stream_, nullptr, error));
     if (done) {
         const int trailer = av_write_trailer(format_.get());

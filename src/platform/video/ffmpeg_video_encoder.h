@@ -3,6 +3,7 @@
 #include "platform/video_encoder.h"
 
 struct AVAudioFifo;
+struct AVCodecParameters;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVOutputFormat;
@@ -31,6 +32,14 @@ public:
     bool finish(std::string& error) override;
     void close() override;
 
+    // Instead of encoding pictures: a video stream whose packets come ready-made from another
+    // file encoded alike (`video`), for joining parts; `name` picks the container as prepare does.
+    bool start_copy(const std::filesystem::path& name, const std::string& url, const AVCodecParameters& video,
+                    double fps, std::unique_ptr<AudioClip> audio, std::string& error);
+    // A packet of such a stream, its times in frames; `frames_end` is where the pictures written
+    // so far end, in frames: the sound is encoded up to there.
+    bool write_copied(AVPacket& packet, int64_t frames_end, std::string& error);
+
     bool is_open() const override { return format_ != nullptr; }
     int64_t get_frames_written() const override { return frames_; }
 
@@ -57,6 +66,9 @@ private:
         void operator()(AVAudioFifo* fifo) const;
     };
 
+    // The container, its streams, the output file and the header, once prepare has run.
+    bool open_output(const std::string& url, std::unique_ptr<AudioClip> audio, std::string& error);
+    bool open_copied_video(const AVCodecParameters& video, std::string& error);
     bool open_video(const char* encoder_name, const VideoSettings& settings, std::string& error);
     bool open_audio(const char* encoder_name, std::string& error);
     // Hands `frame` (null: end of stream) to `codec` and writes every packet it gives back.
@@ -76,6 +88,7 @@ private:
     std::unique_ptr<SwsContext, ScalerDeleter> scaler_;
     AVStream* video_stream_ = nullptr;
     double fps_ = 30.0;
+    const AVCodecParameters* copy_from_ = nullptr;  // while starting a copy
     int64_t frames_ = 0;
 
     std::unique_ptr<AudioClip> clip_;
