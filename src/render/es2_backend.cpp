@@ -323,6 +323,14 @@ void Es2Backend::tex_image_2d(uint32_t format, int width, int height, const void
                  !complete ? TextureImage::kNone : format == gl::kAlpha ? TextureImage::kAlphaOnly : TextureImage::kColour);
 }
 
+bool Es2Backend::attach_to_framebuffer(uint32_t texture, uint32_t depth)
+{
+    // What is drawn into the framebuffer is the texture's image.
+    const bool attached = GlesBackend::attach_to_framebuffer(texture, depth);
+    if (attached) record_image(texture, TextureImage::kColour);
+    return attached;
+}
+
 void Es2Backend::draw_arrays(uint32_t mode, int first, int count)
 {
     if (count <= 0 || !prepare()) return;

@@ -30,6 +30,7 @@ public:
     uint32_t gen_texture() override;
     void delete_texture(uint32_t name) override;
     void tex_image_2d(uint32_t format, int width, int height, const void* pixels) override;
+    bool attach_to_framebuffer(uint32_t texture, uint32_t depth) override;
     void draw_arrays(uint32_t mode, int first, int count) override;
     void draw_elements(uint32_t mode, int count, const uint16_t* indices) override;
 
