@@ -202,10 +202,12 @@ int ControllerC::load(ChunkReaderC& reader)
             uint8_t settings[4] = {};
             if (int r = reader.read(settings, sizeof settings); r != kOk) return r;
             if (settings[0] > kMaxChannels) return reader.fail("Load Controller: more than 4 channels.");
-            // Keys already read keep their kind: settings that came after them and turn a file
-            // controller into a value one (or back) are not taken, since the keys would then be
-            // saved under a type that skips them on load.
-            if (!keys_.empty() && (settings[1] == kFile) != (type_ == kFile)) return kOk;
+            // Keys already read keep their kind and shape: settings that came after them and turn
+            // a file controller into a value one (or back), or give another channel count, are not
+            // taken, since the keys would then be saved under a type that skips them on load, or
+            // read back with other channels than they hold.
+            if (!keys_.empty() && ((settings[1] == kFile) != (type_ == kFile) || settings[0] != channel_count_))
+                return kOk;
             channel_count_ = settings[0];
             type_ = settings[1];
             start_mode_ = settings[2];
