@@ -124,8 +124,7 @@ int run_capture_finish(const CaptureFinishOptions& options, std::ostream& err)
         diagnostics.say(error);
         return 1;
     }
-    if (!write_thumbnail(plan.document, plan.thumbnail(), options.size, document.get_composition().get_length() / 3, {},
-                         error)) {
+    if (!write_thumbnail(plan.document, plan.thumbnail(), {}, error)) {
         diagnostics.say(plan.name + ": " + error);
         return 1;
     }
