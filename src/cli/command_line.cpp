@@ -49,6 +49,8 @@ CommandOptions options_of(const CLI::App& command, const std::string& name)
 {
     CommandOptions listed{name, {}};
     for (const CLI::Option* option : command.get_options()) {
+        // Options kept out of --help (an empty group) are the program's own, not a person's.
+        if (option->get_group().empty()) continue;
         for (const std::string& short_name : option->get_snames()) listed.options.push_back("-" + short_name);
         for (const std::string& long_name : option->get_lnames()) listed.options.push_back("--" + long_name);
     }
@@ -61,7 +63,9 @@ std::vector<CommandOptions> command_line_options()
 {
     const Commands commands("");
     std::vector<CommandOptions> listed{options_of(commands.app, "")};
-    for (const CLI::App* command : commands.app.get_subcommands([](const CLI::App*) { return true; }))
+    // Commands kept out of --help are the ones a capture's batch jobs run.
+    for (const CLI::App* command :
+         commands.app.get_subcommands([](const CLI::App* command) { return !command->get_group().empty(); }))
         listed.push_back(options_of(*command, command->get_name()));
     return listed;
 }
