@@ -1,7 +1,7 @@
 #include "cli/command_line.h"
 
 #include "app/diagnostics.h"
-#include "capture/capture_commands.h"
+#include "cli/capture_commands.h"
 #include "cli/authoring_commands.h"
 #include "cli/build.h"
 #include "cli/exit_codes.h"

@@ -209,7 +209,7 @@ TEST(LayerTable, ThirdPartyHeadersOnlyInTheLayersThatOwnThem)
         {std::regex(R"(^assimp/|^jpeglib\.h$)"), {"import3d"}},
         {std::regex(R"(^lzo/)"), {"image"}},
         {std::regex(R"(^(libav[a-z]*|libsw[a-z]*)/)"), {"video"}},
-        {std::regex(R"(^nlohmann/)"), {"describe", "authoring", "import3d", "cli"}},
+        {std::regex(R"(^nlohmann/)"), {"describe", "authoring", "import3d", "capture", "cli"}},
         {std::regex(R"(^CLI/)"), {"cli"}},
         {std::regex(R"(^emscripten)"), {"browser", "web"}},
     };

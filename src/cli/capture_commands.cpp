@@ -1,4 +1,4 @@
-#include "capture/capture_commands.h"
+#include "cli/capture_commands.h"
 
 #include "app/diagnostics.h"
 #include "capture/capture_plan.h"
