@@ -32,18 +32,6 @@ namespace lumivera {
 
 namespace {
 
-std::string number_text(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-std::string in_quotes(std::string_view text)
-{
-    return "\"" + std::string(text) + "\"";
-}
-
 // A file entry as a line names it: its position, its name and its class.
 std::string entry_text(const FileListC& files, const FileHandleC* file)
 {
@@ -270,9 +258,9 @@ private:
             if (c.min[i] < c.max[i] && (values[i] < c.min[i] || values[i] > c.max[i])) {
                 std::string value, low, high;
                 for (int j = 0; j < c.count; ++j) {
-                    value += (j ? ", " : "") + number_text(values[j]);
-                    low += (j ? ", " : "") + number_text(c.min[j]);
-                    high += (j ? ", " : "") + number_text(c.max[j]);
+                    value += (j ? ", " : "") + warning_number(values[j]);
+                    low += (j ? ", " : "") + warning_number(c.min[j]);
+                    high += (j ? ", " : "") + warning_number(c.max[j]);
                 }
                 if (c.count > 1) {
                     value = "[" + value + "]";

@@ -6,6 +6,8 @@
 #include "params/parameter_group.h"
 #include "timeline/effect.h"
 
+#include <cstdio>
+
 namespace lumivera {
 
 bool looks_at(const EffectAuthoring& authoring, ClassId id)
@@ -27,6 +29,18 @@ std::vector<const FileHandleC*> files_shown(const FileParameterC& parameter)
         for (int k = 0; k < controller->get_key_count(); ++k)
             if (const auto* key = dynamic_cast<const FileKeyC*>(controller->get_key(k))) shown.push_back(key->get_file());
     return shown;
+}
+
+std::string warning_number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::string in_quotes(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
 }
 
 }  // namespace lumivera

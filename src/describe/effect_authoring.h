@@ -74,6 +74,10 @@ bool looks_at(const EffectAuthoring& authoring, ClassId id);
 // Parameter `index` of an effect's attributes (its second group), or null.
 const ParameterC* effect_attribute(const EffectC& effect, int index);
 
+// A number as a warning says it ("%g"), and a name in double quotes.
+std::string warning_number(double value);
+std::string in_quotes(std::string_view text);
+
 // Every file a file parameter shows: its constant, and each key's when it is animated.
 std::vector<const FileHandleC*> files_shown(const FileParameterC& parameter);
 

@@ -14,11 +14,6 @@ namespace lumivera {
 
 namespace {
 
-std::string in_quotes(std::string_view text)
-{
-    return "\"" + std::string(text) + "\"";
-}
-
 // Only the first blend choice draws the picture; the others leave the frame as it was.
 class ImageEffectChecks final : public EffectAuthoring {
 public:

@@ -16,13 +16,6 @@ namespace lumivera {
 
 namespace {
 
-std::string number_text(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
 const Scene3DC* scene_shown(const FileHandleC* file)
 {
     const auto* importer = dynamic_cast<const AseImporterC*>(file ? file->get_importable() : nullptr);
@@ -77,8 +70,8 @@ private:
         const double seconds = double(file_time) / start.ticks_per_second;
         const double end = double(scene->last_frame) / double(scene->frames_per_second);
         if (seconds < end) return;
-        context.say(context.where, "the animation of " + context.entry_text(file) + " ends at " + number_text(end) +
-                                       " s of scene time, but the engine first draws it at " + number_text(seconds) +
+        context.say(context.where, "the animation of " + context.entry_text(file) + " ends at " + warning_number(end) +
+                                       " s of scene time, but the engine first draws it at " + warning_number(seconds) +
                                        " s, so it never moves (a scene follows the effect's own time and does not loop)");
     }
 };
