@@ -21,7 +21,7 @@ test: deps web
 	  $(XSERVER) ctest --preset $$preset -j2 || exit 1; \
 	done
 # The web player's test needs the page make web built: it is a preset of its own.
-	ctest --preset web
+	$(XSERVER) ctest --preset web
 
 # Only the player and the showcase document: a first run need not compile every test program.
 demo: deps

@@ -129,10 +129,15 @@ class BrowserTest(unittest.TestCase):
         cls.base = shared.base
         cls.browser = shared.browser
 
+    pages_written = 0
+
     def page(self, name, body, head='<script src="lumivera-player.js"></script>'):
         with open(os.path.join(self.site, name), 'w') as file:
             file.write('<!doctype html><meta charset="utf-8">' + head + '<body style="margin:0">' + body + '</body>')
-        self.browser.get(self.base + name)
+        # A page written again under the same name within a second would come from the browser's
+        # cache, by its unchanged Last-Modified: each visit asks for the file anew.
+        BrowserTest.pages_written += 1
+        self.browser.get(f'{self.base}{name}?visit={BrowserTest.pages_written}')
 
     def js(self, script, *args):
         return self.browser.execute_script(script, *args)
