@@ -2,6 +2,7 @@
 
 #include "core/class_id.h"
 #include "params/parameter.h"
+#include "timeline/file_handle.h"
 
 namespace lumivera {
 
@@ -11,7 +12,7 @@ class ImportableC;
 
 // Refers to an imported file (picture, 3D scene, nested composition), optionally switching files
 // over time with file keys, and maps demo time to the file's own time.
-class FileParameterC : public ParameterC {
+class FileParameterC : public ParameterC, public FileReferrer {
 public:
     FileParameterC();
     FileParameterC(ParameterGroupC* parent, std::string_view name, ClassId super_class_filter, ClassId class_filter,
@@ -45,9 +46,9 @@ public:
     // Passes a change of `file` on to the parent when this parameter uses it.
     virtual void notify_file_changed(FileHandleC* file);
     // Registers this parameter with every file it refers to.
-    virtual void update_references();
+    void update_references() override;
     // Stops referring to `file`, as a constant and in every key: the file is going away.
-    void drop_file(const FileHandleC* file);
+    void drop_file(const FileHandleC* file) override;
 
     // The unanimated file, offset and scale as a document holds them (no filter, no key).
     FileHandleC* get_constant_file() const { return file_; }

@@ -62,6 +62,8 @@ ParameterGroupC* LayoutEffectC::get_parameter_group(int index) const
     return nullptr;
 }
 
+void LayoutEffectC::update_parameter_references() { update_parameter_references_of(*this); }
+
 bool LayoutEffectC::hit_test(const Vector2C& point)
 {
     bool inside = false;

@@ -37,6 +37,7 @@ public:
 
     int get_parameter_group_count() const override { return 2; }
     ParameterGroupC* get_parameter_group(int index) const override;
+    void update_parameter_references() override;
     // Even-odd test against the corners of the last render.
     bool hit_test(const Vector2C& point) override;
     void get_bounds(BBox2C& bounds) override { bounds = bounds_; }

@@ -50,7 +50,7 @@ public:
     virtual void set_super_class_filter(ClassId id) { super_class_filter_ = id; }
     virtual void set_class_filter(ClassId id) { class_filter_ = id; }
     // Registers this parameter with every target.
-    virtual void update_references();
+    void update_references() override;
 
     // The stored position of entry `index`, 0 outside [0, count).
     int32_t get_link_index(int index) const;

@@ -63,6 +63,8 @@ public:
     virtual uint32_t get_style() const { return style_; }
     virtual void set_parent(ParameterGroupC* parent) { parent_ = parent; }
     virtual ParameterGroupC* get_parent() const { return parent_; }
+    // Registers this parameter with every file handle or effect it refers to; most refer to none.
+    virtual void update_references() {}
 
     bool is_animated() const { return (param_flags_ & ParamFlags::kAnimated) != 0; }
     bool is_clamped() const { return (param_flags_ & ParamFlags::kClamped) != 0; }

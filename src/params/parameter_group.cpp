@@ -140,4 +140,14 @@ int ParameterGroupC::load(ChunkReaderC& reader)
     });
 }
 
+void update_parameter_references_of(const EffectC& effect)
+{
+    for (int g = 0; g < effect.get_parameter_group_count(); ++g) {
+        const ParameterGroupC* group = effect.get_parameter_group(g);
+        if (!group) continue;
+        for (int p = 0; p < group->get_parameter_count(); ++p)
+            if (ParameterC* parameter = group->get_parameter(p)) parameter->update_references();
+    }
+}
+
 }  // namespace lumivera

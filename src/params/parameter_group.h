@@ -81,4 +81,8 @@ private:
     std::vector<ParameterC*> parameters_;  // owned unless this group is a restore copy
 };
 
+// Lets every parameter of every group of `effect` register with what it refers to: the
+// references of an effect whose parameters live in groups. Null groups and parameters are skipped.
+void update_parameter_references_of(const EffectC& effect);
+
 }  // namespace lumivera

@@ -5,7 +5,6 @@
 #include "docfile/chunk_writer.h"
 #include "timeline/effect.h"
 #include "timeline/layer.h"
-#include "timeline/parameter_references.h"
 
 #include <algorithm>
 
@@ -163,7 +162,7 @@ int CompositionC::update_parameter_references()
     for (LayerC* layer : layers_) {
         if (!layer) continue;
         for (int i = 0; i < layer->get_effect_count(); ++i)
-            if (EffectC* effect = layer->get_effect(i)) update_effect_parameter_references(*effect);
+            if (EffectC* effect = layer->get_effect(i)) effect->update_parameter_references();
     }
     return get_layer_count();
 }

@@ -45,6 +45,9 @@ public:
     virtual int get_parameter_group_count() const = 0;
     // Null for an index out of range.
     virtual ParameterGroupC* get_parameter_group(int index) const = 0;
+    // Lets every file and link parameter register with the file handles and effects it refers
+    // to (update_parameter_references_of in params/parameter_group.h walks the groups).
+    virtual void update_parameter_references() = 0;
     virtual void set_effect_flags(uint32_t flags) { effect_flags_ = flags; }
     virtual void add_effect_flags(uint32_t flags) { effect_flags_ |= flags; }
     virtual void remove_effect_flags(uint32_t flags) { effect_flags_ &= ~flags; }

@@ -32,6 +32,13 @@ void FileHandleC::clear_references()
     reference_count_ = 0;
 }
 
+void FileHandleC::drop_references()
+{
+    for (int i = 0; i < get_reference_count(); ++i)
+        if (auto* referrer = dynamic_cast<FileReferrer*>(get_reference(i))) referrer->drop_file(this);
+    clear_references();
+}
+
 EditableObjectC* FileHandleC::get_reference(int index) const
 {
     if (index < 0 || index >= static_cast<int>(references_.size())) return nullptr;

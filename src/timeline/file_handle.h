@@ -11,6 +11,17 @@
 namespace lumivera {
 
 class ImportableC;
+class FileHandleC;
+
+// What refers to a file entry from its own data and must let go of it when the entry is
+// released for good (a file parameter, for its constant and its keys).
+class FileReferrer {
+public:
+    virtual void drop_file(const FileHandleC* file) = 0;
+
+protected:
+    ~FileReferrer() = default;
+};
 
 // One entry of the file list: an imported asset or a folder. Parameters and keys that use the
 // file register with the handle so that a change reaches them. The handle does not own the
@@ -34,6 +45,9 @@ public:
     virtual void set_index(int32_t index) { index_ = index; }
     virtual void add_reference(EditableObjectC* object);
     virtual void clear_references();
+    // Makes every referrer that keeps the handle in its own data forget it, then empties the
+    // list: the handle is about to be released.
+    void drop_references();
     virtual int32_t get_reference_count() const { return reference_count_; }
     virtual FileHandleC* get_parent() const { return parent_; }
     virtual void set_parent(FileHandleC* parent) { parent_ = parent; }

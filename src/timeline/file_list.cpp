@@ -3,7 +3,6 @@
 #include "core/undo.h"
 #include "timeline/file_handle.h"
 #include "timeline/importable.h"
-#include "timeline/parameter_references.h"
 
 #include <string>
 
@@ -124,7 +123,7 @@ void FileListC::remove_file(int index)
     } else {
         // Nothing can bring the entry back: whatever still points at the handle lets go of it
         // before it is released.
-        drop_file_references(*handle);
+        handle->drop_references();
         for (FileHandleC* entry : entries_)
             if (entry->get_parent() == handle) entry->set_parent(nullptr);
         if (importable) importable->release();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -283,6 +284,49 @@ TEST(LayerTable, IncludesNameTheirFileFromTheSourceFolder)
                 << "\": name the file by its path from src/";
         }
     }
+}
+
+// No two rooms include each other, even within one layer: a room that reaches back into a room
+// that uses it cannot be understood, built or moved on its own.
+TEST(LayerTable, RoomIncludesFormNoCycle)
+{
+    const std::vector<Layer> layers = read_layers();
+    const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
+    std::map<std::string, std::map<std::string, std::string>> includes;  // room -> room -> where
+    for (const SourceFile& source : source_files(layers)) {
+        const std::string from = room_of(source.path, layers);
+        std::ifstream in(source.file);
+        for (std::string line; std::getline(in, line);) {
+            std::smatch match;
+            if (!std::regex_search(line, match, include)) continue;
+            const std::string to = room_of(match[1].str(), layers);
+            if (!to.empty() && to != from) includes[from].emplace(to, source.path + " includes " + match[1].str());
+        }
+    }
+    // A depth-first walk: a room met again while it is still on the walk closes a cycle.
+    std::map<std::string, int> state;  // 1 on the walk, 2 done
+    std::vector<std::string> rooms;    // the walk's rooms
+    std::vector<std::string> steps;    // the include that leads from each to the next
+    std::function<void(const std::string&)> visit = [&](const std::string& room) {
+        state[room] = 1;
+        rooms.push_back(room);
+        for (const auto& [to, where] : includes[room]) {
+            steps.push_back(where);
+            if (state[to] == 1) {
+                const auto start = std::find(rooms.begin(), rooms.end(), to) - rooms.begin();
+                std::string cycle;
+                for (auto k = static_cast<size_t>(start); k < steps.size(); ++k) cycle += "\n  " + steps[k];
+                ADD_FAILURE() << "src/" << to << " reaches itself through its includes:" << cycle;
+            } else if (state[to] == 0) {
+                visit(to);
+            }
+            steps.pop_back();
+        }
+        rooms.pop_back();
+        state[room] = 2;
+    };
+    for (const auto& [room, targets] : includes)
+        if (state[room] == 0) visit(room);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ public:
     ObjectC* create() override { return new ParameterEffectC(); }
     ClassId get_class_id() const override { return kParameterEffectClassId; }
     const char* get_class_name() const override { return "Parameter Effect"; }
+    void update_parameter_references() override { update_parameter_references_of(*this); }
     int get_parameter_group_count() const override { return 2; }
     ParameterGroupC* get_parameter_group(int index) const override
     {

@@ -48,6 +48,7 @@ public:
     }
     int get_parameter_group_count() const override { return 0; }
     ParameterGroupC* get_parameter_group(int) const override { return nullptr; }
+    void update_parameter_references() override {}
     ClassId get_class_id() const override { return kTestEffectClassId; }
     const char* get_class_name() const override { return "Test Effect"; }
     void set_main_file(FileHandleC*, int32_t) override {}
