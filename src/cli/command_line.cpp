@@ -97,7 +97,7 @@ int run_command_line(int argc, char** argv, std::string_view version)
     if (commands.authoring.parsed()) return commands.authoring.run(std::cout, std::cerr);
     // Without a command: the player, with the document and soundtrack beside the executable (or
     // where an installed lumivera keeps them).
-    return run_play({}, std::cerr, true);
+    return run_bare_player(std::cerr);
 }
 
 }  // namespace lumivera

@@ -43,6 +43,35 @@ bool has_display()
     const char* x11 = std::getenv("DISPLAY");
     return x11 && *x11;
 }
+
+fs::path default_document()
+{
+    return fs::path(player_files_directory() + std::string(kDocumentFileName));
+}
+
+std::string no_display_message(const fs::path& document)
+{
+    return "there is no display to play on (DISPLAY is not set); to make frames without a screen: "
+           "lumivera render " + document.string() + " --out DIR";
+}
+
+// The clock and the overlay of one run: the clock answers the window's keys (the overlay takes
+// `o` and hands it the rest) and plays the soundtrack itself.
+struct PlayerControls {
+    std::optional<PlayerClock> clock;
+    std::optional<PlayerOverlay> overlay;
+
+    void attach(ApplicationC& application, const fs::path& music, const PlayerClock::Options& options,
+                const Diagnostics& diagnostics, bool show_overlay)
+    {
+        clock.emplace(music, options, diagnostics);
+        overlay.emplace(application.get_document()->get_composition(), *clock, diagnostics);
+        application.set_clock(&*clock);
+        application.set_key_listener(&*overlay);
+        application.set_overlay(&*overlay);
+        if (show_overlay) overlay->toggle();
+    }
+};
 }  // namespace
 
 CLI::App* add_play_command(CLI::App& app, PlayOptions& options)
@@ -66,23 +95,40 @@ CLI::App* add_play_command(CLI::App& app, PlayOptions& options)
     return play;
 }
 
-int run_play(const PlayOptions& options, std::ostream& err, bool bare)
+int run_bare_player(std::ostream& err)
 {
-    const Diagnostics diagnostics = bare ? Diagnostics(err) : Diagnostics(err, "play");
-    const bool default_document = options.document.empty();
-    const fs::path document = default_document ? fs::path(player_files_directory() + std::string(kDocumentFileName))
-                                               : fs::path(options.document);
+    const Diagnostics diagnostics(err);
+    const fs::path document = default_document();
+    PlayerOptions player;
+    player.document = document;
+    player.diagnostics = diagnostics;
+    player.display.renderer = RendererChoice::kAuto;
+    if (!has_display()) {
+        diagnostics.say(no_display_message(document));
+        return -1;  // the player's own failure to set up its device
+    }
+    // The soundtrack beside the document, or silence, without a word: the boxes say the rest.
+    player.music = document.parent_path() / kMusicFileName;
+    PlayerControls controls;
+    player.configure = [&](ApplicationC& application) {
+        controls.attach(application, player.music, {}, diagnostics, false);
+        return int(kExitDone);
+    };
+    return run_player(player);
+}
+
+int run_play(const PlayOptions& options, std::ostream& err)
+{
+    const Diagnostics diagnostics(err, "play");
+    const fs::path document = options.document.empty() ? default_document() : fs::path(options.document);
     PlayerOptions player;
     player.document = document;
     player.diagnostics = diagnostics;
     player.display.renderer = parse_renderer_choice(options.renderer).value_or(RendererChoice::kAuto);
 
-    // The bare player says what it always has about its document, in its boxes.
-    if (!bare) {
-        if (const std::string problem = input_file_problem(document.string()); !problem.empty()) {
-            diagnostics.say(problem);
-            return kExitUnusable;
-        }
+    if (const std::string problem = input_file_problem(document.string()); !problem.empty()) {
+        diagnostics.say(problem);
+        return kExitUnusable;
     }
     if (!options.window.empty()) {
         if (!parse_size_argument(options.window, player.display.width, player.display.height)) {
@@ -92,18 +138,15 @@ int run_play(const PlayOptions& options, std::ostream& err, bool bare)
         player.display.kind = DisplayOptions::kWindowed;
     }
     if (!has_display()) {
-        diagnostics.say("there is no display to play on (DISPLAY is not set); to make frames without a screen: "
-                        "lumivera render " + document.string() + " --out DIR");
-        // The player's own failure to set up its device.
-        return bare ? -1 : kExitUnusable;
+        diagnostics.say(no_display_message(document));
+        return kExitUnusable;
     }
 
     // A command ends on SIGINT or SIGTERM as every command does, with 128 + the signal's number
     // (SDL would otherwise take them for a click that closes the window, and end with 0). Caught
-    // before SDL starts, which then leaves them to us. The bare player keeps its own ending.
-    std::optional<InterruptSignals> signals;
-    if (!bare) signals.emplace();
-    const auto signalled = [&] { return signals && signals->received() != 0; };
+    // before SDL starts, which then leaves them to us.
+    InterruptSignals signals;
+    const auto signalled = [&] { return signals.received() != 0; };
 
     std::optional<DescriptionWatch> watch;
     if (options.watch) {
@@ -114,55 +157,43 @@ int run_play(const PlayOptions& options, std::ostream& err, bool bare)
         }
     }
 
-    // The bare player plays the soundtrack beside it, or silently; a command says which it plays.
-    // A description's is the one its build put beside the document, else the one beside it: each
-    // build puts its own there, and the last one's goes with the document it built.
+    // A description's soundtrack is the one its build put beside the document, else the one
+    // beside the description: each build puts its own there, and the last one's goes with the
+    // document it built.
     std::optional<SoundtrackChoice> soundtrack;
     const auto choose_soundtrack = [&] {
-        if (bare)
-            player.music = document.parent_path() / kMusicFileName;
-        else if (!options.no_audio)
-            soundtrack.emplace(watch ? watch->document() : document, options.music);
+        if (!options.no_audio) soundtrack.emplace(watch ? watch->document() : document, options.music);
         if (soundtrack && watch && soundtrack->path().empty()) soundtrack.emplace(document, options.music);
         if (soundtrack) player.music = soundtrack->path();
     };
     choose_soundtrack();
 
-    // The clock answers the window's keys (the overlay takes `o` and hands it the rest); it plays
-    // the soundtrack itself.
-    std::optional<PlayerClock> clock;
-    std::optional<PlayerOverlay> overlay;
+    PlayerControls controls;
     std::optional<PlayResume> resume;
     bool running = false;
     player.configure = [&](ApplicationC& application) {
-        const CompositionC& composition = application.get_document()->get_composition();
-        PlayerClock::Options controls;
-        controls.loop = options.loop;
-        controls.audio_offset = options.audio_offset_ms / 1000.0;
+        PlayerClock::Options clock_options;
+        clock_options.loop = options.loop;
+        clock_options.audio_offset = options.audio_offset_ms / 1000.0;
         if (resume) {
-            controls.start = resume->time;
-            controls.paused = resume->paused;
-        } else if (!options.start.empty()) {
-            if (const std::string problem =
-                    resolve_time_argument("--start", options.start, composition, false, controls.start);
-                !problem.empty()) {
-                diagnostics.say(problem);
-                return int(kExitUsage);
+            clock_options.start = resume->time;
+            clock_options.paused = resume->paused;
+        } else {
+            if (!options.start.empty()) {
+                const CompositionC& composition = application.get_document()->get_composition();
+                if (const std::string problem =
+                        resolve_time_argument("--start", options.start, composition, false, clock_options.start);
+                    !problem.empty()) {
+                    diagnostics.say(problem);
+                    return int(kExitUsage);
+                }
             }
+            diagnostics.say(soundtrack ? soundtrack->describe() + (soundtrack->path().empty() ? "; playing silently" : "")
+                                       : "no soundtrack (--no-audio); playing silently");
         }
-        if (!bare) {
-            if (!resume)
-                diagnostics.say(soundtrack ? soundtrack->describe() + (soundtrack->path().empty() ? "; playing silently" : "")
-                                           : "no soundtrack (--no-audio); playing silently");
-            // Said once, here: the audio spectrum stays still without a soundtrack.
-            application.set_spectrum_soundtrack(player.music, false);
-        }
-        clock.emplace(player.music, controls, diagnostics);
-        overlay.emplace(composition, *clock, diagnostics);
-        application.set_clock(&*clock);
-        application.set_key_listener(&*overlay);
-        application.set_overlay(&*overlay);
-        if (resume && resume->overlay) overlay->toggle();
+        // Said once, here: the audio spectrum stays still without a soundtrack.
+        application.set_spectrum_soundtrack(player.music, false);
+        controls.attach(application, player.music, clock_options, diagnostics, resume && resume->overlay);
         running = true;
         return int(kExitDone);
     };
@@ -181,10 +212,10 @@ int run_play(const PlayOptions& options, std::ostream& err, bool bare)
             diagnostics.say(problem);
             // In the window the description goes without saying: the line without its name.
             const std::string named = document.string() + ": ";
-            overlay->set_message(problem.starts_with(named) ? problem.substr(named.size()) : problem);
+            controls.overlay->set_message(problem.starts_with(named) ? problem.substr(named.size()) : problem);
             return false;
         }
-        resume = PlayResume{clock->now(), clock->is_paused(), overlay->is_visible()};
+        resume = PlayResume{controls.clock->now(), controls.clock->is_paused(), controls.overlay->is_visible()};
         return rebuilt = true;
     };
     int result = 0;
@@ -196,9 +227,9 @@ int run_play(const PlayOptions& options, std::ostream& err, bool bare)
     } while (rebuilt && !signalled());
     if (signalled()) {
         diagnostics.say("interrupted");
-        return signals->exit_code();
+        return signals.exit_code();
     }
-    return bare || result != -1 ? result : kExitUnusable;
+    return result != -1 ? result : kExitUnusable;
 }
 
 }  // namespace lumivera

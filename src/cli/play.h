@@ -23,9 +23,11 @@ struct PlayOptions {
 
 CLI::App* add_play_command(CLI::App& app, PlayOptions& options);
 
-// Plays a document on the screen; returns the exit code. The bare `lumivera` is `play` with every
-// default and its own voice (`bare`): the boxes and exit codes 0 and -1 it always had, and the
-// soundtrack beside the executable without a word about it.
-int run_play(const PlayOptions& options, std::ostream& err, bool bare = false);
+// Plays a document on the screen; returns the exit code.
+int run_play(const PlayOptions& options, std::ostream& err);
+
+// The bare `lumivera`: the document and soundtrack beside the executable, in the player's own
+// voice: the boxes and exit codes 0 and -1 it always had, and no word about the soundtrack.
+int run_bare_player(std::ostream& err);
 
 }  // namespace lumivera

@@ -42,8 +42,8 @@ struct RenderPart {
 // "K/N" with 1 <= K <= N <= kMaxRenderParts; false when it is not one.
 bool parse_render_part(const std::string& text, RenderPart& part);
 inline constexpr int kMaxRenderParts = 10000;
-
-
+// More frames than this is a mistake in the arguments, not a render.
+inline constexpr size_t kMaxRenderFrames = 1'000'000;
 
 CLI::App* add_render_command(CLI::App& app, RenderOptions& options);
 

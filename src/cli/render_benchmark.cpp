@@ -1,11 +1,15 @@
 #include "cli/render_benchmark.h"
 
+#include "cli/exit_codes.h"
+#include "cli/render_run.h"
+
 #include "platform/interrupt_signals.h"
 #include "core/device_driver.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
+#include <optional>
 #include <ostream>
 
 namespace lumivera {
@@ -59,6 +63,28 @@ void RenderBenchmark::print(std::ostream& out, int width, int height, double fps
         << "within " << budget << " ms (" << std::defaultfloat << std::setprecision(6) << fps << " fps): " << std::fixed
         << std::setprecision(1) << 100.0 * double(within) / double(sorted.size()) << "% of frames\n"
         << std::defaultfloat << std::setprecision(6);
+}
+
+int render_benchmark(const RenderOptions& options, std::ostream& out, std::ostream& err)
+{
+    RenderRun run(options, err, RenderRun::Kind::kBenchmark);
+    if (const int refused = run.check_options(); refused != kExitDone) return refused;
+    std::optional<RenderBenchmark> benchmark;
+    const int result = run.run([&](ApplicationC& application, FrameSpan& span) {
+        benchmark.emplace(std::move(span.times), run.signals);
+        application.set_clock(&*benchmark);
+        application.set_frame_sink(&*benchmark);
+        return int(kExitDone);
+    });
+    if (run.had_nothing_to_render()) return kExitDone;
+    const size_t timed = benchmark ? benchmark->get_frames_timed() : 0;
+    const bool interrupted = run.interrupted(timed);
+    if (interrupted && timed == 0) return run.stopped_before_first_frame();
+    if (!benchmark || result != 0 || timed == 0) return RenderRun::failed(result);
+    benchmark->print(out, run.player.display.width, run.player.display.height, options.fps);
+    if (!interrupted) return kExitDone;
+    run.diagnostics.say("interrupted after " + std::to_string(timed) + " frames");
+    return run.signals.exit_code();
 }
 
 }  // namespace lumivera

@@ -11,6 +11,7 @@
 namespace lumivera {
 
 class InterruptSignals;
+struct RenderOptions;
 
 // `render --benchmark`: hands the frame loop its demo times, like the render's schedule, and
 // times each frame from the moment its time is handed out to the moment the device has finished
@@ -42,5 +43,9 @@ private:
     Clock::time_point last_end_;
     std::vector<double> milliseconds_;  // reserved for every frame: timing allocates nothing
 };
+
+// `render --benchmark`: draws the frames as fast as they come and prints their rate and times
+// to `out`.
+int render_benchmark(const RenderOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace lumivera
