@@ -2,7 +2,7 @@
 
 #include "platform/renderer_kind.h"
 
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "app/soundtrack_spectrum.h"
 #include "core/class_registry.h"
 #include "core/device_driver.h"

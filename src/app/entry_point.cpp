@@ -46,8 +46,7 @@ int run_player(const PlayerOptions& options)
         } else if (loaded != 0) {
             // A command has said it in one line; the bare player shows what it always has.
             if (!options.diagnostics.is_command()) {
-                std::ostream& err = options.diagnostics.stream();
-                err << application->get_failure_report();
+                options.diagnostics.report({Severity::kDetail, {}, application->get_failure_report(), {}});
                 // The box names the file the way the player always has; this line says which it was.
                 options.diagnostics.say("cannot load " + options.document.string());
                 options.diagnostics.message_box("Load Error", "Failed to load file \"demo.dmo\"");

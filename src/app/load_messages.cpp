@@ -18,7 +18,7 @@ const char* result_text(int result)
 }
 }  // namespace
 
-Document::MessageBoxSink LoadMessages::sink()
+MessageBoxSink LoadMessages::sink()
 {
     return [this](std::string_view caption, std::string_view text) {
         if (diagnostics_.is_command())

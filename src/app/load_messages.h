@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "timeline/document.h"
 
 #include <string>
@@ -18,7 +18,7 @@ public:
     LoadMessages& operator=(const LoadMessages&) = delete;
 
     // The loader's message box sink; the object must outlive the document's loads.
-    Document::MessageBoxSink sink();
+    MessageBoxSink sink();
     // After `document` loaded `path` with `result`: a command's one line when the load failed or
     // the loader had something to say; nothing for the bare player, whose boxes were shown.
     void report(const std::string& path, const Document& document, int result);

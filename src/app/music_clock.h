@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "platform/music_player.h"
 
 #include <cstdint>

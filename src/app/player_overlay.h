@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "app/frame_overlay.h"
 #include "app/frame_rate.h"
 #include "platform/message.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "capture/capture_finish.h"
 
 #include "plugins/builtin_classes.h"
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "app/load_messages.h"
 #include "app/music_clock.h"
 #include "capture/capture_plan.h"

@@ -1,6 +1,6 @@
 #include "capture/local_capture.h"
 
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "capture/child_process.h"
 
 #include <unistd.h>

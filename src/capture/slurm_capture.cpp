@@ -1,6 +1,6 @@
 #include "capture/slurm_capture.h"
 
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "capture/child_process.h"
 #include "capture/task_script.h"
 

@@ -1,6 +1,6 @@
 #include "capture/task_script.h"
 
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "capture/child_process.h"
 #include "platform/atomic_file.h"
 

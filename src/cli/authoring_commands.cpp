@@ -1,7 +1,7 @@
 #include "cli/authoring_commands.h"
 
 #include "plugins/builtin_classes.h"
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "authoring/class_catalogue.h"
 #include "authoring/class_reference.h"
 #include "cli/exit_codes.h"

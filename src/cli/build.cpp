@@ -1,6 +1,6 @@
 #include "cli/build.h"
 
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "authoring/document_warnings.h"
 #include "cli/description_file.h"
 #include "cli/exit_codes.h"
@@ -26,20 +26,30 @@ CLI::App* add_build_command(CLI::App& app, BuildOptions& options)
 
 int run_build(const BuildOptions& options, std::ostream& err)
 {
+    return run_build(options, Diagnostics(err, "build"));
+}
+
+int run_build(const BuildOptions& options, const Diagnostics& diagnostics)
+{
     ClassRegistryC registry;
     register_all_classes(registry);
-    return run_build(options, registry, builtin_asset_handlers(), err);
+    return run_build(options, registry, builtin_asset_handlers(), diagnostics);
 }
 
 int run_build(const BuildOptions& options, ClassRegistryC& registry, AssetHandlers handlers, std::ostream& err)
 {
-    const Diagnostics diagnostics(err, "build");
+    return run_build(options, registry, std::move(handlers), Diagnostics(err, "build"));
+}
+
+int run_build(const BuildOptions& options, ClassRegistryC& registry, AssetHandlers handlers,
+              const Diagnostics& diagnostics)
+{
     if (options.output.empty()) {
         diagnostics.say("-o: an empty name; name the document to write (such as demo.dmo)");
         return kExitUsage;
     }
     Document document(registry, [&diagnostics](std::string_view caption, std::string_view text) {
-        diagnostics.say(std::string(caption) + ": " + std::string(text));
+        diagnostics.report({Severity::kError, std::string(caption), std::string(text), {}});
     });
     std::filesystem::path soundtrack;
     if (!build_description_file(options.description, document, handlers, diagnostics, soundtrack)) return kExitUnusable;
@@ -47,7 +57,7 @@ int run_build(const BuildOptions& options, ClassRegistryC& registry, AssetHandle
         diagnostics.say(clash);
         return kExitUsage;
     }
-    for (const std::string& warning : document_warnings(document, handlers)) diagnostics.say("warning: " + warning);
+    for (const std::string& warning : document_warnings(document, handlers)) diagnostics.report({Severity::kWarning, {}, warning, {}});
     // A failed or interrupted save leaves nothing under the output's name.
     if (document.save(options.output) != kOk) {
         diagnostics.say(document.get_save_problem());

@@ -17,6 +17,8 @@ class App;
 
 namespace lumivera {
 
+class Diagnostics;
+
 class ClassRegistryC;
 
 struct BuildOptions {
@@ -31,6 +33,9 @@ CLI::App* add_build_command(CLI::App& app, BuildOptions& options);
 // one line to `err`; returns the exit code (exit_codes.h). The classes are those of
 // register_all_classes, the asset handlers those of builtin_asset_handlers.
 int run_build(const BuildOptions& options, std::ostream& err);
+int run_build(const BuildOptions& options, const Diagnostics& diagnostics);
 int run_build(const BuildOptions& options, ClassRegistryC& registry, AssetHandlers handlers, std::ostream& err);
+int run_build(const BuildOptions& options, ClassRegistryC& registry, AssetHandlers handlers,
+              const Diagnostics& diagnostics);
 
 }  // namespace lumivera

@@ -1,6 +1,6 @@
 #include "cli/capture_commands.h"
 
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "capture/capture_plan.h"
 #include "capture/local_capture.h"
 #include "capture/shell_words.h"

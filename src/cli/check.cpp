@@ -1,7 +1,7 @@
 #include "cli/check.h"
 
 #include "plugins/builtin_classes.h"
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "app/load_messages.h"
 #include "cli/description_file.h"
 #include "authoring/document_warnings.h"

@@ -1,6 +1,6 @@
 #include "cli/command_line.h"
 
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "cli/capture_commands.h"
 #include "cli/authoring_commands.h"
 #include "cli/build.h"

@@ -1,6 +1,6 @@
 #include "cli/description_file.h"
 
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "cli/build.h"
 #include "cli/input_file.h"
 #include "describe/json_parse.h"

@@ -1,7 +1,7 @@
 #include "cli/inspect.h"
 
 #include "plugins/builtin_classes.h"
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "app/load_messages.h"
 #include "cli/assets.h"
 #include "authoring/chunk_tree.h"

@@ -1,6 +1,6 @@
 #include "cli/inspect_bands.h"
 
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "app/soundtrack_spectrum.h"
 #include "cli/exit_codes.h"
 #include "cli/inspect.h"

@@ -1,6 +1,6 @@
 #include "cli/inspect_timeline.h"
 
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "app/music_clock.h"
 #include "app/player_overlay.h"
 #include "app/soundtrack_spectrum.h"

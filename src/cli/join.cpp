@@ -1,6 +1,6 @@
 #include "cli/join.h"
 
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "app/soundtrack_clip.h"
 #include "cli/exit_codes.h"
 #include "cli/input_file.h"

@@ -1,13 +1,12 @@
 #include "cli/play_watch.h"
 
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "cli/build.h"
 #include "platform/asset_file.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <sstream>
 #include <string_view>
 #include <system_error>
 
@@ -21,7 +20,6 @@ namespace {
 // files than this is not one a person edits.
 constexpr size_t kMaxNamedFiles = 4096;
 constexpr size_t kMaxPathLength = 4096;
-constexpr std::string_view kBuildPrefix = "lumivera build: ";
 
 void collect_strings(const nlohmann::json& value, std::vector<std::string>& strings)
 {
@@ -98,18 +96,14 @@ bool DescriptionWatch::build(std::string& error)
         return false;
     }
     const fs::path output = folder_ / ("build" + std::to_string(++builds_) + ".dmo");
-    std::ostringstream said;
-    const bool built = run_build({description_.string(), output.string()}, said) == 0;
-    // The build's lines (a refusal, or warnings), in the player's voice.
-    std::istringstream lines(said.str());
-    std::vector<std::string> messages;
-    for (std::string line; std::getline(lines, line);)
-        messages.push_back(line.starts_with(kBuildPrefix) ? line.substr(kBuildPrefix.size()) : line);
-    if (!built) {
-        error = messages.empty() ? "the description does not build" : messages.front();
+    // The build's messages (a refusal, or warnings), said in the player's voice.
+    std::vector<Diagnostic> messages;
+    const Diagnostics kept([&messages](const Diagnostic& message) { messages.push_back(message); }, "build");
+    if (run_build({description_.string(), output.string()}, kept) != 0) {
+        error = messages.empty() ? "the description does not build" : messages.front().line();
         return false;
     }
-    for (const std::string& message : messages) diagnostics_.say(message);
+    for (const Diagnostic& message : messages) diagnostics_.report(message);
     std::error_code ignored;
     if (!document_.empty()) {
         fs::remove(document_, ignored);

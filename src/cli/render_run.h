@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "app/entry_point.h"
 #include "cli/render.h"
 #include "cli/soundtrack_choice.h"

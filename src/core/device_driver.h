@@ -4,6 +4,7 @@
 #include "core/class_ids.h"
 #include "math/bbox2.h"
 #include "math/color.h"
+#include "platform/diagnostic.h"
 #include "platform/renderer_kind.h"
 
 #include <cstdint>
@@ -74,8 +75,7 @@ public:
     virtual void set_headless(bool /*headless*/) {}
     // Where the device's messages for the person at the screen go (the platform's message box
     // until one is given).
-    using MessageBox = std::function<void(std::string_view caption, std::string_view text)>;
-    virtual void set_message_box(MessageBox /*sink*/) {}
+    virtual void set_message_box(MessageBoxSink /*sink*/) {}
     // Before init: the renderer to draw with (GL ES 1.1, 2.0, or the first the driver offers).
     virtual void set_renderer(RendererChoice /*choice*/) {}
     // The renderer drawing now.

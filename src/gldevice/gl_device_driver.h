@@ -67,7 +67,7 @@ public:
     void set_headless(bool headless) override { headless_ = headless; }
     // Before init: which renderer the context is made for.
     void set_renderer(RendererChoice choice) override { renderer_choice_ = choice; }
-    void set_message_box(MessageBox sink) override { message_box_ = std::move(sink); }
+    void set_message_box(MessageBoxSink sink) override { message_box_ = std::move(sink); }
     // The renderer of the context (none before init or after closing).
     RendererKind get_renderer() const override;
     bool is_headless() const { return headless_; }
@@ -117,7 +117,7 @@ private:
     bool fullscreen_ = false;
     bool headless_ = false;
     RendererChoice renderer_choice_ = RendererChoice::kAuto;
-    MessageBox message_box_;
+    MessageBoxSink message_box_;
     // Drawing through the seam, made with the context and gone before it.
     std::unique_ptr<FixedFunction> backend_;
     std::unique_ptr<GlViewport, ReleaseObject> viewport_;

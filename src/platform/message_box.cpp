@@ -1,13 +1,14 @@
 #include "platform/message_box.h"
 
-#include <cstdio>
+#include "platform/diagnostics.h"
+
+#include <iostream>
 
 namespace lumivera {
 
 void show_message_box(std::string_view caption, std::string_view text)
 {
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
-                 static_cast<int>(text.size()), text.data());
+    write_message(std::cerr, {}, {Severity::kError, {}, std::string(text), std::string(caption)});
 }
 
 }  // namespace lumivera

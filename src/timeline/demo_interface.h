@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/class_id.h"
+#include "platform/diagnostic.h"
 
 #include <array>
 #include <cstdint>
@@ -26,7 +27,6 @@ class TimeContextC;
 class DemoInterfaceC {
 public:
     // Receives the diagnostic traces; none is attached in the player.
-    using TraceSink = std::function<void(std::string_view)>;
     // Capacity of each shared path buffer, terminator included.
     static constexpr size_t kPathBufferSize = 1024;
 
@@ -69,11 +69,11 @@ public:
     virtual void end_session(int id);
 
     ClassRegistryC* get_class_registry() const { return registry_; }
+    using TraceSink = std::function<void(std::string_view)>;
     void set_trace_sink(TraceSink sink) { trace_ = std::move(sink); }
     // Where plug-ins' messages for the person at the screen go: the run's own voice once the
     // application attaches it, the platform's message box before.
-    using MessageBox = std::function<void(std::string_view caption, std::string_view text)>;
-    void set_message_box(MessageBox sink) { message_box_ = std::move(sink); }
+    void set_message_box(MessageBoxSink sink) { message_box_ = std::move(sink); }
     void show_message_box(std::string_view caption, std::string_view text) const;
     int get_session_count() const { return static_cast<int>(sessions_.size()); }
     // Id of the innermost session, 0 without one.
@@ -102,7 +102,7 @@ private:
     PathBuffer relative_buffer_{};
     PathBuffer absolute_buffer_{};
     TraceSink trace_;
-    MessageBox message_box_;
+    MessageBoxSink message_box_;
 };
 
 }  // namespace lumivera

@@ -3,6 +3,7 @@
 #include "core/class_id.h"
 #include "core/class_ids.h"
 #include "core/object.h"
+#include "platform/diagnostic.h"
 
 #include <functional>
 #include <memory>
@@ -25,7 +26,6 @@ class SourceFile;
 class Document {
 public:
     // Shows a message to the person at the screen (caption, text).
-    using MessageBoxSink = std::function<void(std::string_view, std::string_view)>;
     // Told how far loading has come, from 0.0 to 1.0.
     using ProgressCallback = std::function<void(float)>;
 

@@ -329,5 +329,25 @@ TEST(LayerTable, RoomIncludesFormNoCycle)
         if (state[room] == 0) visit(room);
 }
 
+// Messages reach the error stream in one place: the diagnostics write every line and box, and
+// only the entry points choose the stream they go to.
+TEST(LayerTable, OnlyTheDiagnosticsWriteTheErrorStream)
+{
+    const std::set<std::string> writers = {"platform/diagnostics.cpp", "platform/message_box.cpp",
+                                           "cli/command_line.cpp", "web/web_player.cpp"};
+    const std::regex error_stream(R"((std::cerr|std::clog|\bstderr\b|\bperror\s*\())");
+    for (const SourceFile& source : source_files(read_layers())) {
+        if (writers.count(source.path)) continue;
+        std::ifstream in(source.file);
+        int line_number = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++line_number;
+            const std::string code = line.substr(0, line.find("//"));
+            EXPECT_FALSE(std::regex_search(code, error_stream))
+                << source.path << ":" << line_number << " writes the error stream itself: report through Diagnostics";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lumivera
