@@ -7,7 +7,7 @@
 namespace lumivera {
 
 template <typename V>
-VectorParameterT<V>::VectorParameterT(ParameterGroupC* parent, std::string_view name, const V& value, int32_t id,
+VectorParameterC<V>::VectorParameterC(ParameterGroupC* parent, std::string_view name, const V& value, int32_t id,
                                       uint32_t style, const V& min, const V& max, float increment)
     : ParameterC(parent, name, id, style), value_(value), increment_(increment)
 {
@@ -18,9 +18,9 @@ VectorParameterT<V>::VectorParameterT(ParameterGroupC* parent, std::string_view 
 }
 
 template <typename V>
-void VectorParameterT<V>::copy_value(const ParameterC& other, bool)
+void VectorParameterC<V>::copy_value(const ParameterC& other, bool)
 {
-    const auto& source = static_cast<const VectorParameterT<V>&>(other);
+    const auto& source = static_cast<const VectorParameterC<V>&>(other);
     value_ = source.value_;
     min_ = source.min_;
     max_ = source.max_;
@@ -28,7 +28,7 @@ void VectorParameterT<V>::copy_value(const ParameterC& other, bool)
 }
 
 template <typename V>
-bool VectorParameterT<V>::get_range(float& min, float& max) const
+bool VectorParameterC<V>::get_range(float& min, float& max) const
 {
     V low = min_;
     V high = max_;
@@ -38,7 +38,7 @@ bool VectorParameterT<V>::get_range(float& min, float& max) const
 }
 
 template <typename V>
-bool VectorParameterT<V>::get_range(V& min, V& max) const
+bool VectorParameterC<V>::get_range(V& min, V& max) const
 {
     min = min_;
     max = max_;
@@ -46,7 +46,7 @@ bool VectorParameterT<V>::get_range(V& min, V& max) const
 }
 
 template <typename V>
-void VectorParameterT<V>::set_range(const V& min, const V& max)
+void VectorParameterC<V>::set_range(const V& min, const V& max)
 {
     min_ = min;
     max_ = max;
@@ -60,7 +60,7 @@ void VectorParameterT<V>::set_range(const V& min, const V& max)
 }
 
 template <typename V>
-V VectorParameterT<V>::clamp(V value) const
+V VectorParameterC<V>::clamp(V value) const
 {
     V low = min_;
     V high = max_;
@@ -73,7 +73,7 @@ V VectorParameterT<V>::clamp(V value) const
 }
 
 template <typename V>
-int VectorParameterT<V>::set_value(int32_t time, const V& value)
+int VectorParameterC<V>::set_value(int32_t time, const V& value)
 {
     value_ = is_clamped() ? clamp(value) : value;
     if (is_animated()) {
@@ -85,7 +85,7 @@ int VectorParameterT<V>::set_value(int32_t time, const V& value)
 }
 
 template <typename V>
-void VectorParameterT<V>::get_value(int32_t time, V& out) const
+void VectorParameterC<V>::get_value(int32_t time, V& out) const
 {
     if (uses_keys()) {
         if constexpr (Traits::kComponents == 2)
@@ -99,7 +99,7 @@ void VectorParameterT<V>::get_value(int32_t time, V& out) const
 }
 
 template <typename V>
-int VectorParameterT<V>::save(ChunkWriterC& writer)
+int VectorParameterC<V>::save(ChunkWriterC& writer)
 {
     save_common(writer, true);
     writer.begin_chunk(Traits::kValueChunk, kMaxChunkVersion);
@@ -112,7 +112,7 @@ int VectorParameterT<V>::save(ChunkWriterC& writer)
 }
 
 template <typename V>
-int VectorParameterT<V>::load(ChunkReaderC& reader)
+int VectorParameterC<V>::load(ChunkReaderC& reader)
 {
     return end_as_ok(for_each_chunk(reader, [&](uint32_t id, uint32_t version) -> int {
         if (version > kMaxChunkVersion) return kOk;
@@ -130,20 +130,20 @@ int VectorParameterT<V>::load(ChunkReaderC& reader)
     }));
 }
 
-template class VectorParameterT<Vector2C>;
-template class VectorParameterT<Vector3C>;
+template class VectorParameterC<Vector2C>;
+template class VectorParameterC<Vector3C>;
 
 Vector2ParameterC::Vector2ParameterC(ParameterGroupC* parent, std::string_view name, const Vector2C& value,
                                      int32_t id, uint32_t style, bool, const Vector2C& min, const Vector2C& max,
                                      float increment)
-    : VectorParameterT(parent, name, value, id, style, min, max, increment)
+    : VectorParameterC(parent, name, value, id, style, min, max, increment)
 {
 }
 
 Vector3ParameterC::Vector3ParameterC(ParameterGroupC* parent, std::string_view name, const Vector3C& value,
                                      int32_t id, uint32_t style, bool, const Vector3C& min, const Vector3C& max,
                                      float increment)
-    : VectorParameterT(parent, name, value, id, style, min, max, increment)
+    : VectorParameterC(parent, name, value, id, style, min, max, increment)
 {
 }
 

@@ -30,7 +30,7 @@ struct VectorParameterTraits<Vector3C> {
 
 // A vector value: positions, pivots, scales. Ranges and clamping work component by component.
 template <typename V>
-class VectorParameterT : public ParameterC {
+class VectorParameterC : public ParameterC {
 public:
     using Traits = VectorParameterTraits<V>;
 
@@ -56,8 +56,8 @@ public:
     void set_constant(const V& value) { value_ = value; }
 
 protected:
-    VectorParameterT() = default;
-    VectorParameterT(ParameterGroupC* parent, std::string_view name, const V& value, int32_t id, uint32_t style,
+    VectorParameterC() = default;
+    VectorParameterC(ParameterGroupC* parent, std::string_view name, const V& value, int32_t id, uint32_t style,
                      const V& min, const V& max, float increment);
 
     int controller_type() const override { return Traits::kControllerType; }
@@ -72,7 +72,7 @@ private:
     float increment_ = 0.01f;
 };
 
-class Vector2ParameterC final : public VectorParameterT<Vector2C> {
+class Vector2ParameterC final : public VectorParameterC<Vector2C> {
 public:
     Vector2ParameterC() = default;
     // Animatable whatever `animatable` says.
@@ -83,7 +83,7 @@ protected:
     ParameterC* new_instance() const override { return new Vector2ParameterC(); }
 };
 
-class Vector3ParameterC final : public VectorParameterT<Vector3C> {
+class Vector3ParameterC final : public VectorParameterC<Vector3C> {
 public:
     Vector3ParameterC() = default;
     // Animatable whatever `animatable` says.
@@ -94,7 +94,7 @@ protected:
     ParameterC* new_instance() const override { return new Vector3ParameterC(); }
 };
 
-extern template class VectorParameterT<Vector2C>;
-extern template class VectorParameterT<Vector3C>;
+extern template class VectorParameterC<Vector2C>;
+extern template class VectorParameterC<Vector3C>;
 
 }  // namespace lumivera
