@@ -63,7 +63,8 @@ struct Fixture {
             pictures.push_back(bench::photograph(kSide, i, 2));
             const std::string name = "picture" + std::to_string(i) + ".png";
             std::string error;
-            if (!write_png_file((folder / name).string(), kSide, kSide, 24, pictures.back(), RowOrder::kTopFirst, error))
+            if (!write_png_file((folder / name).string(), kSide, kSide, 24, pictures.back(), RowOrder::kTopFirst,
+                                error))
                 std::abort();
             files << (i ? "," : "") << R"({"class_name": "PNG Image", "name": ")" << name
                   << R"(", "pictures": [{"path": ")" << name << R"("}]})";
@@ -77,10 +78,11 @@ struct Fixture {
                    << R"(}, {"name": "Opacity", "value": )" << kOpacity << "}]}]}]}";
         }
         const fs::path description = folder / "frames.json";
-        std::ofstream(description) << R"({"files": [)" << files.str()
-                                   << R"(], "devices": [{"name": "Gl Device Driver"}], "composition": {"name": "frames", )"
-                                   << R"("width": 1280, "height": 720, "length": 2048, "background_colour": [0.1, 0.2, 0.3, 1.0], )"
-                                   << R"("layers": [)" << layers.str() << "]}}";
+        std::ofstream(description)
+            << R"({"files": [)" << files.str()
+            << R"(], "devices": [{"name": "Gl Device Driver"}], "composition": {"name": "frames", )"
+            << R"("width": 1280, "height": 720, "length": 2048, "background_colour": [0.1, 0.2, 0.3, 1.0], )"
+            << R"("layers": [)" << layers.str() << "]}}";
         std::ostringstream err;
         if (run_build({description.string(), document}, err) != 0) {
             std::fprintf(stderr, "bench_frame: cannot build the document: %s\n", err.str().c_str());

@@ -94,9 +94,8 @@ void BM_LoadDocument(benchmark::State& state)
     std::filesystem::remove(desc_path);
     std::filesystem::remove(doc_path);
     state.counters["bytes"] = double(bytes);
-    state.counters["ns_per_byte"] = benchmark::Counter(double(bytes) * 1e-9,
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["ns_per_byte"] = benchmark::Counter(
+        double(bytes) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LoadDocument)->RangeMultiplier(8)->Range(16, 8192)->Unit(benchmark::kMillisecond);
 
@@ -183,8 +182,8 @@ void BM_LoadBackwardLabels(benchmark::State& state)
     for (auto _ : state) {
         ChunkReaderC reader;
         IntParameterC choice(nullptr, "Mode", 0, 0, 0, false, 0, labels);
-        if (reader.open(path.c_str(), kDocumentMagic) != kOk || reader.open_chunk() != kOk || choice.load(reader) != kOk ||
-            choice.get_label_count() != labels)
+        if (reader.open(path.c_str(), kDocumentMagic) != kOk || reader.open_chunk() != kOk ||
+            choice.load(reader) != kOk || choice.get_label_count() != labels)
             state.SkipWithError("the labels did not load");
     }
     std::filesystem::remove(path);

@@ -139,11 +139,14 @@ void BM_ClockOffsetDiskAudio(benchmark::State& state)
             const double written = static_cast<double>((size - music_start) / frame_bytes) / rate;
             const double since = std::chrono::duration<double>(after - last_write).count();
             const double heard = (static_cast<double>(frames_before_last_write) +
-                                  std::min(since * rate, static_cast<double>(last_write_frames))) / rate;
+                                  std::min(since * rate, static_cast<double>(last_write_frames))) /
+                                 rate;
             samples.push_back({position, heard, written});
             return position;
         };
-        if (!play_once(state, player, [&] { paused_bytes = sink_size(); }, poll)) break;
+        if (!play_once(
+                state, player, [&] { paused_bytes = sink_size(); }, poll))
+            break;
         // The device goes on writing silence after the music: the end of the music caps both.
         Stats offset, taken_offset;
         double ahead_of_written = -1e9;
@@ -178,7 +181,9 @@ void BM_ClockLeadOnAudioDevice(benchmark::State& state)
             lead.add(position - std::chrono::duration<double>(Clock::now() - started).count());
             return position;
         };
-        if (!play_once(state, player, [] {}, poll)) break;
+        if (!play_once(
+                state, player, [] {}, poll))
+            break;
         lead.report(state, "position_minus_elapsed");
         if (const char* driver = SDL_GetCurrentAudioDriver()) state.SetLabel(driver);
     }

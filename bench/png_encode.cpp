@@ -79,6 +79,15 @@ void BM_PngEncoder(benchmark::State& state)
 }
 
 BENCHMARK(BM_Libpng)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngEncoder)->ArgName("level")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(6)->Arg(9)->Arg(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngEncoder)
+    ->ArgName("level")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(6)
+    ->Arg(9)
+    ->Arg(12)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

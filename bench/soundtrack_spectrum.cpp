@@ -20,8 +20,8 @@ using namespace lumivera;
 std::string soundtrack()
 {
     if (const char* chosen = std::getenv("LUMIVERA_MUSIC")) return chosen;
-    const std::filesystem::path showcase = std::filesystem::path(LUMIVERA_SOURCE_DIR) / "examples/showcase" /
-                                           "t-101_obr09_democompo.mp3";
+    const std::filesystem::path showcase =
+        std::filesystem::path(LUMIVERA_SOURCE_DIR) / "examples/showcase" / "t-101_obr09_democompo.mp3";
     const std::filesystem::path long_track = std::filesystem::temp_directory_path() / "lumivera_bench_3min.mp3";
     if (!std::filesystem::exists(long_track)) {
         std::ifstream in(showcase, std::ios::binary);

@@ -37,7 +37,8 @@ void BM_VideoAgainstDrawing(benchmark::State& state)
     // A device kept open keeps Mesa's driver loaded between the two runs, as in one long capture.
     const test::DevicePtr device = test::open_headless_device(16, 16, 16.0f, 16.0f);
     const std::string video =
-        (std::filesystem::temp_directory_path() / ("lumivera_bench_video_" + std::to_string(getpid()) + ".mp4")).string();
+        (std::filesystem::temp_directory_path() / ("lumivera_bench_video_" + std::to_string(getpid()) + ".mp4"))
+            .string();
     for (auto _ : state) {
         RenderOptions drawing;
         drawing.benchmark = true;

@@ -40,7 +40,8 @@ void LoadMessages::report(const std::string& path, const Document& document, int
     if (result != 0 && (boxes_.empty() || !errors.empty())) {
         line += " loading failed";
         for (size_t i = 0; i < errors.size(); ++i) line += (i == 0 ? ": " : "; ") + errors[i];
-        if (errors.empty()) line += std::string(" (") + result_text(result) + ", result " + std::to_string(result) + ")";
+        if (errors.empty())
+            line += std::string(" (") + result_text(result) + ", result " + std::to_string(result) + ")";
     }
     boxes_.clear();
     diagnostics_.say(line);

@@ -25,8 +25,7 @@ int32_t truncate_ticks(double ticks)
         // NaN and large negative values.
         return std::isnan(ticks) ? 0 : std::numeric_limits<int32_t>::min();
     }
-    if (ticks > static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
+    if (ticks > static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(ticks);
 }
 

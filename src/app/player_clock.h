@@ -19,10 +19,10 @@ namespace lumivera {
 class PlayerClock final : public DemoClock, public KeyListener {
 public:
     struct Options {
-        int32_t start = 0;             // ticks; where the demo begins and, looping, begins again
-        bool loop = false;             // start again at the end instead of ending
-        double audio_offset = 0.0;     // seconds the sound reaches the ears late; pictures wait for it
-        bool paused = false;           // held at `start` until space is pressed
+        int32_t start = 0;          // ticks; where the demo begins and, looping, begins again
+        bool loop = false;          // start again at the end instead of ending
+        double audio_offset = 0.0;  // seconds the sound reaches the ears late; pictures wait for it
+        bool paused = false;        // held at `start` until space is pressed
     };
     // A paused step: one frame at 30 frames per second.
     static constexpr double kStepSeconds = 1.0 / 30.0;

@@ -23,8 +23,8 @@ namespace lumivera {
 namespace {
 // Time and rate, marker, paused, and the message.
 constexpr int kLines = 3 + PlayerOverlay::kMessageLines;
-constexpr int kPadding = 4;    // between the box's edge and the text
-constexpr int kMargin = 6;     // between the window's corner and the box
+constexpr int kPadding = 4;  // between the box's edge and the text
+constexpr int kMargin = 6;   // between the window's corner and the box
 // The box's darkness: black at about 63 % under the text.
 constexpr int kBackingAlpha = 160;
 
@@ -39,10 +39,7 @@ int power_of_two_at_least(int size)
 
 PlayerOverlay::PlayerOverlay(const CompositionC& composition, PlayerClock& clock, Diagnostics diagnostics,
                              std::filesystem::path font)
-    : composition_(composition),
-      clock_(clock),
-      diagnostics_(std::move(diagnostics)),
-      font_path_(std::move(font))
+    : composition_(composition), clock_(clock), diagnostics_(std::move(diagnostics)), font_path_(std::move(font))
 {
     // Room for the longest text, so that composing it each refresh allocates nothing.
     text_.reserve(size_t(2 + kMessageLines) * (kMessageColumns + 1) + 32);
@@ -100,8 +97,10 @@ bool PlayerOverlay::open_font()
 
 bool PlayerOverlay::compose(int32_t time, int message_columns)
 {
-    if (visible_) compose_overlay_text(composition_, time, frame_rate_.per_second(), clock_.is_paused(), next_);
-    else next_.clear();
+    if (visible_)
+        compose_overlay_text(composition_, time, frame_rate_.per_second(), clock_.is_paused(), next_);
+    else
+        next_.clear();
     wrap_message(message_, size_t(std::clamp(message_columns, 1, kMessageColumns)), kMessageLines, next_);
     return next_ != text_;
 }
@@ -116,7 +115,8 @@ void PlayerOverlay::paint()
     for (size_t start = 0; lines < kLines && start < text.size(); ++lines) {
         const size_t end = std::min(text.find('\n', start), text.size());
         const int top = kPadding + lines * line_height;
-        widest = std::max(widest, font_->draw(text.substr(start, end - start), coverage_, texture_width_, kPadding, top));
+        widest =
+            std::max(widest, font_->draw(text.substr(start, end - start), coverage_, texture_width_, kPadding, top));
         start = end + 1;
     }
     box_width_ = std::min(texture_width_, widest + 2 * kPadding);

@@ -82,8 +82,8 @@ private:
     std::condition_variable changed_;
     std::vector<Slot> slots_;
     std::vector<std::thread> workers_;
-    size_t taken_ = 0;        // frames handed to the workers
-    size_t next_write_ = 0;   // the frame whose file is written next
+    size_t taken_ = 0;       // frames handed to the workers
+    size_t next_write_ = 0;  // the frame whose file is written next
     bool stopping_ = false;
     bool failed_ = false;
 };

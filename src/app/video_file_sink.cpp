@@ -47,7 +47,7 @@ bool VideoFileSink::take_frame(DeviceDriverC& device, size_t, int32_t)
         failed_ = true;
         failure_ = "cannot write " + path_ + ": ";
         failure_ += read ? "a frame of " + std::to_string(width) + "x" + std::to_string(height) + ", not " +
-                std::to_string(width_) + "x" + std::to_string(height_)
+                               std::to_string(width_) + "x" + std::to_string(height_)
                          : std::string("the frame could not be read back");
         changed_.notify_all();
         return false;

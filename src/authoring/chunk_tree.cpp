@@ -72,8 +72,8 @@ void parse_children(std::span<const uint8_t> bytes, ChunkNode& node, uint64_t be
 void format_node(const ChunkNode& node, int depth, std::string& out)
 {
     char line[160];
-    std::snprintf(line, sizeof line, "%*s0x%04x v0x%x size %u at %llu", depth * 2, "", node.id, node.version,
-                  node.size, static_cast<unsigned long long>(node.offset));
+    std::snprintf(line, sizeof line, "%*s0x%04x v0x%x size %u at %llu", depth * 2, "", node.id, node.version, node.size,
+                  static_cast<unsigned long long>(node.offset));
     out += line;
     if (node.field_bytes > 0) out += ", " + std::to_string(node.field_bytes) + " field bytes";
     if (node.truncated) out += ", truncated by the end of the file";
@@ -85,8 +85,8 @@ nlohmann::json node_json(const ChunkNode& node)
 {
     nlohmann::json children = nlohmann::json::array();
     for (const ChunkNode& child : node.children) children.push_back(node_json(child));
-    return {{"id", node.id},           {"version", node.version},         {"size", node.size},
-            {"offset", node.offset},   {"field_bytes", node.field_bytes}, {"truncated", node.truncated},
+    return {{"id", node.id},         {"version", node.version},         {"size", node.size},
+            {"offset", node.offset}, {"field_bytes", node.field_bytes}, {"truncated", node.truncated},
             {"children", children}};
 }
 

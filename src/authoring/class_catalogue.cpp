@@ -117,7 +117,8 @@ json class_catalogue(const ClassRegistryC& registry, AssetHandlers handlers)
         json devices = json::array();
         for (int d = 0; d < descriptor->get_required_device_count(); ++d) {
             const ClassDescriptorC* device = registry.find(descriptor->get_required_device(d));
-            devices.push_back(text_json(device ? device->get_class_name() : descriptor->get_required_device(d).to_string()));
+            devices.push_back(
+                text_json(device ? device->get_class_name() : descriptor->get_required_device(d).to_string()));
         }
         Made<ObjectC> object{registry.create(id)};
         if (const auto* effect = dynamic_cast<const EffectC*>(object.get())) {

@@ -17,7 +17,8 @@ bool same_name(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
@@ -68,7 +69,8 @@ json ref(const std::string& name)
 json asset_properties(const std::vector<std::string>& names)
 {
     json properties = json::object();
-    for (const std::string& name : names) properties[name] = name == "composition" ? ref("composition") : json::object();
+    for (const std::string& name : names)
+        properties[name] = name == "composition" ? ref("composition") : json::object();
     return properties;
 }
 
@@ -85,7 +87,8 @@ json numbers(size_t count)
 // The names a description may give the class.
 json class_name_schema(const json& c)
 {
-    return c.contains("also_named") ? json{{"enum", {c["class_name"], c["also_named"]}}} : json{{"const", c["class_name"]}};
+    return c.contains("also_named") ? json{{"enum", {c["class_name"], c["also_named"]}}}
+                                    : json{{"const", c["class_name"]}};
 }
 
 // A parameter's fields by its type, as the builder reads them.
@@ -101,11 +104,16 @@ json parameter_schema(const json& p)
                        {"controller", ref("controller")},
                        {"at", json::object()}};
     json value;
-    if (type == "int") value = {{"type", "integer"}};
-    else if (type == "float") value = {{"type", {"number", "null"}}};
-    else if (type == "vector2") value = numbers(2);
-    else if (type == "vector3") value = numbers(3);
-    else if (type == "color") value = numbers(4);
+    if (type == "int")
+        value = {{"type", "integer"}};
+    else if (type == "float")
+        value = {{"type", {"number", "null"}}};
+    else if (type == "vector2")
+        value = numbers(2);
+    else if (type == "vector3")
+        value = numbers(3);
+    else if (type == "color")
+        value = numbers(4);
     if (!value.is_null()) {
         properties["value"] = value;
         if (type != "color") {
@@ -196,35 +204,38 @@ bool print_classes(const json& catalogue, const std::string& name, std::ostream&
 json description_schema(const json& catalogue)
 {
     json effects = json::array({{{"type", "object"}, {"required", {"class_id"}}}});
-    json files = json::array({{{"type", "object"}, {"required", {"class_id"}}},
-                              {{"type", "object"}, {"properties", {{"folder", {{"const", true}}}}}, {"required", {"folder"}}}});
+    json files =
+        json::array({{{"type", "object"}, {"required", {"class_id"}}},
+                     {{"type", "object"}, {"properties", {{"folder", {{"const", true}}}}}, {"required", {"folder"}}}});
     json devices = json::array();
     for (const json& c : catalogue) {
-        if (c["kind"] == "effect") effects.push_back(effect_schema(c));
-        else if (c["kind"] == "file") files.push_back(file_schema(c));
-        else if (c["kind"] == "device") devices.push_back(c["class_name"]);
+        if (c["kind"] == "effect")
+            effects.push_back(effect_schema(c));
+        else if (c["kind"] == "file")
+            files.push_back(file_schema(c));
+        else if (c["kind"] == "device")
+            devices.push_back(c["class_name"]);
     }
     const json time = {
         {"description", "ticks (an integer), seconds (\"4s\") or beats (\"2b\") at the composition's tempo"},
         {"anyOf", {{{"type", "integer"}}, {{"type", "string"}, {"pattern", "^-?[0-9]+(\\.[0-9]+)?[sb]$"}}}}};
-    const json key = {
-        {"type", "object"},
-        {"properties",
-         {{"time", ref("time")},
-          {"flags", {{"type", "integer"}, {"minimum", 0}, {"maximum", 255}}},
-          {"interpolation", {{"enum", {"hold", "linear", "tcb"}}}},
-          {"easing", {{"enum", {"none", "in", "out", "in-out"}}}},
-          {"values", array_of({{"type", {"number", "null"}}})},
-          {"ease_in", {{"type", "number"}}},
-          {"ease_out", {{"type", "number"}}},
-          {"tension", {{"type", "number"}}},
-          {"continuity", {{"type", "number"}}},
-          {"bias", {{"type", "number"}}},
-          {"file", ref("file_reference")},
-          {"time_offset", ref("time")},
-          {"time_scale", {{"type", "number"}}}}},
-        {"required", {"time"}},
-        {"additionalProperties", false}};
+    const json key = {{"type", "object"},
+                      {"properties",
+                       {{"time", ref("time")},
+                        {"flags", {{"type", "integer"}, {"minimum", 0}, {"maximum", 255}}},
+                        {"interpolation", {{"enum", {"hold", "linear", "tcb"}}}},
+                        {"easing", {{"enum", {"none", "in", "out", "in-out"}}}},
+                        {"values", array_of({{"type", {"number", "null"}}})},
+                        {"ease_in", {{"type", "number"}}},
+                        {"ease_out", {{"type", "number"}}},
+                        {"tension", {{"type", "number"}}},
+                        {"continuity", {{"type", "number"}}},
+                        {"bias", {{"type", "number"}}},
+                        {"file", ref("file_reference")},
+                        {"time_offset", ref("time")},
+                        {"time_scale", {{"type", "number"}}}}},
+                      {"required", {"time"}},
+                      {"additionalProperties", false}};
     const json controller = {{"type", "object"},
                              {"properties",
                               {{"type", {{"type", "integer"}}},
@@ -262,16 +273,19 @@ json description_schema(const json& catalogue)
           {"aux_time_value", {{"type", "integer"}}},
           {"aux_value", {{"type", "integer"}}},
           {"background_colour", numbers(4)},
-          {"markers", array_of({{"type", "object"},
-                                {"properties", {{"key", ref("time")}, {"value", {{"type", "integer"}}}, {"name", {{"type", "string"}}}}},
-                                {"required", {"key"}},
-                                {"additionalProperties", false}})},
+          {"markers",
+           array_of({{"type", "object"},
+                     {"properties",
+                      {{"key", ref("time")}, {"value", {{"type", "integer"}}}, {"name", {{"type", "string"}}}}},
+                     {"required", {"key"}},
+                     {"additionalProperties", false}})},
           {"layers", array_of(ref("layer"))}}},
         {"additionalProperties", false}};
-    const json device = {{"type", "object"},
-                         {"properties",
-                          {{"class_name", {{"enum", devices}}}, {"class_id", ref("class_id")}, {"name", {{"enum", devices}}}}},
-                         {"additionalProperties", false}};
+    const json device = {
+        {"type", "object"},
+        {"properties",
+         {{"class_name", {{"enum", devices}}}, {"class_id", ref("class_id")}, {"name", {{"enum", devices}}}}},
+        {"additionalProperties", false}};
     return {{"$schema", "https://json-schema.org/draft/2020-12/schema"},
             {"title", "Lumivera demo description (lumivera build)"},
             {"type", "object"},
@@ -284,8 +298,10 @@ json description_schema(const json& catalogue)
             {"additionalProperties", false},
             {"$defs",
              {{"time", time},
-              {"class_id", {{"type", "array"}, {"items", {{"type", "integer"}, {"minimum", 0}}}, {"minItems", 2}, {"maxItems", 2}}},
-              {"file_reference", {{"description", "a file entry's position or name"}, {"type", {"integer", "string", "null"}}}},
+              {"class_id",
+               {{"type", "array"}, {"items", {{"type", "integer"}, {"minimum", 0}}}, {"minItems", 2}, {"maxItems", 2}}},
+              {"file_reference",
+               {{"description", "a file entry's position or name"}, {"type", {"integer", "string", "null"}}}},
               {"key", key},
               {"controller", controller},
               {"segments", segments},

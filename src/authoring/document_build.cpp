@@ -116,10 +116,12 @@ void build_files(const JsonPath& files, Document& document, AssetHandlers handle
         } else {
             const ClassId id = find_class<ImportableC>(entry, document.get_class_registry());
             const AssetHandler* handler = find_asset_handler(handlers, id);
-            std::vector<std::string_view> allowed = {"index", "folder", "name", "class_id", "class_name", "parent_index"};
+            std::vector<std::string_view> allowed = {"index",    "folder",     "name",
+                                                     "class_id", "class_name", "parent_index"};
             if (handler) allowed.insert(allowed.end(), handler->get_fields().begin(), handler->get_fields().end());
             entry.expect_object(allowed);
-            ImportableC* importable = create_object<ImportableC>(entry, id, document.get_class_registry(), "an importable");
+            ImportableC* importable =
+                create_object<ImportableC>(entry, id, document.get_class_registry(), "an importable");
             handle = list.add_file(importable, nullptr);  // owned by the list from here on
             if (entry.has("name")) importable->set_file_name(entry["name"].as_text(kMaxTextLength));
             imports.emplace_back(importable, handler);
@@ -176,8 +178,10 @@ void build_layer(const JsonPath& j, LayerC& layer, const CompositionC& compositi
     j.expect_object({"name", "aux_value", "segments", "effects"});
     if (j.has("name")) layer.set_name(j["name"].as_text(kMaxNameLength));
     if (j.has("aux_value")) layer.set_aux_value(j["aux_value"].as_int32());
-    if (j.has("segments")) build_segments(j["segments"], *layer.get_time_segments(), composition);
-    else whole_composition(*layer.get_time_segments(), composition, 0);
+    if (j.has("segments"))
+        build_segments(j["segments"], *layer.get_time_segments(), composition);
+    else
+        whole_composition(*layer.get_time_segments(), composition, 0);
     if (!j.has("effects")) return;
     const JsonPath effects = j["effects"];
     effects.expect_array();
@@ -213,10 +217,10 @@ void build_composition(const JsonPath& j, CompositionC& composition, const Docum
     composition.set_size(j.has("width") ? j["width"].as_int32() : composition.get_width(),
                          j.has("height") ? j["height"].as_int32() : composition.get_height());
     // The tempo first: it turns the seconds and beats of every time below into ticks.
-    composition.set_tempo(j.has("beats_per_minute") ? j["beats_per_minute"].as_int32() : composition.get_beats_per_minute(),
-                          j.has("beat_divisions") ? j["beat_divisions"].as_int32() : composition.get_beat_divisions(),
-                          j.has("steps_per_division") ? j["steps_per_division"].as_int32()
-                                                      : composition.get_steps_per_division());
+    composition.set_tempo(
+        j.has("beats_per_minute") ? j["beats_per_minute"].as_int32() : composition.get_beats_per_minute(),
+        j.has("beat_divisions") ? j["beat_divisions"].as_int32() : composition.get_beat_divisions(),
+        j.has("steps_per_division") ? j["steps_per_division"].as_int32() : composition.get_steps_per_division());
     if (j.has("length")) composition.set_length(read_description_time(j["length"], composition));
     if (j.has("aux_time_value")) composition.set_aux_time_value(j["aux_time_value"].as_int32());
     if (j.has("aux_value")) composition.set_aux_value(j["aux_value"].as_int32());
@@ -232,7 +236,8 @@ void build_composition(const JsonPath& j, CompositionC& composition, const Docum
         for (size_t i = 0; i < markers.size(); ++i) {
             const JsonPath m = markers[i];
             m.expect_object({"key", "value", "name"});
-            composition.add_marker(read_description_time(m["key"], composition), m.has("name") ? m["name"].as_text(kMaxNameLength) : "",
+            composition.add_marker(read_description_time(m["key"], composition),
+                                   m.has("name") ? m["name"].as_text(kMaxNameLength) : "",
                                    m.has("value") ? m["value"].as_int32() : 0);
         }
     }
@@ -284,12 +289,14 @@ void build_document(const nlohmann::json& description, Document& document, Asset
     if (top.has("files")) build_files(JsonPath(description.at("files"), "files"), document, handlers, base);
     if (top.has("devices")) {
         build_devices(JsonPath(description.at("devices"), "devices"), document);
-    } else if (const ClassRegistryC& registry = document.get_class_registry(); registry.find(class_ids::kGlDeviceDriver)) {
+    } else if (const ClassRegistryC& registry = document.get_class_registry();
+               registry.find(class_ids::kGlDeviceDriver)) {
         // Every drawing class needs the GL device; an explicit "devices": [] stays empty.
         if (auto* driver = registry.create_as<DeviceInterfaceC>(class_ids::kGlDeviceDriver))
             document.get_device_context().add(driver);
     }
-    if (top.has("composition")) build_composition(JsonPath(description.at("composition"), "composition"), document.get_composition(), document);
+    if (top.has("composition"))
+        build_composition(JsonPath(description.at("composition"), "composition"), document.get_composition(), document);
 }
 
 }  // namespace lumivera

@@ -119,9 +119,8 @@ nlohmann::json composition_json(const CompositionC& composition, const Parameter
             {"steps_per_division", composition.get_steps_per_division()},
             {"aux_time_value", composition.get_aux_time_value()},
             {"aux_value", composition.get_aux_value()},
-            {"background_colour",
-             nlohmann::json::array({float_json(colour[0]), float_json(colour[1]), float_json(colour[2]),
-                                    float_json(colour[3])})},
+            {"background_colour", nlohmann::json::array({float_json(colour[0]), float_json(colour[1]),
+                                                         float_json(colour[2]), float_json(colour[3])})},
             {"markers", markers},
             {"layers", layers}};
 }
@@ -134,7 +133,8 @@ nlohmann::json document_json(const Document& document, const std::vector<int32_t
     nlohmann::json files = nlohmann::json::array();
     const FileListC& file_list = document.get_file_list();
     for (int i = 0; i < file_list.get_file_count(); ++i)
-        if (const FileHandleC* handle = file_list.get_file(i)) files.push_back(file_entry_json(*handle, i, options, handlers));
+        if (const FileHandleC* handle = file_list.get_file(i))
+            files.push_back(file_entry_json(*handle, i, options, handlers));
     nlohmann::json devices = nlohmann::json::array();
     const DeviceContextC& context = document.get_device_context();
     for (int i = 0; i < context.get_count(); ++i)

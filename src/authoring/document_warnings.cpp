@@ -41,8 +41,8 @@ std::string entry_text(const FileListC& files, const FileHandleC* file)
     const ImportableC* importable = file->get_importable();
     const char* name = importable ? importable->get_file_name() : nullptr;
     const char* class_name = importable ? importable->get_class_name() : nullptr;
-    return "file " + std::to_string(index) + " " + in_quotes(name ? name : "") + " (" + (class_name ? class_name : "folder") +
-           ")";
+    return "file " + std::to_string(index) + " " + in_quotes(name ? name : "") + " (" +
+           (class_name ? class_name : "folder") + ")";
 }
 
 // The value channels of a numeric parameter, its constant and its range; empty for other types.
@@ -54,9 +54,12 @@ struct Channels {
 template <typename V>
 std::array<float, 3> channels_of(const V& v)
 {
-    if constexpr (std::is_same_v<V, Vector2C>) return {v.x, v.y, 0.0f};
-    else if constexpr (std::is_same_v<V, Vector3C>) return {v.x, v.y, v.z};
-    else return {float(v), 0.0f, 0.0f};
+    if constexpr (std::is_same_v<V, Vector2C>)
+        return {v.x, v.y, 0.0f};
+    else if constexpr (std::is_same_v<V, Vector3C>)
+        return {v.x, v.y, v.z};
+    else
+        return {float(v), 0.0f, 0.0f};
 }
 
 template <typename P>
@@ -92,8 +95,8 @@ public:
         const int32_t length = composition.get_length();
         for (int i = 0; i < composition.get_marker_count(); ++i)
             if (const CompositionMarker* marker = composition.get_marker(i); marker && marker->key >= length)
-                say(where + "marker " + in_quotes(marker->name), std::to_string(marker->key) + " is at or past the end (" +
-                                                                   std::to_string(length) + " ticks)");
+                say(where + "marker " + in_quotes(marker->name),
+                    std::to_string(marker->key) + " is at or past the end (" + std::to_string(length) + " ticks)");
         for (int l = 0; l < composition.get_layer_count(); ++l) {
             const LayerC* layer = composition.get_layer(l);
             if (!layer) continue;
@@ -105,8 +108,9 @@ public:
                 const EffectC* effect = layer->get_effect(e);
                 if (!effect) continue;
                 const char* class_name = effect->get_class_name();
-                const std::string effect_where = layer_where + ", effect " + std::to_string(e) + " " +
-                                                 in_quotes(*effect->get_name() ? effect->get_name() : (class_name ? class_name : ""));
+                const std::string effect_where =
+                    layer_where + ", effect " + std::to_string(e) + " " +
+                    in_quotes(*effect->get_name() ? effect->get_name() : (class_name ? class_name : ""));
                 // An effect of a layer that is never active says nothing more of its own time.
                 if (layer_active) segments(effect->get_time_segments(), offset, length, effect_where);
                 this->effect(*effect, effect_where,
@@ -155,8 +159,7 @@ private:
         // A composition without length has its own line; every list would be inactive in it.
         if (length <= 0) return true;
         const int count = list ? list->get_key_count() : 0;
-        if (count % 2 == 1)
-            say(where, std::to_string(count) + " segment keys: the last one starts no segment");
+        if (count % 2 == 1) say(where, std::to_string(count) + " segment keys: the last one starts no segment");
         const int64_t begin = -int64_t(shift);
         const int64_t end = int64_t(length) - shift;
         for (int i = 1; i < count; i += 2) {
@@ -184,24 +187,25 @@ private:
         int64_t first = INT64_MAX;
         for (int e = 1; e < effect->get_key_count(); e += 2)
             for (int l = 1; l < layer->get_key_count(); l += 2) {
-                const int64_t begin = std::max({effect->get_key_time(e - 1) - effect_offset,
-                                                layer->get_key_time(l - 1) - shift, -shift});
+                const int64_t begin =
+                    std::max({effect->get_key_time(e - 1) - effect_offset, layer->get_key_time(l - 1) - shift, -shift});
                 const int64_t end =
                     std::min({effect->get_key_time(e) - effect_offset, layer->get_key_time(l) - shift, length - shift});
                 if (begin < end) first = std::min(first, begin);
             }
         if (first == INT64_MAX || first < INT32_MIN || first > INT32_MAX) return start;
-        return {true, int32_t(first),
-                TimeContextC::compute_ticks_per_second(composition.get_beats_per_minute(), composition.get_beat_divisions(),
-                                                       composition.get_steps_per_division())};
+        return {
+            true, int32_t(first),
+            TimeContextC::compute_ticks_per_second(composition.get_beats_per_minute(), composition.get_beat_divisions(),
+                                                   composition.get_steps_per_division())};
     }
 
     void effect(const EffectC& effect, const std::string& where, const EffectStart& start)
     {
         // What the plug-ins' checks see: the lines they say join these, in their place.
-        const EffectCheckContext context{document_, where, start,
-                                         [this](const std::string& at, const std::string& what) { say(at, what); },
-                                         [this](const FileHandleC* file) { return entry_text(document_.get_file_list(), file); }};
+        const EffectCheckContext context{
+            document_, where, start, [this](const std::string& at, const std::string& what) { say(at, what); },
+            [this](const FileHandleC* file) { return entry_text(document_.get_file_list(), file); }};
         if (const ClassDescriptorC* descriptor = document_.get_class_registry().find(effect.get_class_id()))
             for (int i = 0; i < descriptor->get_required_device_count(); ++i)
                 need_device(descriptor->get_required_device(i), where);
@@ -209,13 +213,17 @@ private:
             const ParameterGroupC* group = effect.get_parameter_group(g);
             for (int p = 0; group && p < group->get_parameter_count(); ++p)
                 if (const ParameterC* parameter = group->get_parameter(p))
-                    this->parameter(*parameter, where + ", " + in_quotes(parameter->get_name()), effect.get_class_id(), context);
+                    this->parameter(*parameter, where + ", " + in_quotes(parameter->get_name()), effect.get_class_id(),
+                                    context);
         }
         for (const EffectAuthoring* pieces : effects_)
             if (looks_at(*pieces, effect.get_class_id())) pieces->check(effect, context);
     }
 
-    bool has_device(ClassId id) const { return std::find(device_ids_.begin(), device_ids_.end(), id) != device_ids_.end(); }
+    bool has_device(ClassId id) const
+    {
+        return std::find(device_ids_.begin(), device_ids_.end(), id) != device_ids_.end();
+    }
 
     // One line per missing device, at the first effect that needs it.
     void need_device(ClassId id, const std::string& user)
@@ -282,8 +290,9 @@ private:
             if (const FileHandleC* other = files.get_file(i);
                 other && other->get_importable() && parameter.takes(*other->get_importable()))
                 taken += (taken.empty() ? "" : ", ") + std::to_string(i);
-        say(where, "refers to " + entry_text(files, file) + ", a kind of entry it does not take, so it shows nothing (" +
-                       (taken.empty() ? std::string("no entry is of a kind it takes") : "entries it takes: " + taken) + ")");
+        say(where,
+            "refers to " + entry_text(files, file) + ", a kind of entry it does not take, so it shows nothing (" +
+                (taken.empty() ? std::string("no entry is of a kind it takes") : "entries it takes: " + taken) + ")");
     }
 
     const Document& document_;

@@ -35,28 +35,19 @@ namespace {
 // The fields a parameter of `type` may have. "at" is what inspect adds; the builder ignores it.
 void expect_fields(const JsonPath& j, int type)
 {
-    std::vector<std::string_view> allowed = {"name", "id", "type", "flags", "animated", "editor_value", "controller", "at"};
+    std::vector<std::string_view> allowed = {"name",     "id",           "type",       "flags",
+                                             "animated", "editor_value", "controller", "at"};
     switch (type) {
-    case ParameterC::kInt:
-        allowed.insert(allowed.end(), {"value", "min", "max", "increment", "labels"});
-        break;
+    case ParameterC::kInt: allowed.insert(allowed.end(), {"value", "min", "max", "increment", "labels"}); break;
     case ParameterC::kFloat:
     case ParameterC::kVector2:
-    case ParameterC::kVector3:
-        allowed.insert(allowed.end(), {"value", "min", "max", "increment"});
-        break;
-    case ParameterC::kColor:
-        allowed.push_back("value");
-        break;
-    case ParameterC::kText:
-        allowed.push_back("text");
-        break;
+    case ParameterC::kVector3: allowed.insert(allowed.end(), {"value", "min", "max", "increment"}); break;
+    case ParameterC::kColor: allowed.push_back("value"); break;
+    case ParameterC::kText: allowed.push_back("text"); break;
     case ParameterC::kFile:
         allowed.insert(allowed.end(), {"file", "super_class_filter", "class_filter", "time_offset", "time_scale"});
         break;
-    default:
-        allowed.push_back("links");
-        break;
+    default: allowed.push_back("links"); break;
     }
     j.expect_object(allowed);
 }
@@ -115,10 +106,14 @@ int32_t interpolation_flags(const JsonPath& j, int32_t flags)
 {
     const std::string name = j.as_text(16);
     int32_t bit = 0;
-    if (name == "hold") bit = key_flags::kHold;
-    else if (name == "linear") bit = key_flags::kLinear;
-    else if (name == "tcb") bit = key_flags::kSmooth;
-    else j.fail("expected \"hold\", \"linear\" or \"tcb\"");
+    if (name == "hold")
+        bit = key_flags::kHold;
+    else if (name == "linear")
+        bit = key_flags::kLinear;
+    else if (name == "tcb")
+        bit = key_flags::kSmooth;
+    else
+        j.fail("expected \"hold\", \"linear\" or \"tcb\"");
     return (flags & ~(key_flags::kHold | key_flags::kLinear | key_flags::kSmooth)) | bit;
 }
 
@@ -134,8 +129,8 @@ void build_easing(const JsonPath& j, FloatKeyC& key)
 
 void build_value_key(const JsonPath& j, FloatKeyC& key)
 {
-    j.expect_object({"time", "flags", "interpolation", "easing", "values", "ease_in", "ease_out", "tension",
-                     "continuity", "bias"});
+    j.expect_object(
+        {"time", "flags", "interpolation", "easing", "values", "ease_in", "ease_out", "tension", "continuity", "bias"});
     if (j.has("values")) {
         float values[ControllerC::kMaxChannels] = {};
         read_floats(j["values"], values, size_t(key.get_channel_count()));
@@ -196,7 +191,8 @@ void build_controller(const JsonPath& j, ControllerC& controller, const Paramete
             build_value_key(k, *value_key);
         else if (auto* file_key = dynamic_cast<FileKeyC*>(key))
             build_file_key(k, *file_key, context, dynamic_cast<const FileParameterC*>(&parameter));
-        if (k.has("flags") && k.has("interpolation")) k["interpolation"].fail("give \"flags\" or \"interpolation\", not both");
+        if (k.has("flags") && k.has("interpolation"))
+            k["interpolation"].fail("give \"flags\" or \"interpolation\", not both");
         if (k.has("flags")) key->set_key_flags(int32_t(k["flags"].as_integer(0, 255)));
         if (k.has("interpolation")) key->set_key_flags(interpolation_flags(k["interpolation"], key->get_key_flags()));
     }
@@ -275,7 +271,8 @@ void build_typed(const JsonPath& j, ParameterC& parameter, const ParameterBuildC
         if (j.has("super_class_filter")) p->set_super_class_filter(j["super_class_filter"].as_class_id());
         if (j.has("class_filter")) p->set_class_filter(j["class_filter"].as_class_id());
         if (j.has("file")) p->set_constant_file(read_file(j["file"], context, p));
-        if (j.has("time_offset")) p->set_constant_time_offset(read_description_time(j["time_offset"], context.composition));
+        if (j.has("time_offset"))
+            p->set_constant_time_offset(read_description_time(j["time_offset"], context.composition));
         if (j.has("time_scale")) p->set_constant_time_scale(j["time_scale"].as_float());
     } else if (auto* p = dynamic_cast<LinkParameterC*>(&parameter)) {
         if (j.has("links")) build_links(j["links"], *p, context);
@@ -296,17 +293,21 @@ void build_parameter(const JsonPath& j, ParameterC& parameter, const ParameterBu
     build_typed(j, parameter, context);
     if (j.has("controller")) {
         ControllerC* controller = parameter.get_controller();
-        if (!controller) j["controller"].fail("a " + std::string(parameter_type_name(type)) + " parameter has no controller");
+        if (!controller)
+            j["controller"].fail("a " + std::string(parameter_type_name(type)) + " parameter has no controller");
         build_controller(j["controller"], *controller, context, parameter);
         // Keys are there to animate: without the bit the constant would stay in use.
         if (controller->get_key_count() > 0 && !j.has("flags")) parameter.add_param_flags(ParamFlags::kAnimated);
     }
-    if (j.has("editor_value")) parameter.set_editor_value(static_cast<int32_t>(j["editor_value"].as_integer(1, INT32_MAX)));
+    if (j.has("editor_value"))
+        parameter.set_editor_value(static_cast<int32_t>(j["editor_value"].as_integer(1, INT32_MAX)));
     // Last: setting a range changes the clamped bit, the stored word has the final say.
     if (j.has("flags")) parameter.set_param_flags(j["flags"].as_uint32());
     if (j.has("animated")) {
-        if (j["animated"].as_bool()) parameter.add_param_flags(ParamFlags::kAnimated);
-        else parameter.clear_param_flags(ParamFlags::kAnimated);
+        if (j["animated"].as_bool())
+            parameter.add_param_flags(ParamFlags::kAnimated);
+        else
+            parameter.clear_param_flags(ParamFlags::kAnimated);
     }
 }
 
@@ -330,7 +331,8 @@ Item* find_by_name_or_id(const JsonPath& j, const Container& container, int coun
             names.emplace_back(item->get_name());
         }
         const std::string there = elsewhere ? elsewhere(name) : std::string();
-        j["name"].fail(std::string("no ") + what + " of this name" + (there.empty() ? name_choices(name, names) : there));
+        j["name"].fail(std::string("no ") + what + " of this name" +
+                       (there.empty() ? name_choices(name, names) : there));
     }
     const int32_t id = j["id"].as_int32();
     for (int i = 0; i < count; ++i)

@@ -26,8 +26,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::string_view, 9> kTypeNames = {"", "int", "float", "vector2", "vector3",
-                                                        "color", "text", "file", "link"};
+constexpr std::array<std::string_view, 9> kTypeNames = {"",      "int",  "float", "vector2", "vector3",
+                                                        "color", "text", "file",  "link"};
 
 json vector_json(const Vector2C& v)
 {
@@ -210,7 +210,8 @@ json parameter_json(const ParameterC& parameter, const ParameterJsonOptions& opt
         at = json::array();
         for (int32_t time : options.at) at.push_back({{"time", time}, {"value", links_json(*p)}});
     }
-    if (const ControllerC* controller = parameter.get_controller()) out["controller"] = controller_json(*controller, options);
+    if (const ControllerC* controller = parameter.get_controller())
+        out["controller"] = controller_json(*controller, options);
     if (!options.at.empty()) out["at"] = std::move(at);
     return out;
 }
@@ -232,12 +233,17 @@ std::string parameter_outline(const ParameterC& parameter, const ParameterJsonOp
     const json j = parameter_json(parameter, options);
     char flags[16];
     std::snprintf(flags, sizeof flags, "0x%x", parameter.get_param_flags());
-    std::string line = std::string(parameter.get_name()) + " (" + std::string(parameter_type_name(parameter.get_type()))
-                       + ", id " + std::to_string(parameter.get_id()) + ", flags " + flags + "): ";
-    if (j.contains("value")) line += j["value"].dump();
-    else if (j.contains("text")) line += j["text"].dump();
-    else if (j.contains("file")) line += "file " + j["file"].dump();
-    else if (j.contains("links")) line += "links " + j["links"].dump();
+    std::string line = std::string(parameter.get_name()) + " (" +
+                       std::string(parameter_type_name(parameter.get_type())) + ", id " +
+                       std::to_string(parameter.get_id()) + ", flags " + flags + "): ";
+    if (j.contains("value"))
+        line += j["value"].dump();
+    else if (j.contains("text"))
+        line += j["text"].dump();
+    else if (j.contains("file"))
+        line += "file " + j["file"].dump();
+    else if (j.contains("links"))
+        line += "links " + j["links"].dump();
     if (j.contains("min") && j["min"] != j["max"]) line += " in [" + j["min"].dump() + ", " + j["max"].dump() + "]";
     if (const ControllerC* controller = parameter.get_controller(); controller && controller->get_key_count() > 0)
         line += ", " + std::to_string(controller->get_key_count()) + " keys";

@@ -81,13 +81,14 @@ int32_t read_description_time(const JsonPath& j, const CompositionC& composition
     const std::string text = j.value().is_string() ? j.value().get<std::string>() : j.value().dump();
     const char unit = text.empty() ? '\0' : text.back();
     int32_t ticks = 0;
-    if (unit == 'b' && parse_in_units(std::string_view(text).substr(0, text.size() - 1),
-                                      command_ticks_per_beat(composition), ticks))
+    if (unit == 'b' &&
+        parse_in_units(std::string_view(text).substr(0, text.size() - 1), command_ticks_per_beat(composition), ticks))
         return ticks;
-    if (unit == 's' && parse_in_units(std::string_view(text).substr(0, text.size() - 1),
-                                      command_ticks_per_second(composition), ticks))
+    if (unit == 's' &&
+        parse_in_units(std::string_view(text).substr(0, text.size() - 1), command_ticks_per_second(composition), ticks))
         return ticks;
-    j.fail("expected ticks (an integer), seconds such as \"4s\" or beats such as \"2b\", not \"" + text.substr(0, 40) + "\"");
+    j.fail("expected ticks (an integer), seconds such as \"4s\" or beats such as \"2b\", not \"" + text.substr(0, 40) +
+           "\"");
 }
 
 std::string resolve_time_argument(std::string_view option, std::string_view text, const CompositionC& composition,
@@ -108,18 +109,21 @@ std::string resolve_time_argument(std::string_view option, std::string_view text
     if (!found && reading == TimeReading::kOutOfRange) {
         const std::string said = std::string(option) + " " + std::string(text) + " is out of range";
         if (text.back() != 's' && text.back() != 'b')
-            return said + ": times run from " + std::to_string(INT32_MIN) + " to " + std::to_string(INT32_MAX) + " ticks";
+            return said + ": times run from " + std::to_string(INT32_MIN) + " to " + std::to_string(INT32_MAX) +
+                   " ticks";
         const double per_second = command_ticks_per_second(composition);
-        return said + " for this document's tempo: at " + three_decimals(per_second) + " ticks a second, times run to " +
-               three_decimals(double(INT32_MAX) / per_second) + " s";
+        return said + " for this document's tempo: at " + three_decimals(per_second) +
+               " ticks a second, times run to " + three_decimals(double(INT32_MAX) / per_second) + " s";
     }
     if (!found)
-        return std::string(option) + " wants ticks, seconds such as 1.5s, beats such as 16b or a marker's name, not \"" +
-               std::string(text) + "\"" + name_choices(text, markers);
+        return std::string(option) +
+               " wants ticks, seconds such as 1.5s, beats such as 16b or a marker's name, not \"" + std::string(text) +
+               "\"" + name_choices(text, markers);
     const int32_t length = composition.get_length();
     if (ticks > length || (ticks == length && !end_allowed)) {
         return std::string(option) + " " + std::string(text) + " is past the end: the demo is " +
-               three_decimals(length / command_ticks_per_second(composition)) + " s (" + std::to_string(length) + " ticks) long";
+               three_decimals(length / command_ticks_per_second(composition)) + " s (" + std::to_string(length) +
+               " ticks) long";
     }
     return {};
 }

@@ -53,9 +53,8 @@ nlohmann::json capture_record(const Document& document, const std::string& diges
     nlohmann::json markers = nlohmann::json::array();
     for (int i = 0; i < composition.get_marker_count(); ++i)
         if (const CompositionMarker* marker = composition.get_marker(i))
-            markers.push_back({{"name", marker->name},
-                               {"ticks", marker->key},
-                               {"seconds", double(marker->key) / ticks_per_second}});
+            markers.push_back(
+                {{"name", marker->name}, {"ticks", marker->key}, {"seconds", double(marker->key) / ticks_per_second}});
     std::set<std::string> classes;
     for (int i = 0; i < composition.get_layer_count(); ++i)
         if (const LayerC* layer = composition.get_layer(i))

@@ -78,7 +78,12 @@ void add_render_settings(std::vector<std::string>& argv, const CaptureSettings& 
 CaptureTask part_task(const DocumentPlan& plan, const CaptureSettings& settings, int k)
 {
     CaptureTask task;
-    task.argv = {own_executable().string(), "render", plan.document.string(), "--video", plan.part(k).string(), "--part",
+    task.argv = {own_executable().string(),
+                 "render",
+                 plan.document.string(),
+                 "--video",
+                 plan.part(k).string(),
+                 "--part",
                  std::to_string(k) + "/" + std::to_string(plan.parts)};
     add_render_settings(task.argv, settings);
     task.log = plan.part_log(k);
@@ -88,8 +93,8 @@ CaptureTask part_task(const DocumentPlan& plan, const CaptureSettings& settings,
 CaptureTask finish_task(const DocumentPlan& plan, const CaptureSettings& settings)
 {
     CaptureTask task;
-    task.argv = {own_executable().string(), "capture-finish", plan.document.string(), "--out", plan.out.string(),
-                 "--parts", std::to_string(plan.parts)};
+    task.argv = {own_executable().string(), "capture-finish", plan.document.string(),    "--out",
+                 plan.out.string(),         "--parts",        std::to_string(plan.parts)};
     add_render_settings(task.argv, settings);
     task.log = plan.finish_log();
     return task;

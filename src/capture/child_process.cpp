@@ -60,10 +60,14 @@ ChildResult run_child(std::span<const std::string> argv, const std::filesystem::
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (keep_output) posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO);
-    else if (log_file.get() >= 0) posix_spawn_file_actions_adddup2(&actions, log_file.get(), STDOUT_FILENO);
-    if (keep_output && keep_errors) posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDERR_FILENO);
-    else if (log_file.get() >= 0) posix_spawn_file_actions_adddup2(&actions, log_file.get(), STDERR_FILENO);
+    if (keep_output)
+        posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO);
+    else if (log_file.get() >= 0)
+        posix_spawn_file_actions_adddup2(&actions, log_file.get(), STDOUT_FILENO);
+    if (keep_output && keep_errors)
+        posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDERR_FILENO);
+    else if (log_file.get() >= 0)
+        posix_spawn_file_actions_adddup2(&actions, log_file.get(), STDERR_FILENO);
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, arguments[0], &actions, nullptr, arguments.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -73,8 +77,10 @@ ChildResult run_child(std::span<const std::string> argv, const std::filesystem::
         char buffer[4096];
         for (;;) {
             const ssize_t got = ::read(read_end.get(), buffer, sizeof buffer);
-            if (got > 0) result.output.append(buffer, size_t(got));
-            else if (got == 0 || errno != EINTR) break;
+            if (got > 0)
+                result.output.append(buffer, size_t(got));
+            else if (got == 0 || errno != EINTR)
+                break;
         }
     }
     int status = 0;

@@ -30,7 +30,8 @@ int capture_here(const std::vector<DocumentPlan>& plans, const CaptureSettings& 
     size_t captured = 0;
     for (size_t i = 0; i < plans.size(); ++i) {
         const DocumentPlan& plan = plans[i];
-        const std::string which = plan.name + " (" + std::to_string(i + 1) + " of " + std::to_string(plans.size()) + ")";
+        const std::string which =
+            plan.name + " (" + std::to_string(i + 1) + " of " + std::to_string(plans.size()) + ")";
         if (capture_is_complete(plan, settings)) {
             say(plan.name + ": already captured in " + plan.out.string());
             ++captured;
@@ -48,8 +49,8 @@ int capture_here(const std::vector<DocumentPlan>& plans, const CaptureSettings& 
             const CaptureTask task = part_task(plan, settings, k);
             fs::remove(task.log, failed);
             if (const int code = run_child(task.argv, task.log).code; code != 0)
-                failure = plan.name + ": part " + std::to_string(k) + "/" + std::to_string(plan.parts) + " failed (exit " +
-                    std::to_string(code) + "), log " + task.log.string();
+                failure = plan.name + ": part " + std::to_string(k) + "/" + std::to_string(plan.parts) +
+                          " failed (exit " + std::to_string(code) + "), log " + task.log.string();
         }
         if (failure.empty()) {
             progress(which + ": joining, thumbnail and record");
@@ -58,8 +59,10 @@ int capture_here(const std::vector<DocumentPlan>& plans, const CaptureSettings& 
             if (const int code = run_child(task.argv, task.log).code; code != 0)
                 failure = plan.name + ": the join failed (exit " + std::to_string(code) + "), log " + task.log.string();
         }
-        if (failure.empty()) ++captured;
-        else failures.push_back(failure);
+        if (failure.empty())
+            ++captured;
+        else
+            failures.push_back(failure);
     }
     if (line_open) err << '\n';
     for (const std::string& failure : failures) diagnostics.say(failure);

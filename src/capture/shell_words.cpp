@@ -29,7 +29,8 @@ bool split_shell_words(std::string_view text, std::vector<std::string>& words, s
         } else if (c == '"') {
             size_t j = i + 1;
             for (; j < text.size() && text[j] != '"'; ++j) {
-                if (text[j] == '\\' && j + 1 < text.size() && std::string_view("\"\\$`").find(text[j + 1]) != std::string_view::npos)
+                if (text[j] == '\\' && j + 1 < text.size() &&
+                    std::string_view("\"\\$`").find(text[j + 1]) != std::string_view::npos)
                     ++j;
                 word += text[j];
             }

@@ -88,8 +88,7 @@ bool plainly_local(const fs::path& folder)
 
 size_t cluster_nodes()
 {
-    const ChildResult result =
-        run_child(std::vector<std::string>{"sinfo", "-h", "-N", "-o", "%N"}, "/dev/null", true);
+    const ChildResult result = run_child(std::vector<std::string>{"sinfo", "-h", "-N", "-o", "%N"}, "/dev/null", true);
     std::set<std::string> nodes;
     std::istringstream lines(result.output);
     for (std::string line; std::getline(lines, line);)
@@ -114,8 +113,10 @@ int capture_on_slurm(const std::vector<DocumentPlan>& all, const CaptureSettings
     const Diagnostics diagnostics(err, "capture");
     std::vector<DocumentPlan> plans;
     for (const DocumentPlan& plan : all) {
-        if (capture_is_complete(plan, settings)) diagnostics.say(plan.name + ": already captured in " + plan.out.string());
-        else plans.push_back(plan);
+        if (capture_is_complete(plan, settings))
+            diagnostics.say(plan.name + ": already captured in " + plan.out.string());
+        else
+            plans.push_back(plan);
     }
     if (plans.empty()) return 0;
     if (plainly_local(settings.out) && cluster_nodes() > 1) {
@@ -205,9 +206,11 @@ int capture_on_slurm(const std::vector<DocumentPlan>& all, const CaptureSettings
             documents += fs::exists(plan.record(), failed) ? 1 : 0;
         }
         const std::string progress = std::to_string(parts) + " of " + std::to_string(part_tasks.size()) + " parts, " +
-            std::to_string(documents) + " of " + std::to_string(plans.size()) + " documents done";
+                                     std::to_string(documents) + " of " + std::to_string(plans.size()) +
+                                     " documents done";
         if (progress != last_progress) {
-            err << (terminal ? "\r" : "") << "lumivera capture: " << progress << (terminal ? "\x1b[K" : "\n") << std::flush;
+            err << (terminal ? "\r" : "") << "lumivera capture: " << progress << (terminal ? "\x1b[K" : "\n")
+                << std::flush;
             last_progress = progress;
         }
         if (known && queued.empty()) break;
@@ -231,16 +234,16 @@ int capture_on_slurm(const std::vector<DocumentPlan>& all, const CaptureSettings
             const std::string state = job_state(id);
             // A task that never started its render (no lumivera on the node) has only Slurm's log.
             const fs::path log = fs::exists(plan.part_log(k), failed)
-                ? plan.part_log(k)
-                : jobs / ("slurm-" + parts_job + "_" + task + ".out");
+                                     ? plan.part_log(k)
+                                     : jobs / ("slurm-" + parts_job + "_" + task + ".out");
             diagnostics.say(plan.name + ": part " + std::to_string(k) + "/" + std::to_string(plan.parts) +
                             " failed (job " + id + (state.empty() ? "" : ", " + state) + "), log " + log.string());
         }
         if (!part_failed) {
             const std::string state = job_state(submitted[d].join_job);
             const fs::path log = fs::exists(plan.finish_log(), failed)
-                ? plan.finish_log()
-                : plan.work() / ("slurm-" + submitted[d].join_job + ".out");
+                                     ? plan.finish_log()
+                                     : plan.work() / ("slurm-" + submitted[d].join_job + ".out");
             diagnostics.say(plan.name + ": the join failed (job " + submitted[d].join_job +
                             (state.empty() ? "" : ", " + state) + "), log " + log.string());
         }

@@ -9,8 +9,8 @@
 namespace lumivera {
 
 struct SlurmSubmission {
-    std::string partition;                // empty: the cluster's default
-    std::vector<std::string> sbatch_args; // given to every sbatch, word for word
+    std::string partition;                 // empty: the cluster's default
+    std::vector<std::string> sbatch_args;  // given to every sbatch, word for word
     bool wait = false;
     double poll_seconds = 2.0;
 };

@@ -75,7 +75,8 @@ int run_task_script(const std::string& script, std::ostream& err)
         const std::string_view text(given);
         const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), index);
         if (failed != std::errc() || end != text.data() + text.size() || index >= tasks.size()) {
-            diagnostics.say(script + ": no task " + std::string(text) + " (it has " + std::to_string(tasks.size()) + ")");
+            diagnostics.say(script + ": no task " + std::string(text) + " (it has " + std::to_string(tasks.size()) +
+                            ")");
             return kCannotRun;
         }
     } else if (tasks.size() != 1) {

@@ -10,9 +10,9 @@
 namespace lumivera {
 
 // A batch script that is not a shell script: its first line, "#!PROGRAM capture-task", makes
-// the system run `lumivera capture-task SCRIPT` (PROGRAM is lumivera's path), which reads the tasks (their argument vectors,
-// as JSON) from the lines after it and runs the one the batch system's index names. No shell
-// ever reads a path or an argument. Written atomically; false with one line in `error`.
+// the system run `lumivera capture-task SCRIPT` (PROGRAM is lumivera's path), which reads the tasks (their argument
+// vectors, as JSON) from the lines after it and runs the one the batch system's index names. No shell ever reads a path
+// or an argument. Written atomically; false with one line in `error`.
 bool write_task_script(const std::filesystem::path& script, const std::filesystem::path& program,
                        std::span<const CaptureTask> tasks, std::string& error);
 

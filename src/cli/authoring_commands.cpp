@@ -15,7 +15,8 @@ namespace lumivera {
 
 AuthoringCommands::AuthoringCommands(CLI::App& app)
     : check_(add_check_command(app, check_options_)),
-      classes_(app.add_subcommand("classes", "List every class a description can name, with its groups and parameters")),
+      classes_(
+          app.add_subcommand("classes", "List every class a description can name, with its groups and parameters")),
       schema_(app.add_subcommand("schema", "Print a JSON Schema of descriptions, for editors"))
 {
     classes_->add_option("NAME", class_name_, "only this class (its class name, any case)");

@@ -57,7 +57,8 @@ int run_build(const BuildOptions& options, ClassRegistryC& registry, AssetHandle
         diagnostics.say(clash);
         return kExitUsage;
     }
-    for (const std::string& warning : document_warnings(document, handlers)) diagnostics.report({Severity::kWarning, {}, warning, {}});
+    for (const std::string& warning : document_warnings(document, handlers))
+        diagnostics.report({Severity::kWarning, {}, warning, {}});
     // A failed or interrupted save leaves nothing under the output's name.
     if (document.save(options.output) != kOk) {
         diagnostics.say(document.get_save_problem());

@@ -45,8 +45,9 @@ CaptureCommands::CaptureCommands(CLI::App& app)
 {
     CaptureOptions& options = capture_options_;
     capture_ = app.add_subcommand(
-        "capture", "Capture documents to DIR/NAME.mp4 (with sound), NAME.png (a thumbnail) and NAME.json (what the "
-                   "demo holds), here or on a Slurm cluster");
+        "capture",
+        "Capture documents to DIR/NAME.mp4 (with sound), NAME.png (a thumbnail) and NAME.json (what the "
+        "demo holds), here or on a Slurm cluster");
     capture_->add_option("documents", options.documents, "Documents to capture")->required();
     capture_->add_option("--out", options.out, "Folder for the files (on a cluster: a folder every node shares)")
         ->required();
@@ -55,9 +56,10 @@ CaptureCommands::CaptureCommands(CLI::App& app)
     add_render_settings(*capture_, options.size, options.fps);
     CLI::Option* slurm = capture_->add_flag("--slurm", options.slurm, "Submit the work to Slurm with sbatch");
     capture_->add_option("--partition", options.partition, "Slurm partition for the jobs")->needs(slurm);
-    capture_->add_option("--sbatch-args", options.sbatch_args,
-                         "More sbatch options for every job, split into words as a shell would (quotes work; nothing "
-                         "is expanded)")
+    capture_
+        ->add_option("--sbatch-args", options.sbatch_args,
+                     "More sbatch options for every job, split into words as a shell would (quotes work; nothing "
+                     "is expanded)")
         ->needs(slurm);
     capture_->add_flag("--wait", options.wait, "Wait for the jobs, showing progress; exit 1 if any document failed")
         ->needs(slurm);

@@ -29,8 +29,8 @@ bool is_description(const std::string& path)
 
 CLI::App* add_check_command(CLI::App& app, CheckOptions& options)
 {
-    CLI::App* command =
-        app.add_subcommand("check", "Say what in a document or description builds but shows nothing or less than meant");
+    CLI::App* command = app.add_subcommand(
+        "check", "Say what in a document or description builds but shows nothing or less than meant");
     command->add_option("FILE", options.path, "a document (.dmo) or a JSON description (.json)")->required();
     return command;
 }

@@ -82,8 +82,9 @@ int run_command_line(int argc, char** argv, std::string_view version)
         // Every mistake in the arguments is one line from the command it was given to.
         const std::vector<CLI::App*> given = app.get_subcommands();
         const std::string command = given.empty() ? std::string() : given.back()->get_name();
-        Diagnostics(std::cerr, command).say(std::string(error.what()) + " (lumivera " + command +
-                                                      (command.empty() ? "" : " ") + "--help tells more)");
+        Diagnostics(std::cerr, command)
+            .say(std::string(error.what()) + " (lumivera " + command + (command.empty() ? "" : " ") +
+                 "--help tells more)");
         return kExitUsage;
     }
 

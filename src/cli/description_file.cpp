@@ -51,7 +51,8 @@ bool build_description_file(const std::string& path, Document& document, AssetHa
             const fs::path music = field.as_path(base);
             MonoSamples samples;
             uint64_t size = 0;
-            if (!check_asset_file(music, kMaxStreamedFileBytes, size, error) || !decode_mp3_mono(music.string(), samples, error))
+            if (!check_asset_file(music, kMaxStreamedFileBytes, size, error) ||
+                !decode_mp3_mono(music.string(), samples, error))
                 field.fail(error);
             if (samples.samples.empty()) field.fail(music.string() + ": no sound in it");
             soundtrack = music;
@@ -76,8 +77,9 @@ std::string soundtrack_clash(const fs::path& soundtrack, const fs::path& output)
 {
     if (soundtrack.empty()) return {};
     if (soundtrack_copy(output) == output)
-        return output.string() + ": the soundtrack is copied to this name beside the document; give the document "
-                                 "a name that does not end in .mp3 (such as " +
+        return output.string() +
+               ": the soundtrack is copied to this name beside the document; give the document "
+               "a name that does not end in .mp3 (such as " +
                fs::path(output).replace_extension(".dmo").string() + ")";
     std::error_code error;
     if (fs::equivalent(soundtrack, output, error))
@@ -96,7 +98,8 @@ bool copy_soundtrack(const fs::path& soundtrack, const fs::path& output, std::st
         [&](const std::string& temporary) {
             std::error_code copy_error;
             fs::copy_file(soundtrack, temporary, fs::copy_options::overwrite_existing, copy_error);
-            if (copy_error) copy_problem = target.string() + ": copying the soundtrack failed (" + copy_error.message() + ")";
+            if (copy_error)
+                copy_problem = target.string() + ": copying the soundtrack failed (" + copy_error.message() + ")";
             return !copy_error;
         },
         problem);

@@ -25,6 +25,7 @@ std::string soundtrack_clash(const std::filesystem::path& soundtrack, const std:
 // Copies the soundtrack beside the document `output` under its name with ".mp3" (where play and
 // render look first), written whole or not at all. Nothing to do when it is that file already.
 // False with the reason in `problem`.
-bool copy_soundtrack(const std::filesystem::path& soundtrack, const std::filesystem::path& output, std::string& problem);
+bool copy_soundtrack(const std::filesystem::path& soundtrack, const std::filesystem::path& output,
+                     std::string& problem);
 
 }  // namespace lumivera

@@ -185,8 +185,8 @@ void print_composition_outline(const CompositionC& composition, const ParameterJ
         << " steps per division (" << shortest(ticks_per_second) << " ticks per second); aux time value "
         << composition.get_aux_time_value() << ", aux value " << composition.get_aux_value() << '\n';
     const float* colour = composition.get_background_colour();
-    out << "  Background: " << shortest(colour[0]) << ' ' << shortest(colour[1]) << ' ' << shortest(colour[2])
-        << ' ' << shortest(colour[3]) << '\n';
+    out << "  Background: " << shortest(colour[0]) << ' ' << shortest(colour[1]) << ' ' << shortest(colour[2]) << ' '
+        << shortest(colour[3]) << '\n';
     out << "  Markers (" << composition.get_marker_count() << "):\n";
     for (int i = 0; i < composition.get_marker_count(); ++i) {
         const CompositionMarker* marker = composition.get_marker(i);
@@ -203,8 +203,9 @@ void print_composition_outline(const CompositionC& composition, const ParameterJ
             if (!effect) continue;
             char flags[16];
             std::snprintf(flags, sizeof flags, "0x%x", effect->get_effect_flags());
-            out << "      [" << e << "] " << or_empty(effect->get_class_name()) << ' ' << quoted(or_empty(effect->get_name()))
-                << ", flags " << flags << ", segments " << segments_text(effect->get_time_segments()) << '\n';
+            out << "      [" << e << "] " << or_empty(effect->get_class_name()) << ' '
+                << quoted(or_empty(effect->get_name())) << ", flags " << flags << ", segments "
+                << segments_text(effect->get_time_segments()) << '\n';
             print_groups(*effect, options, out);
         }
     }
@@ -219,8 +220,9 @@ CLI::App* add_inspect_command(CLI::App& app, InspectOptions& options)
     command->add_option("--at", options.at,
                         "also evaluate every parameter at this time: ticks, seconds with an s suffix, or a marker's "
                         "name (repeatable)");
-    command->add_option("--extract", options.extract_dir,
-                        "write every asset file (pictures, splines, 3D scenes) to this folder (the JSON then gives their paths)");
+    command->add_option(
+        "--extract", options.extract_dir,
+        "write every asset file (pictures, splines, 3D scenes) to this folder (the JSON then gives their paths)");
     CLI::Option* bands =
         command->add_flag("--bands", options.bands, "print the soundtrack's audio spectrum levels, one line per frame");
     command->add_flag("--csv", options.csv, "with --bands: print comma-separated values")->needs(bands);

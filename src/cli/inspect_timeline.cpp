@@ -42,8 +42,8 @@ constexpr size_t kMaxLabel = 80;
 // Seconds between numbers on the ruler: the fewest that keep the numbers apart.
 constexpr std::array<int, 12> kNumberSteps{1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 1800, 3600};
 // Layers take these in turn; their effects a lighter shade of the layer's.
-constexpr std::array<Rgb, 6> kLayerColours{{{220, 70, 70}, {70, 150, 230}, {200, 110, 220},
-                                            {230, 150, 50}, {60, 190, 170}, {150, 200, 60}}};
+constexpr std::array<Rgb, 6> kLayerColours{
+    {{220, 70, 70}, {70, 150, 230}, {200, 110, 220}, {230, 150, 50}, {60, 190, 170}, {150, 200, 60}}};
 
 Rgb lighter(const Rgb& colour)
 {
@@ -160,7 +160,8 @@ int run_timeline(const InspectOptions& options, const CompositionC& composition,
         for (int e = 0; e < layer->get_effect_count(); ++e)
             if (const EffectC* effect = layer->get_effect(e)) add_row(*layer, effect, lighter(colour));
     }
-    if (left_out > 0) diagnostics.say(std::to_string(left_out) + " layers and effects do not fit in the picture and are left out");
+    if (left_out > 0)
+        diagnostics.say(std::to_string(left_out) + " layers and effects do not fit in the picture and are left out");
 
     const SoundtrackChoice soundtrack(options.path, options.music);
     diagnostics.say(soundtrack.describe());
@@ -183,7 +184,8 @@ int run_timeline(const InspectOptions& options, const CompositionC& composition,
         for (const Row& row : rows) {
             top += Layout::kGap;
             const int bottom = top + (row.effect ? Layout::kEffectHeight : Layout::kLayerHeight);
-            const bool active = row.effect ? effect_active(*row.layer, *row.effect, time) : layer_active(*row.layer, time);
+            const bool active =
+                row.effect ? effect_active(*row.layer, *row.effect, time) : layer_active(*row.layer, time);
             picture.fill(x, top, x + 1, bottom, active ? row.colour : kIdleRow);
             top = bottom;
         }
@@ -191,7 +193,8 @@ int run_timeline(const InspectOptions& options, const CompositionC& composition,
         if (spectrum.get_band_count() > 0 && rate > 0.0) {
             const int frames = spectrum.get_frame_count();
             const auto frame_at = [&](int32_t t) {
-                return int(std::clamp(std::floor(double(t) / rate * AudioSpectrumC::kFramesPerSecond), 0.0, double(frames)));
+                return int(
+                    std::clamp(std::floor(double(t) / rate * AudioSpectrumC::kFramesPerSecond), 0.0, double(frames)));
             };
             const uint8_t* levels = spectrum.get_band_data(0);
             int level = 0;
@@ -203,7 +206,8 @@ int run_timeline(const InspectOptions& options, const CompositionC& composition,
     // The words: the seconds on the ruler, each layer's name on its bar, each marker's name
     // beside its line. Without the font the picture goes without them.
     std::string problem;
-    const std::unique_ptr<OverlayFont> font = OverlayFont::open(PlayerOverlay::kDefaultFont, Layout::kFontPixels, problem);
+    const std::unique_ptr<OverlayFont> font =
+        OverlayFont::open(PlayerOverlay::kDefaultFont, Layout::kFontPixels, problem);
     if (!font) diagnostics.say("no words in the picture: " + problem);
     const double pixels_per_second = rate > 0.0 ? double(width) * rate / double(length) : 0.0;
     if (font && pixels_per_second > 0.0) {
@@ -225,8 +229,8 @@ int run_timeline(const InspectOptions& options, const CompositionC& composition,
         for (const Row& row : rows) {
             top += Layout::kGap;
             if (!row.effect)
-                picture.write_text(*font, row.layer->get_name(), 3, top + (Layout::kLayerHeight - font->get_line_height()) / 2,
-                                   width, kLabel);
+                picture.write_text(*font, row.layer->get_name(), 3,
+                                   top + (Layout::kLayerHeight - font->get_line_height()) / 2, width, kLabel);
             top += row.effect ? Layout::kEffectHeight : Layout::kLayerHeight;
         }
     }

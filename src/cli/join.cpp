@@ -52,7 +52,7 @@ bool parse_range(const std::string& text, size_t& first, size_t& last)
     const auto [after_first, first_failed] = std::from_chars(begin, begin + dash, first);
     const auto [after_last, last_failed] = std::from_chars(begin + dash + 1, end, last);
     return first_failed == std::errc() && last_failed == std::errc() && after_first == begin + dash &&
-        after_last == end && first <= last;
+           after_last == end && first <= last;
 }
 
 // What is wrong with a part on its own, or empty.
@@ -65,7 +65,8 @@ std::string read_part(const fs::path& path, const std::string& digest, PartRecor
     for (const auto& [key, value] : record.facts.tags) record.tags[key] = value;
     const std::string name = path.string();
     using namespace part_tags;
-    if (!parse_render_part(tag(record, kPart), record.part) || !parse_range(tag(record, kFrames), record.first, record.last))
+    if (!parse_render_part(tag(record, kPart), record.part) ||
+        !parse_range(tag(record, kFrames), record.first, record.last))
         return name + ": not a part of a render (lumivera render --video --part K/N makes them)";
     // Hostile metadata stops here: a frame rate render itself would accept, a start within reason.
     const double fps = std::strtod(tag(record, kFps).c_str(), nullptr);
@@ -78,7 +79,7 @@ std::string read_part(const fs::path& path, const std::string& digest, PartRecor
     const size_t frames = record.last - record.first + 1;
     if (record.facts.frames < 0 || size_t(record.facts.frames) != frames)
         return name + ": holds " + std::to_string(record.facts.frames) + " frames, not the " + std::to_string(frames) +
-            " of frames " + tag(record, kFrames);
+               " of frames " + tag(record, kFrames);
     return {};
 }
 
@@ -91,17 +92,19 @@ std::string check_whole(std::vector<PartRecord>& records)
         for (const char* name : {kSpanFrames, kSize, kFps, kStart, kSettings, kSoundtrack})
             if (tag(record, name) != tag(first, name))
                 return record.path.string() + ": rendered with other settings than " + first.path.string() + " (" +
-                    name + " " + tag(record, name) + ", not " + tag(first, name) + ")";
+                       name + " " + tag(record, name) + ", not " + tag(first, name) + ")";
         if (record.facts.stream != first.facts.stream)
             return record.path.string() + ": encoded with other settings than " + first.path.string();
         if (record.part.count != first.part.count)
-            return record.path.string() + ": part " + tag(record, kPart) + ", not of " + std::to_string(first.part.count);
+            return record.path.string() + ": part " + tag(record, kPart) + ", not of " +
+                   std::to_string(first.part.count);
     }
     const int count = first.part.count;
     std::vector<const PartRecord*> by_index(size_t(count) + 1, nullptr);
     for (const PartRecord& record : records) {
         const PartRecord*& slot = by_index[size_t(record.part.index)];
-        if (slot) return record.path.string() + ": part " + tag(record, kPart) + " again (" + slot->path.string() + " is)";
+        if (slot)
+            return record.path.string() + ": part " + tag(record, kPart) + " again (" + slot->path.string() + " is)";
         slot = &record;
     }
     const size_t span = std::strtoull(tag(first, kSpanFrames).c_str(), nullptr, 10);
@@ -111,10 +114,11 @@ std::string check_whole(std::vector<PartRecord>& records)
         if (!record) return "part " + std::to_string(k) + "/" + std::to_string(count) + " is missing";
         if (record->first != next)
             return record->path.string() + ": starts at frame " + std::to_string(record->first) + ", not " +
-                std::to_string(next);
+                   std::to_string(next);
         next = record->last + 1;
     }
-    if (next != span) return by_index[size_t(count)]->path.string() + ": the span's frames go on to " + std::to_string(span);
+    if (next != span)
+        return by_index[size_t(count)]->path.string() + ": the span's frames go on to " + std::to_string(span);
     std::vector<PartRecord> ordered;
     for (int k = 1; k <= count; ++k) ordered.push_back(*by_index[size_t(k)]);
     records = std::move(ordered);
@@ -194,7 +198,8 @@ int run_join(const JoinOptions& options, std::ostream& err)
         return signals.exit_code();
     }
     diagnostics.say(std::to_string(frames) + " frames from " + std::to_string(records.size()) + " parts in " +
-                    options.video + (soundtrack.path().empty() ? ", without sound" : ", with " + soundtrack.path().string()));
+                    options.video +
+                    (soundtrack.path().empty() ? ", without sound" : ", with " + soundtrack.path().string()));
     return kExitDone;
 }
 

@@ -52,7 +52,8 @@ fs::path default_document()
 std::string no_display_message(const fs::path& document)
 {
     return "there is no display to play on (DISPLAY is not set); to make frames without a screen: "
-           "lumivera render " + document.string() + " --out DIR";
+           "lumivera render " +
+           document.string() + " --out DIR";
 }
 
 // The clock and the overlay of one run: the clock answers the window's keys (the overlay takes
@@ -188,8 +189,9 @@ int run_play(const PlayOptions& options, std::ostream& err)
                     return int(kExitUsage);
                 }
             }
-            diagnostics.say(soundtrack ? soundtrack->describe() + (soundtrack->path().empty() ? "; playing silently" : "")
-                                       : "no soundtrack (--no-audio); playing silently");
+            diagnostics.say(soundtrack
+                                ? soundtrack->describe() + (soundtrack->path().empty() ? "; playing silently" : "")
+                                : "no soundtrack (--no-audio); playing silently");
         }
         // Said once, here: the audio spectrum stays still without a soundtrack.
         application.set_spectrum_soundtrack(player.music, false);

@@ -14,11 +14,11 @@ struct PlayOptions {
     std::string music;     // empty: the soundtrack beside the document, when there is one
     std::string window;    // "WxH": a window of that size instead of full screen
     bool no_audio = false;
-    std::string start;     // ticks, seconds with an `s` suffix, or a marker's name; empty: 0
-    bool loop = false;     // start again at the end
+    std::string start;              // ticks, seconds with an `s` suffix, or a marker's name; empty: 0
+    bool loop = false;              // start again at the end
     std::string renderer = "auto";  // es1, es2 or auto
-    double audio_offset_ms = 0.0;  // the sound's latency: pictures are held back by it
-    bool watch = false;    // `document` is a JSON description, built again whenever it or a file it names changes
+    double audio_offset_ms = 0.0;   // the sound's latency: pictures are held back by it
+    bool watch = false;  // `document` is a JSON description, built again whenever it or a file it names changes
 };
 
 CLI::App* add_play_command(CLI::App& app, PlayOptions& options);

@@ -48,10 +48,11 @@ CLI::App* add_render_command(CLI::App& app, RenderOptions& options)
         "Only draw the frames, as fast as they come, and print frames per second and the 50th, 95th and 99th "
         "percentile frame times: can this machine play the demo at --fps?");
     benchmark->excludes(out)->excludes(video);
-    render->add_option("--png-level", options.png_level,
-                       "PNG compression, 0 to 12: 0 stores the pixels uncompressed, 1 (default) is the fastest "
-                       "compression, 6 about as small as common PNG writers, 12 the smallest and slowest; the pixels "
-                       "are the same at every level")
+    render
+        ->add_option("--png-level", options.png_level,
+                     "PNG compression, 0 to 12: 0 stores the pixels uncompressed, 1 (default) is the fastest "
+                     "compression, 6 about as small as common PNG writers, 12 the smallest and slowest; the pixels "
+                     "are the same at every level")
         ->check(CLI::Range(PngEncoder::kMinLevel, PngEncoder::kMaxLevel))
         ->excludes(video)
         ->excludes(benchmark);
@@ -68,13 +69,15 @@ CLI::App* add_render_command(CLI::App& app, RenderOptions& options)
     render->add_option("--from", options.from,
                        "First time: ticks, seconds with an s suffix, or a marker's name (default 0)");
     render->add_option("--to", options.to, "End time, not rendered (default: the composition's length)");
-    render->add_option("--at", options.at,
-                       "Render exactly these times instead: ticks, seconds such as 1.5s, or a marker's name (repeatable)")
+    render
+        ->add_option("--at", options.at,
+                     "Render exactly these times instead: ticks, seconds such as 1.5s, or a marker's name (repeatable)")
         ->excludes(video)
         ->excludes(benchmark);
-    render->add_option("--part", options.part,
-                       "K/N: only the K-th of N equal stretches of the frames, as a video without sound that "
-                       "`lumivera join` puts together with the others")
+    render
+        ->add_option("--part", options.part,
+                     "K/N: only the K-th of N equal stretches of the frames, as a video without sound that "
+                     "`lumivera join` puts together with the others")
         ->needs(video);
     render->callback([&options] {
         if (options.out.empty() && options.video.empty() && !options.benchmark)

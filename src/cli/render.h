@@ -15,20 +15,20 @@ namespace lumivera {
 
 struct RenderOptions {
     std::string document;
-    std::string out;       // folder for PNG frames, or:
-    std::string video;     // a video file (its extension picks the container)
-    std::string music;     // MP3 soundtrack for the video's sound and the audio spectrum; empty: the
-                           // one beside the document (or the executable), when there is one
-    int crf = -1;          // video quality; negative: the encoder's default
+    std::string out;    // folder for PNG frames, or:
+    std::string video;  // a video file (its extension picks the container)
+    std::string music;  // MP3 soundtrack for the video's sound and the audio spectrum; empty: the
+                        // one beside the document (or the executable), when there is one
+    int crf = -1;       // video quality; negative: the encoder's default
     int png_level = PngEncoder::kDefaultLevel;  // 0 (stored) to 12 (smallest)
-    bool benchmark = false;  // draw and time the frames, write nothing
-    std::string size;      // "WxH"; empty: the composition's picture size
-    std::string renderer = "auto";  // es1, es2 or auto
+    bool benchmark = false;                     // draw and time the frames, write nothing
+    std::string size;                           // "WxH"; empty: the composition's picture size
+    std::string renderer = "auto";              // es1, es2 or auto
     double fps = 30.0;
-    std::string from;      // ticks, or seconds with an `s` suffix; empty: 0
-    std::string to;        // empty: the composition's length
+    std::string from;             // ticks, or seconds with an `s` suffix; empty: 0
+    std::string to;               // empty: the composition's length
     std::vector<std::string> at;  // explicit times instead of the from-to range
-    std::string part;      // "K/N": only the K-th of N equal frame ranges, a video without sound
+    std::string part;             // "K/N": only the K-th of N equal frame ranges, a video without sound
 };
 
 // A render split in `count` parts, `index` from 1: the part's frames are [first, end) of `total`.

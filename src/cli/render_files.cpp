@@ -176,7 +176,8 @@ int render_video(const RenderOptions& options, std::ostream& err)
             settings.tags = {
                 {kDocument, document_digest},
                 {kPart, std::to_string(run.part.index) + "/" + std::to_string(run.part.count)},
-                {kFrames, std::to_string(span.part_first) + "-" + std::to_string(span.part_first + span.times.size() - 1)},
+                {kFrames,
+                 std::to_string(span.part_first) + "-" + std::to_string(span.part_first + span.times.size() - 1)},
                 {kSpanFrames, std::to_string(span.span_frames)},
                 {kSize, std::to_string(display.width) + "x" + std::to_string(display.height)},
                 {kFps, exact_number(options.fps)},

@@ -34,8 +34,8 @@ void ProgressSink::report(size_t done)
     if (terminal_ ? done % 10 != 0 && !last : done * 10 / total_ == (done - 1) * 10 / total_) return;
     const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
     const double rate = seconds > 0.0 ? double(done) / seconds : 0.0;
-    err_ << (terminal_ ? "\r" : "") << "lumivera render: rendered " << done << " of " << total_ << " frames, " << std::fixed
-         << std::setprecision(1) << rate << " fps";
+    err_ << (terminal_ ? "\r" : "") << "lumivera render: rendered " << done << " of " << total_ << " frames, "
+         << std::fixed << std::setprecision(1) << rate << " fps";
     if (rate > 0.0 && !last) err_ << ", " << long(std::ceil(double(total_ - done) / rate)) << " s left";
     err_ << std::defaultfloat << (terminal_ ? "\x1b[K" : "") << (terminal_ && !last ? "" : "\n") << std::flush;
     line_open_ = terminal_ && !last;

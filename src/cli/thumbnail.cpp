@@ -120,9 +120,10 @@ int write_thumbnail(const ThumbnailRequest& request, const Diagnostics& diagnost
 
 CLI::App* add_thumbnail_command(CLI::App& app, ThumbnailRequest& request)
 {
-    CLI::App* thumbnail = app.add_subcommand(
-        "thumbnail", "Write a PNG picture of a document for file managers, without a screen: the frame at its "
-                     "\"thumbnail\" marker, else at its first marker after 0, else at a third of its length");
+    CLI::App* thumbnail =
+        app.add_subcommand("thumbnail",
+                           "Write a PNG picture of a document for file managers, without a screen: the frame at its "
+                           "\"thumbnail\" marker, else at its first marker after 0, else at a third of its length");
     thumbnail->add_option("document", request.document, "Document to picture")->required();
     thumbnail->add_option("out", request.out, "PNG file to write")->required();
     thumbnail->add_option("--size", request.size, "Pixels of the picture's longer side (default 256)")

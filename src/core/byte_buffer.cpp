@@ -31,7 +31,7 @@ void advise_huge_pages(void*, size_t) {}
 
 void* allocate_large_buffer(size_t bytes)
 {
-    void* buffer = ::operator new(bytes, std::align_val_t{kAlignment});
+    void* buffer = ::operator new (bytes, std::align_val_t{kAlignment});
     advise_huge_pages(buffer, bytes);
     return buffer;
 }
@@ -39,7 +39,7 @@ void* allocate_large_buffer(size_t bytes)
 void free_large_buffer(void* buffer)
 {
     // The unsized form: clang declares the sized one only with -fsized-deallocation.
-    ::operator delete(buffer, std::align_val_t{kAlignment});
+    ::operator delete (buffer, std::align_val_t{kAlignment});
 }
 
 }  // namespace lumivera

@@ -29,9 +29,17 @@ public:
     virtual const char* get_url() const { return ""; }
     virtual const char* get_help_file() const { return ""; }
     virtual int get_extension_count() const { return 0; }
-    virtual const char* get_extension(int index) const { (void)index; return nullptr; }
+    virtual const char* get_extension(int index) const
+    {
+        (void)index;
+        return nullptr;
+    }
     virtual int get_required_device_count() const { return 0; }
-    virtual ClassId get_required_device(int index) const { (void)index; return {}; }
+    virtual ClassId get_required_device(int index) const
+    {
+        (void)index;
+        return {};
+    }
 };
 
 // A descriptor for a class `T` with a default constructor, described by constant texts.
@@ -44,8 +52,8 @@ public:
         ClassId super_class_id;
         const char* name;
         const char* description;
-        const char* extension = nullptr;     // what an importer reads, without dot
-        ClassId required_device = {};        // null when the class needs no device
+        const char* extension = nullptr;  // what an importer reads, without dot
+        ClassId required_device = {};     // null when the class needs no device
         // The player's own classes are credited alike.
         const char* author = "Lumivera Player";
         const char* rights_notice = "Free software";
@@ -62,8 +70,10 @@ public:
     const char* get_name() const override { return info_.name; }
     const char* get_class_name() const override
     {
-        if constexpr (requires { T::kClassName; }) return T::kClassName;
-        else return info_.name;
+        if constexpr (requires { T::kClassName; })
+            return T::kClassName;
+        else
+            return info_.name;
     }
     const char* get_description() const override { return info_.description; }
     const char* get_author() const override { return info_.author; }
@@ -71,15 +81,9 @@ public:
     const char* get_url() const override { return info_.url; }
     const char* get_help_file() const override { return info_.help_file; }
     int get_extension_count() const override { return info_.extension ? 1 : 0; }
-    const char* get_extension(int index) const override
-    {
-        return index == 0 ? info_.extension : nullptr;
-    }
+    const char* get_extension(int index) const override { return index == 0 ? info_.extension : nullptr; }
     int get_required_device_count() const override { return info_.required_device.is_null() ? 0 : 1; }
-    ClassId get_required_device(int index) const override
-    {
-        return index == 0 ? info_.required_device : ClassId{};
-    }
+    ClassId get_required_device(int index) const override { return index == 0 ? info_.required_device : ClassId{}; }
 
 private:
     Info info_;

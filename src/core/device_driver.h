@@ -40,8 +40,8 @@ public:
 
     // Opens the window and its drawing context at width x height. `instance`, `identifier` and
     // `bits_per_pixel` are accepted for compatibility and not used by the GL device.
-    virtual bool init(void* instance, PlatformWindow* parent, int identifier, int mode, int width,
-                      int height, int bits_per_pixel, DeviceChangeHandlerC* handler) = 0;
+    virtual bool init(void* instance, PlatformWindow* parent, int identifier, int mode, int width, int height,
+                      int bits_per_pixel, DeviceChangeHandlerC* handler) = 0;
     virtual void close_window() = 0;
     virtual void present() = 0;
     virtual void activate() = 0;

@@ -15,6 +15,9 @@ enum Result : int {
 };
 
 // Loaders treat the end of their chunk level as success.
-constexpr bool is_success(int result) { return result == kOk || result == kEnd; }
+constexpr bool is_success(int result)
+{
+    return result == kOk || result == kEnd;
+}
 
 }  // namespace lumivera

@@ -14,12 +14,11 @@ public:
     ClassId get_super_class_id() const override { return super_class::kViewport; }
 
     // Off-axis perspective whose horizontal field of view (degrees) spans `rect`.
-    virtual void set_perspective(const BBox2C& rect, float fov_degrees, float aspect, float z_near,
-                                 float z_far) = 0;
+    virtual void set_perspective(const BBox2C& rect, float fov_degrees, float aspect, float z_near, float z_far) = 0;
     // Orthographic projection mapping rect.min.x to x_at_min, rect.max.x to x_at_max,
     // rect.max.y to y_at_max and rect.min.y to y_at_min, extended over the whole layout.
-    virtual void set_ortho(const BBox2C& rect, float x_at_min, float x_at_max, float y_at_max,
-                           float y_at_min, float z_near, float z_far) = 0;
+    virtual void set_ortho(const BBox2C& rect, float x_at_min, float x_at_max, float y_at_max, float y_at_min,
+                           float z_near, float z_far) = 0;
     // Orthographic projection in pixels; the scissor still follows `rect`.
     virtual void set_pixel_ortho(const BBox2C& rect, float z_near, float z_far) = 0;
     virtual Vector2C pixel_to_layout(const Vector2C& point) const = 0;

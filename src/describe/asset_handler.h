@@ -68,7 +68,8 @@ public:
     virtual void describe(const ImportableC& importable, nlohmann::json& entry,
                           const AssetDescribeContext& context) const = 0;
     // Lines for the outline below the file entry.
-    virtual std::vector<std::string> outline(const ImportableC& importable, const AssetDescribeContext& context) const = 0;
+    virtual std::vector<std::string> outline(const ImportableC& importable,
+                                             const AssetDescribeContext& context) const = 0;
     // Writes the assets of file entry `index` into `dir` (which exists); false with the reason
     // in `error` when a file cannot be written. A class whose assets are all in the description
     // itself writes nothing.

@@ -27,7 +27,8 @@ std::vector<const FileHandleC*> files_shown(const FileParameterC& parameter)
     std::vector<const FileHandleC*> shown{parameter.get_constant_file()};
     if (const ControllerC* controller = parameter.get_controller(); controller && parameter.is_animated())
         for (int k = 0; k < controller->get_key_count(); ++k)
-            if (const auto* key = dynamic_cast<const FileKeyC*>(controller->get_key(k))) shown.push_back(key->get_file());
+            if (const auto* key = dynamic_cast<const FileKeyC*>(controller->get_key(k)))
+                shown.push_back(key->get_file());
     return shown;
 }
 

@@ -54,7 +54,9 @@ public:
     virtual std::span<const std::string_view> get_fields() const { return {}; }
     // Applies the members of get_fields that `description` has, once the effect's groups are
     // built. Throws BuildError naming the member it refuses.
-    virtual void build(const JsonPath& /*description*/, EffectC& /*effect*/, const CompositionC& /*composition*/) const {}
+    virtual void build(const JsonPath& /*description*/, EffectC& /*effect*/, const CompositionC& /*composition*/) const
+    {
+    }
     // Warnings on one parameter of an effect, after the checks every parameter gets; `where`
     // names the parameter.
     virtual void check_parameter(const ParameterC& /*parameter*/, const std::string& /*where*/,

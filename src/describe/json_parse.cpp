@@ -64,8 +64,10 @@ private:
     {
         std::string text;
         for (const Level& level : levels_) {
-            if (level.object) text += (text.empty() ? "" : ".") + level.key;
-            else text += "[" + std::to_string(level.elements) + "]";
+            if (level.object)
+                text += (text.empty() ? "" : ".") + level.key;
+            else
+                text += "[" + std::to_string(level.elements) + "]";
         }
         return text;
     }

@@ -193,7 +193,8 @@ int ChunkReaderC::read(void* buffer, size_t size)
     if (size == 0) return kOk;
     // A field that crosses the end of its chunk belongs to no one: refuse it like a short read.
     if (size > get_bytes_left() && get_position() + size <= file_size_)
-        return fail("Read of " + std::to_string(size) + " bytes crosses the end of chunk 0x" + hex(chunks_.back().id) + ".");
+        return fail("Read of " + std::to_string(size) + " bytes crosses the end of chunk 0x" + hex(chunks_.back().id) +
+                    ".");
     if (!read_raw(buffer, size)) {
         state_ = kReadError;
         return kReadError;
@@ -206,7 +207,8 @@ int ChunkReaderC::read_string_count(size_t capacity, uint16_t& count)
     if (int r = check_readable(); r != kOk) return r;
     if (read(&count, sizeof count) != kOk) return state_;
     if (size_t(count) + 1 > capacity)
-        return fail("String of " + std::to_string(count) + " bytes is longer than " + std::to_string(capacity - 1) + ".");
+        return fail("String of " + std::to_string(count) + " bytes is longer than " + std::to_string(capacity - 1) +
+                    ".");
     if (!check_count(count, 1, "String of " + std::to_string(count) + " bytes exceeds its chunk.")) return state_;
     return kOk;
 }

@@ -106,11 +106,8 @@ public:
 
     // Fixed-size little-endian fields.
     template <typename T>
-        requires std::is_trivially_copyable_v<T>
-    int read_value(T& value)
-    {
-        return read(&value, sizeof value);
-    }
+    requires std::is_trivially_copyable_v<T>
+    int read_value(T& value) { return read(&value, sizeof value); }
     int read_class_id(ClassId& id);
 
 private:

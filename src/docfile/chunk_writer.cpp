@@ -67,8 +67,8 @@ int ChunkWriterC::end_chunk()
     const long size = end_position_ - chunk_start_;
     if (size > long(UINT32_MAX)) return fail(kWriteFailed);
     const uint32_t stored = static_cast<uint32_t>(size);
-    if (std::fseek(file_, chunk_start_ + 8, SEEK_SET) != 0 || std::fwrite(&stored, sizeof stored, 1, file_) != 1
-        || std::fseek(file_, end_position_, SEEK_SET) != 0)
+    if (std::fseek(file_, chunk_start_ + 8, SEEK_SET) != 0 || std::fwrite(&stored, sizeof stored, 1, file_) != 1 ||
+        std::fseek(file_, end_position_, SEEK_SET) != 0)
         return fail(kWriteFailed);
     return kOk;
 }

@@ -39,11 +39,8 @@ public:
     const char* get_error_message(int i) const;
 
     template <typename T>
-        requires std::is_trivially_copyable_v<T>
-    int write_value(const T& value)
-    {
-        return write(&value, sizeof value);
-    }
+    requires std::is_trivially_copyable_v<T>
+    int write_value(const T& value) { return write(&value, sizeof value); }
     int write_class_id(ClassId id);
     // Names and labels are stored cut to `limit` characters.
     int write_string_cut(std::string_view text, size_t limit) { return write_string(text.substr(0, limit)); }

@@ -13,7 +13,6 @@
 #include <EGL/eglext.h>
 #include "render/gles_backend.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <string_view>
@@ -37,7 +36,10 @@ int cache_index(uint32_t capability)
 
 constexpr uint32_t kCachedCapabilities[4] = {gl::kBlend, gl::kScissorTest, gl::kTexture2D, gl::kDepthTest};
 
-EGLDisplay as_display(void* display) { return static_cast<EGLDisplay>(display); }
+EGLDisplay as_display(void* display)
+{
+    return static_cast<EGLDisplay>(display);
+}
 
 const SimpleClassDescriptor<GlDeviceDriver> kDescriptor({
     .kind = ClassDescriptorC::kDeviceDriver,
@@ -87,8 +89,8 @@ ObjectC* GlDeviceDriver::query_interface(ClassId id)
     return nullptr;
 }
 
-bool GlDeviceDriver::init(void* instance, PlatformWindow* parent, int identifier, int mode, int width,
-                          int height, int bits_per_pixel, DeviceChangeHandlerC* handler)
+bool GlDeviceDriver::init(void* instance, PlatformWindow* parent, int identifier, int mode, int width, int height,
+                          int bits_per_pixel, DeviceChangeHandlerC* handler)
 {
     (void)instance;
     (void)parent;
@@ -142,8 +144,8 @@ void GlDeviceDriver::present()
 bool GlDeviceDriver::is_current() const
 {
     auto* surface = static_cast<EGLSurface>(egl_surface_);
-    return eglGetCurrentDisplay() == as_display(egl_display_) && eglGetCurrentContext() == egl_context_
-           && eglGetCurrentSurface(EGL_DRAW) == surface && eglGetCurrentSurface(EGL_READ) == surface;
+    return eglGetCurrentDisplay() == as_display(egl_display_) && eglGetCurrentContext() == egl_context_ &&
+           eglGetCurrentSurface(EGL_DRAW) == surface && eglGetCurrentSurface(EGL_READ) == surface;
 }
 
 void GlDeviceDriver::activate()
@@ -173,8 +175,8 @@ bool GlDeviceDriver::set_fullscreen(int width, int height, int bits_per_pixel)
     int desktop_width = 0;
     int desktop_height = 0;
     int desktop_bits = 0;
-    if (!window_->get_desktop_size(desktop_width, desktop_height, desktop_bits) ||
-        desktop_width < width || desktop_height < height) {
+    if (!window_->get_desktop_size(desktop_width, desktop_height, desktop_bits) || desktop_width < width ||
+        desktop_height < height) {
         constexpr std::string_view kText = "Could not find proper display settigs for fullscreen display.";
         if (message_box_)
             message_box_("Error!", kText);
@@ -390,9 +392,7 @@ int64_t GlDeviceDriver::window_procedure(PlatformWindow& window, const Message& 
         disable(gl::kScissorTest);
         disable(gl::kDepthTest);
         return 0;
-    case message::kDestroy:
-        tear_down_egl();
-        return 0;
+    case message::kDestroy: tear_down_egl(); return 0;
     case message::kSize: {
         if (mode_ == kModeChild) return 0;
         int width = 0;
@@ -401,21 +401,15 @@ int64_t GlDeviceDriver::window_procedure(PlatformWindow& window, const Message& 
         set_viewport(0, 0, width, height);
         return 0;
     }
-    case message::kPaint:
-        return 0;
+    case message::kPaint: return 0;
     case message::kClose:
         if (mode_ == kModeChild) return window.default_procedure(message);
         window.post_message(message::kQuit);
         return 0;
-    case message::kEraseBackground:
-        return -1;
-    case message::kLeftButtonDown:
-        window.post_message(message::kQuit);
-        return 0;
-    case message::kQuit:
-        return 0;
-    default:
-        return window.default_procedure(message);
+    case message::kEraseBackground: return -1;
+    case message::kLeftButtonDown: window.post_message(message::kQuit); return 0;
+    case message::kQuit: return 0;
+    default: return window.default_procedure(message);
     }
 }
 
@@ -456,10 +450,18 @@ bool GlDeviceDriver::set_up_context(PlatformWindow& window, RendererKind kind)
     const bool es2 = kind == RendererKind::kEs2;
     // Eight bits per colour: left open, EGL would rank 16-bit configurations first, and frames
     // must come out the same on every machine.
-    const EGLint attributes[] = {EGL_DEPTH_SIZE, 16,
-                                 EGL_SURFACE_TYPE, headless ? EGL_PBUFFER_BIT : EGL_WINDOW_BIT,
-                                 EGL_RENDERABLE_TYPE, es2 ? EGL_OPENGL_ES2_BIT : EGL_OPENGL_ES_BIT,
-                                 EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+    const EGLint attributes[] = {EGL_DEPTH_SIZE,
+                                 16,
+                                 EGL_SURFACE_TYPE,
+                                 headless ? EGL_PBUFFER_BIT : EGL_WINDOW_BIT,
+                                 EGL_RENDERABLE_TYPE,
+                                 es2 ? EGL_OPENGL_ES2_BIT : EGL_OPENGL_ES_BIT,
+                                 EGL_RED_SIZE,
+                                 8,
+                                 EGL_GREEN_SIZE,
+                                 8,
+                                 EGL_BLUE_SIZE,
+                                 8,
                                  EGL_NONE};
     // Several candidates: an X11 window accepts only configurations matching its visual.
     EGLConfig configs[16];
@@ -565,8 +567,7 @@ bool GlDeviceDriver::read_pixels(std::vector<uint8_t>& rgba, int& width, int& he
 
 void GlDeviceDriver::finish_drawing()
 {
-    if (backend_ && egl_context_ && eglGetCurrentContext() == static_cast<EGLContext>(egl_context_))
-        backend_->finish();
+    if (backend_ && egl_context_ && eglGetCurrentContext() == static_cast<EGLContext>(egl_context_)) backend_->finish();
 }
 
 }  // namespace lumivera

@@ -21,7 +21,6 @@ int truncate_to_int(float value)
     return static_cast<int>(value);
 }
 
-
 // GL ignores a projection with an empty extent and flags an error, leaving the identity loaded
 // before it. Flat or hostile rectangles ask for such projections: they get the same identity,
 // without the error.
@@ -86,8 +85,7 @@ void GlViewport::update_scales()
 {
     float layout_width = layout_.max.x - layout_.min.x;
     float layout_height = layout_.max.y - layout_.min.y;
-    if (width_ >= 2 && height_ >= 2 && std::fabs(layout_width) != 0.0f &&
-        std::fabs(layout_height) != 0.0f) {
+    if (width_ >= 2 && height_ >= 2 && std::fabs(layout_width) != 0.0f && std::fabs(layout_height) != 0.0f) {
         float pixel_width = static_cast<float>(width_);
         float pixel_height = static_cast<float>(height_);
         layout_per_pixel_x_ = layout_width / pixel_width;
@@ -196,8 +194,7 @@ void GlViewport::apply()
         frustum(gl, projection_[0], projection_[1], projection_[2], projection_[3], projection_[4], projection_[5]);
         break;
     case kPixelOrtho:
-        ortho(gl, 0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_), projection_[4],
-                 projection_[5]);
+        ortho(gl, 0.0f, static_cast<float>(width_), 0.0f, static_cast<float>(height_), projection_[4], projection_[5]);
         break;
     default:
         ortho(gl, projection_[0], projection_[1], projection_[2], projection_[3], projection_[4], projection_[5]);

@@ -23,10 +23,9 @@ public:
     ClassId get_class_id() const override { return kClassId; }
     const char* get_name() const override { return "Gl Viewport"; }
 
-    void set_perspective(const BBox2C& rect, float fov_degrees, float aspect, float z_near,
-                         float z_far) override;
-    void set_ortho(const BBox2C& rect, float x_at_min, float x_at_max, float y_at_max, float y_at_min,
-                   float z_near, float z_far) override;
+    void set_perspective(const BBox2C& rect, float fov_degrees, float aspect, float z_near, float z_far) override;
+    void set_ortho(const BBox2C& rect, float x_at_min, float x_at_max, float y_at_max, float y_at_min, float z_near,
+                   float z_far) override;
     void set_pixel_ortho(const BBox2C& rect, float z_near, float z_far) override;
     Vector2C pixel_to_layout(const Vector2C& point) const override;
     Vector2C layout_to_pixel(const Vector2C& point) const override;

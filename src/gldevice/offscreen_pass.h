@@ -39,8 +39,8 @@ public:
     RenderBufferC* previous() const { return previous_; }
 
 private:
-    static constexpr std::array<uint32_t, 5> kCapabilities{gl::kBlend, gl::kScissorTest, gl::kTexture2D,
-                                                           gl::kDepthTest, gl::kCullFace};
+    static constexpr std::array<uint32_t, 5> kCapabilities{gl::kBlend, gl::kScissorTest, gl::kTexture2D, gl::kDepthTest,
+                                                           gl::kCullFace};
 
     DeviceDriverC& device_;
     const SavedGlState saved_;

@@ -53,9 +53,9 @@ public:
 
 private:
     static constexpr std::array<uint32_t, 12> kOff{
-        gl::kLighting,       gl::kFog,            gl::kAlphaTest,      gl::kCullFace,
-        gl::kStencilTest,    gl::kColorLogicOp,   gl::kClipPlane0,     gl::kClipPlane0 + 1,
-        gl::kClipPlane0 + 2, gl::kClipPlane0 + 3, gl::kClipPlane0 + 4, gl::kClipPlane0 + 5};
+        gl::kLighting,       gl::kFog,           gl::kAlphaTest,      gl::kCullFace,       gl::kStencilTest,
+        gl::kColorLogicOp,   gl::kClipPlane0,    gl::kClipPlane0 + 1, gl::kClipPlane0 + 2, gl::kClipPlane0 + 3,
+        gl::kClipPlane0 + 4, gl::kClipPlane0 + 5};
 
     DeviceDriverC& device_;
     FixedFunction& gl_;

@@ -110,9 +110,7 @@ TimeKeyC* ControllerC::make_key(int32_t time) const
 {
     TimeKeyC* key = type_ == kFile ? static_cast<TimeKeyC*>(new FileKeyC()) : new FloatKeyC(channel_count_);
     key->set_time(time);
-    key->set_key_flags(type_ == kInt    ? key_flags::kHold
-                       : type_ == kFile ? key_flags::kFileKey
-                                        : key_flags::kSmooth);
+    key->set_key_flags(type_ == kInt ? key_flags::kHold : type_ == kFile ? key_flags::kFileKey : key_flags::kSmooth);
     return key;
 }
 

@@ -142,8 +142,7 @@ void ControllerC::evaluate(float* out, int32_t time) const
     float u = float(int64_t(time) - t0) / float(t1 - t0);
     u = ease(u, cur.value_key->get_ease_out(), next.value_key->get_ease_in());
 
-    if (has_flag(cur.key, key_flags::kLinear)
-        && has_flag(next.key, key_flags::kLinear | key_flags::kHold)) {
+    if (has_flag(cur.key, key_flags::kLinear) && has_flag(next.key, key_flags::kLinear | key_flags::kHold)) {
         for (int j = 0; j < n; ++j) out[j] = (p1[j] - p0[j]) * u + p0[j];
         return;
     }

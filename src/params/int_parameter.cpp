@@ -15,8 +15,8 @@ constexpr uint32_t kLabelChunk = 0x2001;
 constexpr size_t kLabelBuffer = 256;
 }  // namespace
 
-IntParameterC::IntParameterC(ParameterGroupC* parent, std::string_view name, int32_t value, int32_t id,
-                             uint32_t style, bool animatable, int32_t min, int32_t max)
+IntParameterC::IntParameterC(ParameterGroupC* parent, std::string_view name, int32_t value, int32_t id, uint32_t style,
+                             bool animatable, int32_t min, int32_t max)
     : NumberParameterC<int32_t>(parent, name, value, id, style, animatable, min, max, 1)
 {
 }

@@ -62,7 +62,10 @@ ParameterGroupC* LayoutEffectC::get_parameter_group(int index) const
     return nullptr;
 }
 
-void LayoutEffectC::update_parameter_references() { update_parameter_references_of(*this); }
+void LayoutEffectC::update_parameter_references()
+{
+    update_parameter_references_of(*this);
+}
 
 bool LayoutEffectC::hit_test(const Vector2C& point)
 {
@@ -107,9 +110,8 @@ int LayoutEffectC::load_layout_chunk(ChunkReaderC& reader, const LayoutChunks& c
 
 int LayoutEffectC::load_layout(ChunkReaderC& reader, const LayoutChunks& chunks, BaseData base)
 {
-    return for_each_chunk(reader, [&](uint32_t id, uint32_t version) {
-        return load_layout_chunk(reader, chunks, base, id, version);
-    });
+    return for_each_chunk(
+        reader, [&](uint32_t id, uint32_t version) { return load_layout_chunk(reader, chunks, base, id, version); });
 }
 
 void LayoutEffectC::set_file_attribute(int index, FileHandleC* file, int32_t time)

@@ -77,10 +77,7 @@ protected:
         create_controller();
     }
 
-    int controller_type() const override
-    {
-        return std::is_same_v<T, float> ? ControllerC::kFloat : ControllerC::kInt;
-    }
+    int controller_type() const override { return std::is_same_v<T, float> ? ControllerC::kFloat : ControllerC::kInt; }
 
     T clamp(T value) const
     {

@@ -133,16 +133,14 @@ int VectorParameterC<V>::load(ChunkReaderC& reader)
 template class VectorParameterC<Vector2C>;
 template class VectorParameterC<Vector3C>;
 
-Vector2ParameterC::Vector2ParameterC(ParameterGroupC* parent, std::string_view name, const Vector2C& value,
-                                     int32_t id, uint32_t style, bool, const Vector2C& min, const Vector2C& max,
-                                     float increment)
+Vector2ParameterC::Vector2ParameterC(ParameterGroupC* parent, std::string_view name, const Vector2C& value, int32_t id,
+                                     uint32_t style, bool, const Vector2C& min, const Vector2C& max, float increment)
     : VectorParameterC(parent, name, value, id, style, min, max, increment)
 {
 }
 
-Vector3ParameterC::Vector3ParameterC(ParameterGroupC* parent, std::string_view name, const Vector3C& value,
-                                     int32_t id, uint32_t style, bool, const Vector3C& min, const Vector3C& max,
-                                     float increment)
+Vector3ParameterC::Vector3ParameterC(ParameterGroupC* parent, std::string_view name, const Vector3C& value, int32_t id,
+                                     uint32_t style, bool, const Vector3C& min, const Vector3C& max, float increment)
     : VectorParameterC(parent, name, value, id, style, min, max, increment)
 {
 }

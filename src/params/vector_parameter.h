@@ -76,8 +76,8 @@ class Vector2ParameterC final : public VectorParameterC<Vector2C> {
 public:
     Vector2ParameterC() = default;
     // Animatable whatever `animatable` says.
-    Vector2ParameterC(ParameterGroupC* parent, std::string_view name, const Vector2C& value, int32_t id,
-                      uint32_t style, bool animatable, const Vector2C& min, const Vector2C& max, float increment);
+    Vector2ParameterC(ParameterGroupC* parent, std::string_view name, const Vector2C& value, int32_t id, uint32_t style,
+                      bool animatable, const Vector2C& min, const Vector2C& max, float increment);
 
 protected:
     ParameterC* new_instance() const override { return new Vector2ParameterC(); }
@@ -87,8 +87,8 @@ class Vector3ParameterC final : public VectorParameterC<Vector3C> {
 public:
     Vector3ParameterC() = default;
     // Animatable whatever `animatable` says.
-    Vector3ParameterC(ParameterGroupC* parent, std::string_view name, const Vector3C& value, int32_t id,
-                      uint32_t style, bool animatable, const Vector3C& min, const Vector3C& max, float increment);
+    Vector3ParameterC(ParameterGroupC* parent, std::string_view name, const Vector3C& value, int32_t id, uint32_t style,
+                      bool animatable, const Vector3C& min, const Vector3C& max, float increment);
 
 protected:
     ParameterC* new_instance() const override { return new Vector3ParameterC(); }

@@ -7,7 +7,7 @@
 namespace lumivera {
 
 enum class Severity {
-    kDetail,   // lines that stand as they are, before the message they explain (a load's report)
+    kDetail,  // lines that stand as they are, before the message they explain (a load's report)
     kNote,
     kWarning,
     kError,

@@ -30,8 +30,9 @@ std::string Diagnostic::line() const
 Diagnostics::Diagnostics() : Diagnostics(std::cerr) {}
 
 Diagnostics::Diagnostics(std::ostream& err, std::string_view command)
-    : Diagnostics([&err, command = std::string(command)](const Diagnostic& message) { write_message(err, command, message); },
-                  command)
+    : Diagnostics(
+          [&err, command = std::string(command)](const Diagnostic& message) { write_message(err, command, message); },
+          command)
 {
 }
 

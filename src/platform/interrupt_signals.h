@@ -31,7 +31,7 @@ public:
 private:
     struct sigaction previous_interrupt_ {};
     struct sigaction previous_terminate_ {};
-    sigset_t previous_mask_ {};
+    sigset_t previous_mask_{};
 };
 
 // While it lives, a SIGINT or SIGTERM that no InterruptSignals catches removes `path` (a

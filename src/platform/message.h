@@ -10,8 +10,8 @@ class PlatformWindow;
 namespace message {
 inline constexpr uint32_t kCreate = 1;
 inline constexpr uint32_t kDestroy = 2;
-inline constexpr uint32_t kSize = 5;              // lparam: width | height << 16
-inline constexpr uint32_t kActivate = 6;          // wparam: 1 active, 0 inactive
+inline constexpr uint32_t kSize = 5;      // lparam: width | height << 16
+inline constexpr uint32_t kActivate = 6;  // wparam: 1 active, 0 inactive
 inline constexpr uint32_t kPaint = 15;
 inline constexpr uint32_t kClose = 16;
 inline constexpr uint32_t kEraseBackground = 20;
@@ -45,11 +45,16 @@ struct Message {
 // Packs two 16-bit values the way size and mouse messages carry them.
 constexpr int64_t make_lparam(int low, int high)
 {
-    return static_cast<int64_t>((static_cast<uint32_t>(high) & 0xFFFFu) << 16 |
-                                (static_cast<uint32_t>(low) & 0xFFFFu));
+    return static_cast<int64_t>((static_cast<uint32_t>(high) & 0xFFFFu) << 16 | (static_cast<uint32_t>(low) & 0xFFFFu));
 }
-constexpr int lparam_low(int64_t lparam) { return static_cast<int>(lparam & 0xFFFF); }
-constexpr int lparam_high(int64_t lparam) { return static_cast<int>((lparam >> 16) & 0xFFFF); }
+constexpr int lparam_low(int64_t lparam)
+{
+    return static_cast<int>(lparam & 0xFFFF);
+}
+constexpr int lparam_high(int64_t lparam)
+{
+    return static_cast<int>((lparam >> 16) & 0xFFFF);
+}
 
 // Told of every key message a window dispatches, before its window procedure sees it.
 class KeyListener {

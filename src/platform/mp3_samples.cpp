@@ -68,8 +68,8 @@ bool decode_blocks(const std::string& path, std::string& error, const std::funct
             return false;
         }
         size_t done = 0;
-        const int result =
-            mpg123_read(decoder.get(), reinterpret_cast<unsigned char*>(block.data()), block.size() * sizeof(float), &done);
+        const int result = mpg123_read(decoder.get(), reinterpret_cast<unsigned char*>(block.data()),
+                                       block.size() * sizeof(float), &done);
         take(std::span<const float>(block.data(), done / sizeof(float)), channels);
         if (result == MPG123_DONE) return true;
         if (result != MPG123_OK && result != MPG123_NEW_FORMAT) {

@@ -124,8 +124,7 @@ bool MusicPlayer::put_current_position(double seconds)
 {
     if (!device_ || !std::isfinite(seconds) || seconds < 0.0) return false;
     DeviceLock lock(device_);
-    off_t offset = mpg123_seek(decoder_, static_cast<off_t>(seconds * static_cast<double>(sample_rate_)),
-                               SEEK_SET);
+    off_t offset = mpg123_seek(decoder_, static_cast<off_t>(seconds * static_cast<double>(sample_rate_)), SEEK_SET);
     if (offset < 0) return false;
     next_frame_ = static_cast<int64_t>(offset);
     end_of_music_ = false;

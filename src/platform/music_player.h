@@ -90,7 +90,7 @@ private:
     int64_t next_frame_ = 0;  // the decoder's position: the next frame the device gets
     bool end_of_music_ = false;
     int64_t decoded_frames_ = -1;  // the samples the file holds, once the decoder reached its end
-    bool damaged_ = false;  // the decoding ended on an error, not at the end of the file
+    bool damaged_ = false;         // the decoding ended on an error, not at the end of the file
     // Set by the event watch, on whichever thread reports the removal.
     std::atomic<bool> removed_{false};
     Anchor anchor_;

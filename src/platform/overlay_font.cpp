@@ -7,7 +7,8 @@
 
 namespace lumivera {
 
-std::unique_ptr<OverlayFont> OverlayFont::open(const std::filesystem::path& path, int pixel_height, std::string& problem)
+std::unique_ptr<OverlayFont> OverlayFont::open(const std::filesystem::path& path, int pixel_height,
+                                               std::string& problem)
 {
     // The library counts its starts; each font holds one until it closes.
     if (TTF_Init() != 0) {
@@ -54,7 +55,8 @@ int OverlayFont::draw(std::string_view text, std::span<uint8_t> coverage, int wi
     if (SDL_LockSurface(glyphs) == 0) {
         for (int y = 0; y < glyphs->h && top + y < height; ++y) {
             if (top + y < 0) continue;
-            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(glyphs->pixels) + y * glyphs->pitch);
+            const auto* row =
+                reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(glyphs->pixels) + y * glyphs->pitch);
             uint8_t* out = coverage.data() + static_cast<size_t>(top + y) * static_cast<size_t>(width);
             for (int x = std::max(0, -left); x < glyphs->w && left + x < width; ++x) {
                 const uint8_t alpha = static_cast<uint8_t>(row[x] >> 24);

@@ -17,12 +17,12 @@ namespace lumivera {
 struct NativeSurface {
     enum Kind { kX11, kSurfaceless, kCanvas };
     Kind kind = kSurfaceless;
-    void* display = nullptr;      // X11 Display*, null when surfaceless
-    unsigned long window = 0;     // X11 Window, 0 when surfaceless
+    void* display = nullptr;   // X11 Display*, null when surfaceless
+    unsigned long window = 0;  // X11 Window, 0 when surfaceless
 };
 
-// The output window with its own message queue (sdl_window.cpp on a desktop, web/ in a browser). A headless window has no screen presence: it
-// gives EGL the surfaceless platform and a pixel buffer size, and only posted messages arrive.
+// The output window with its own message queue (sdl_window.cpp on a desktop, web/ in a browser). A headless window has
+// no screen presence: it gives EGL the surfaceless platform and a pixel buffer size, and only posted messages arrive.
 class PlatformWindow {
 public:
     struct Options {

@@ -34,9 +34,8 @@ bool read_png_file(const std::string& path, PngPicture& picture, std::string& er
     }
     if (image.width < 1 || image.height < 1 || image.width > uint32_t(kMaxPictureSide) ||
         image.height > uint32_t(kMaxPictureSide)) {
-        error = path + ": picture of " + std::to_string(image.width) + " x " +
-                std::to_string(image.height) + " pixels is too large (at most " +
-                std::to_string(kMaxPictureSide) + " on a side)";
+        error = path + ": picture of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                " pixels is too large (at most " + std::to_string(kMaxPictureSide) + " on a side)";
         return false;
     }
     const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
@@ -68,12 +67,9 @@ bool describe_pixels(const std::string& name, int width, int height, int bits_pe
     case 16: format = PNG_FORMAT_GA; break;
     case 24: format = PNG_FORMAT_RGB; break;
     case 32: format = PNG_FORMAT_RGBA; break;
-    default:
-        error = name + ": cannot write " + std::to_string(bits_per_pixel) + "-bit pixels as PNG";
-        return false;
+    default: error = name + ": cannot write " + std::to_string(bits_per_pixel) + "-bit pixels as PNG"; return false;
     }
-    if (width < 1 || height < 1 ||
-        pixels.size() < size_t(width) * size_t(height) * size_t(bits_per_pixel / 8)) {
+    if (width < 1 || height < 1 || pixels.size() < size_t(width) * size_t(height) * size_t(bits_per_pixel / 8)) {
         error = name + ": no pixels to write";
         return false;
     }
@@ -93,8 +89,8 @@ png_int_32 row_stride(int width, int bits_per_pixel, RowOrder rows)
 }
 }  // namespace
 
-bool write_png_file(const std::string& path, int width, int height, int bits_per_pixel,
-                    std::span<const uint8_t> pixels, RowOrder rows, std::string& error)
+bool write_png_file(const std::string& path, int width, int height, int bits_per_pixel, std::span<const uint8_t> pixels,
+                    RowOrder rows, std::string& error)
 {
     png_image image;
     if (!describe_pixels(path, width, height, bits_per_pixel, pixels, image, error)) return false;
@@ -123,8 +119,8 @@ bool encode_png(int width, int height, int bits_per_pixel, std::span<const uint8
     // The worst case of uncompressible pixels, so one pass always fits.
     png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
     out.resize(size);
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(),
-                                   row_stride(width, bits_per_pixel, rows), nullptr)) {
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), row_stride(width, bits_per_pixel, rows),
+                                   nullptr)) {
         error = std::string("cannot compress the frame as PNG (") + image.message + ")";
         out.clear();
         return false;

@@ -14,8 +14,8 @@ namespace lumivera {
 struct PngPicture {
     int width = 0;
     int height = 0;
-    int bits_per_pixel = 0;        // 8 alpha, 24 RGB or 32 RGBA
-    std::vector<uint8_t> pixels;   // top row first, as the file stores them
+    int bits_per_pixel = 0;       // 8 alpha, 24 RGB or 32 RGBA
+    std::vector<uint8_t> pixels;  // top row first, as the file stores them
 };
 
 // Larger sides are refused: no picture of a demo needs them and they would cost gigabytes.
@@ -30,8 +30,8 @@ bool read_png_file(const std::string& path, PngPicture& picture, std::string& er
 // Writes pixels of 8 (grey), 16 (grey and alpha), 24 (RGB) or 32 (RGBA) bits per pixel as a PNG,
 // through write_atomically. `rows` tells which row `pixels` holds first; the file always starts
 // with the top row.
-bool write_png_file(const std::string& path, int width, int height, int bits_per_pixel,
-                    std::span<const uint8_t> pixels, RowOrder rows, std::string& error);
+bool write_png_file(const std::string& path, int width, int height, int bits_per_pixel, std::span<const uint8_t> pixels,
+                    RowOrder rows, std::string& error);
 
 // The same PNG bytes in memory, for callers that compress on one thread and write on another.
 // `out` keeps its capacity between calls, so a reused buffer is not reallocated.

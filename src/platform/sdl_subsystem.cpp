@@ -40,4 +40,3 @@ void keep_screen_on()
 }
 
 }  // namespace lumivera
-

@@ -42,8 +42,7 @@ PlatformWindow* owner_of(uint32_t sdl_window_id)
 
 }  // namespace
 
-std::unique_ptr<PlatformWindow> PlatformWindow::create(const Options& options,
-                                                       WindowProcedureC* procedure)
+std::unique_ptr<PlatformWindow> PlatformWindow::create(const Options& options, WindowProcedureC* procedure)
 {
     if (options.width <= 0 || options.height <= 0) return nullptr;
     std::unique_ptr<PlatformWindow> window(new (std::nothrow) PlatformWindow());
@@ -59,9 +58,8 @@ std::unique_ptr<PlatformWindow> PlatformWindow::create(const Options& options,
         if (!acquire_sdl_subsystem(SDL_INIT_VIDEO)) return nullptr;
         uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        window->sdl_window_ =
-            SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             options.width, options.height, flags);
+        window->sdl_window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                               options.width, options.height, flags);
         if (!window->sdl_window_) {
             release_sdl_subsystem(SDL_INIT_VIDEO);
             return nullptr;
@@ -105,23 +103,12 @@ void PlatformWindow::handle_event(const SDL_Event& event)
         target = owner_of(event.window.windowID);
         if (!target) return;
         switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-            target->post_message(message::kClose);
-            break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            target->take_client_size(event.window.data1, event.window.data2);
-            break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            target->post_message(message::kActivate, 1);
-            break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            target->post_message(message::kActivate, 0);
-            break;
-        case SDL_WINDOWEVENT_EXPOSED:
-            target->post_message(message::kPaint);
-            break;
-        default:
-            break;
+        case SDL_WINDOWEVENT_CLOSE: target->post_message(message::kClose); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: target->take_client_size(event.window.data1, event.window.data2); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: target->post_message(message::kActivate, 1); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: target->post_message(message::kActivate, 0); break;
+        case SDL_WINDOWEVENT_EXPOSED: target->post_message(message::kPaint); break;
+        default: break;
         }
         return;
     case SDL_MOUSEBUTTONDOWN:
@@ -139,8 +126,7 @@ void PlatformWindow::handle_event(const SDL_Event& event)
         if (const uint32_t code = virtual_key(event.key.keysym.sym)) target->post_message(message::kKeyDown, code);
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -176,8 +162,7 @@ void PlatformWindow::get_client_size(int& width, int& height) const
 bool PlatformWindow::set_fullscreen(bool fullscreen)
 {
     if (!sdl_window_) return false;
-    if (SDL_SetWindowFullscreen(sdl_window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
-        return false;
+    if (SDL_SetWindowFullscreen(sdl_window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
     fullscreen_ = fullscreen;
     return true;
 }

@@ -59,8 +59,8 @@ public:
 // What a video file says of itself, for checking that parts of a render belong together.
 struct VideoPartFacts {
     std::vector<std::pair<std::string, std::string>> tags;  // the container's metadata
-    int64_t frames = 0;          // pictures in the video stream
-    std::string stream;          // the codec and its parameters; parts encoded alike have the same
+    int64_t frames = 0;                                     // pictures in the video stream
+    std::string stream;  // the codec and its parameters; parts encoded alike have the same
     bool has_audio = false;
     bool starts_on_key_frame = false;
 };

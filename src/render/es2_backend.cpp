@@ -109,13 +109,10 @@ size_t type_size(uint32_t type)
 {
     switch (type) {
     case GL_BYTE:
-    case GL_UNSIGNED_BYTE:
-        return 1;
+    case GL_UNSIGNED_BYTE: return 1;
     case GL_SHORT:
-    case GL_UNSIGNED_SHORT:
-        return 2;
-    default:
-        return 4;
+    case GL_UNSIGNED_SHORT: return 2;
+    default: return 4;
     }
 }
 
@@ -139,9 +136,10 @@ float read_component(const FixedFunction::ClientArray& array, int vertex, int co
     if (component >= array.size) return fallback;
     const size_t stride = array.stride ? size_t(array.stride) : size_t(array.size) * sizeof(float);
     float value;
-    std::memcpy(&value,
-                static_cast<const uint8_t*>(array.pointer) + size_t(vertex) * stride + size_t(component) * sizeof(float),
-                sizeof value);
+    std::memcpy(
+        &value,
+        static_cast<const uint8_t*>(array.pointer) + size_t(vertex) * stride + size_t(component) * sizeof(float),
+        sizeof value);
     return value;
 }
 
@@ -178,10 +176,8 @@ bool Es2Backend::takes_capability(uint32_t capability) const
     case gl::kScissorTest:
     case gl::kDepthTest:
     case gl::kCullFace:
-    case gl::kStencilTest:
-        return true;
-    default:
-        return false;
+    case gl::kStencilTest: return true;
+    default: return false;
     }
 }
 
@@ -237,8 +233,10 @@ template <typename Index>
 void Es2Backend::draw_flat(uint32_t mode, int count, Index index)
 {
     int triangles = 0;
-    if (mode == gl::kTriangles) triangles = count / 3;
-    else if (count >= 3) triangles = count - 2;
+    if (mode == gl::kTriangles)
+        triangles = count / 3;
+    else if (count >= 3)
+        triangles = count - 2;
     const size_t floats = size_t(triangles) * 3 * kSpreadFloats;
     if (spread_.size() < floats) spread_.resize(floats);
 
@@ -248,11 +246,15 @@ void Es2Backend::draw_flat(uint32_t mode, int count, Index index)
     float* out = spread_.data();
     for (int t = 0; t < triangles; ++t) {
         std::array<int, 3> corner{};
-        if (mode == gl::kTriangles) corner = {index(3 * t), index(3 * t + 1), index(3 * t + 2)};
-        else if (mode == gl::kTriangleFan) corner = {index(0), index(t + 1), index(t + 2)};
+        if (mode == gl::kTriangles)
+            corner = {index(3 * t), index(3 * t + 1), index(3 * t + 2)};
+        else if (mode == gl::kTriangleFan)
+            corner = {index(0), index(t + 1), index(t + 2)};
         // Every other triangle of a strip turns the other way round; its last vertex stays last.
-        else if (t % 2 == 0) corner = {index(t), index(t + 1), index(t + 2)};
-        else corner = {index(t + 1), index(t), index(t + 2)};
+        else if (t % 2 == 0)
+            corner = {index(t), index(t + 1), index(t + 2)};
+        else
+            corner = {index(t + 1), index(t), index(t + 2)};
         const int provoking = corner[2];
         for (int vertex : corner) {
             for (int c = 0; c < 4; ++c) *out++ = read_component(vertices, vertex, c, c == 3 ? 1.0f : 0.0f);
@@ -282,8 +284,7 @@ bool spreads(uint32_t mode, const FixedFunction& state)
     const FixedFunction::ClientArray& coordinates = state.client_array(gl::kTextureCoordArray);
     const bool floats = vertices.type == gl::kFloat && colours.type == gl::kFloat &&
                         (!coordinates.on || coordinates.type == gl::kFloat);
-    return colours.on && floats &&
-           (mode == gl::kTriangles || mode == gl::kTriangleStrip || mode == gl::kTriangleFan);
+    return colours.on && floats && (mode == gl::kTriangles || mode == gl::kTriangleStrip || mode == gl::kTriangleFan);
 }
 
 }  // namespace
@@ -319,8 +320,9 @@ void Es2Backend::tex_image_2d(uint32_t format, int width, int height, const void
 {
     GlesBackend::tex_image_2d(format, width, height, pixels);
     const bool complete = width > 0 && height > 0;
-    record_image(get_bound_texture(),
-                 !complete ? TextureImage::kNone : format == gl::kAlpha ? TextureImage::kAlphaOnly : TextureImage::kColour);
+    record_image(get_bound_texture(), !complete              ? TextureImage::kNone
+                                      : format == gl::kAlpha ? TextureImage::kAlphaOnly
+                                                             : TextureImage::kColour);
 }
 
 bool Es2Backend::attach_to_framebuffer(uint32_t texture, uint32_t depth)

@@ -10,7 +10,6 @@
 
 namespace lumivera {
 
-
 // The fixed-function GL subset every drawing in the player uses, behind one interface: the
 // model-view, projection and texture matrices and their stacks; vertex, colour, normal and
 // texture-coordinate arrays; one texture unit in modulate mode; blending, depth, culling and

@@ -90,14 +90,18 @@ public:
         if (has(kQuadArrays)) {
             restore_array(gl::kTextureCoordArray, texture_coordinates_);
             restore_array(gl::kVertexArray, vertices_);
-            if (colour_array_on_) gl_.enable_client_state(gl::kColorArray);
-            else gl_.disable_client_state(gl::kColorArray);
+            if (colour_array_on_)
+                gl_.enable_client_state(gl::kColorArray);
+            else
+                gl_.disable_client_state(gl::kColorArray);
         }
         for (size_t i = 0; i < capability_count_; ++i) {
             const auto& [capability, on] = capabilities_[i];
             if (gl_.is_enabled(capability) == on) continue;
-            if (on) gl_.enable(capability);
-            else gl_.disable(capability);
+            if (on)
+                gl_.enable(capability);
+            else
+                gl_.disable(capability);
         }
         if (has(kDepthWrites)) gl_.depth_mask(depth_writes_);
         if (has(kClearColour)) gl_.clear_color(clear_colour_[0], clear_colour_[1], clear_colour_[2], clear_colour_[3]);
@@ -125,8 +129,10 @@ private:
             gl_.vertex_pointer(saved.size, saved.type, saved.stride, saved.pointer);
         else
             gl_.tex_coord_pointer(saved.size, saved.type, saved.stride, saved.pointer);
-        if (saved.on) gl_.enable_client_state(array);
-        else gl_.disable_client_state(array);
+        if (saved.on)
+            gl_.enable_client_state(array);
+        else
+            gl_.disable_client_state(array);
     }
 
     struct Capability {

@@ -81,8 +81,8 @@ int CompositionC::save(ChunkWriterC& writer)
 {
     writer.begin_chunk(kSettingsChunk, kSaveVersion);
     writer.write_string_cut(name_, kMaxNameLength);
-    for (int32_t value : {width_, height_, length_, beats_per_minute_, beat_divisions_, aux_time_value_,
-                          steps_per_division_})
+    for (int32_t value :
+         {width_, height_, length_, beats_per_minute_, beat_divisions_, aux_time_value_, steps_per_division_})
         writer.write_value(value);
     writer.end_chunk();
 
@@ -116,8 +116,8 @@ int CompositionC::load(ChunkReaderC& reader)
         int result = kOk;
         if (id == kSettingsChunk && accepted(version)) {
             result = reader.read_string(name_, kNameBufferSize);
-            for (int32_t* field : {&width_, &height_, &length_, &beats_per_minute_, &beat_divisions_,
-                                   &aux_time_value_, &steps_per_division_})
+            for (int32_t* field : {&width_, &height_, &length_, &beats_per_minute_, &beat_divisions_, &aux_time_value_,
+                                   &steps_per_division_})
                 if (result == kOk) result = reader.read_value(*field);
         } else if (id == kAuxChunk && accepted(version)) {
             result = reader.read_value(aux_value_);
@@ -141,9 +141,8 @@ int CompositionC::load(ChunkReaderC& reader)
         }
         return result;
     });
-    reader.settle(this, [this] {
-        sort_keeping_last(markers_, [](const CompositionMarker& marker) { return marker.key; });
-    });
+    reader.settle(this,
+                  [this] { sort_keeping_last(markers_, [](const CompositionMarker& marker) { return marker.key; }); });
     return r == kEnd ? int(kOk) : r;
 }
 

@@ -68,7 +68,11 @@ public:
     const float* get_background_colour() const { return background_colour_.data(); }
 
     void set_name(std::string name) { name_ = std::move(name); }
-    void set_size(int32_t width, int32_t height) { width_ = width; height_ = height; }
+    void set_size(int32_t width, int32_t height)
+    {
+        width_ = width;
+        height_ = height;
+    }
     void set_length(int32_t length) { length_ = length; }
     void set_tempo(int32_t beats_per_minute, int32_t beat_divisions, int32_t steps_per_division);
     void set_aux_time_value(int32_t value) { aux_time_value_ = value; }

@@ -22,8 +22,7 @@ bool is_separator(char c)
 
 }  // namespace
 
-DemoInterfaceC::DemoInterfaceC(ClassRegistryC* registry, FileListC* files, DeviceContextC* devices,
-                               TimeContextC* time)
+DemoInterfaceC::DemoInterfaceC(ClassRegistryC* registry, FileListC* files, DeviceContextC* devices, TimeContextC* time)
     : registry_(registry), files_(files), devices_(devices), time_(time)
 {
 }
@@ -80,8 +79,7 @@ bool DemoInterfaceC::is_relative_path(const char* path) const
     if (!path || std::strlen(path) <= 2) return true;
     if (path[0] == '\\' && path[1] == '\\') return false;
     if (path[0] == '/' && path[1] == '/') return false;
-    if (std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && is_separator(path[2]))
-        return false;
+    if (std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && is_separator(path[2])) return false;
     return true;
 }
 

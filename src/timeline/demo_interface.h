@@ -30,8 +30,7 @@ public:
     // Capacity of each shared path buffer, terminator included.
     static constexpr size_t kPathBufferSize = 1024;
 
-    DemoInterfaceC(ClassRegistryC* registry, FileListC* files, DeviceContextC* devices,
-                   TimeContextC* time);
+    DemoInterfaceC(ClassRegistryC* registry, FileListC* files, DeviceContextC* devices, TimeContextC* time);
     DemoInterfaceC(const DemoInterfaceC&) = delete;
     DemoInterfaceC& operator=(const DemoInterfaceC&) = delete;
     // Releases every added interface.

@@ -5,16 +5,12 @@
 #include "timeline/layer.h"
 #include "timeline/time_segment_list.h"
 
-
 namespace lumivera {
 
 namespace {
 }
 
-EffectC::EffectC()
-    : time_segments_(new TimeSegmentListC()), owns_time_segments_(true)
-{
-}
+EffectC::EffectC() : time_segments_(new TimeSegmentListC()), owns_time_segments_(true) {}
 
 EffectC::~EffectC()
 {

@@ -24,9 +24,17 @@ public:
     virtual const char* get_file_name() const = 0;
     virtual void set_file_name(std::string_view name) = 0;
     // Builds the asset from a file; the base cannot.
-    virtual bool import_file(const char* source) { (void)source; return false; }
+    virtual bool import_file(const char* source)
+    {
+        (void)source;
+        return false;
+    }
     // Makes the asset without a file; the base cannot.
-    virtual bool create_new(DemoInterfaceC* demo) { (void)demo; return false; }
+    virtual bool create_new(DemoInterfaceC* demo)
+    {
+        (void)demo;
+        return false;
+    }
     // The asset's settings step; the base has nothing to configure.
     virtual bool configure() { return true; }
     virtual bool reserved() { return false; }
@@ -35,7 +43,11 @@ public:
     virtual void initialise(int reason, DemoInterfaceC* demo);
     // File handles of other entries this asset uses.
     virtual int get_referenced_file_count() const { return 0; }
-    virtual FileHandleC* get_referenced_file(int index) const { (void)index; return nullptr; }
+    virtual FileHandleC* get_referenced_file(int index) const
+    {
+        (void)index;
+        return nullptr;
+    }
     // Registers this asset with every file handle it uses.
     virtual void update_file_references();
     virtual ClassId get_super_class_id() const = 0;

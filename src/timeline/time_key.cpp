@@ -31,8 +31,7 @@ int TimeKeyC::load(ChunkReaderC& reader)
         // The first form carried a list of values that keys no longer have.
         uint8_t count = 0;
         if (int r = reader.read_value(count); r != kOk) return r;
-        if (!reader.check_count(count, 4, "Load Key: stored value count exceeds the chunk."))
-            return reader.get_error();
+        if (!reader.check_count(count, 4, "Load Key: stored value count exceeds the chunk.")) return reader.get_error();
         std::array<uint8_t, 255 * 4> skipped;
         if (int r = reader.read(skipped.data(), size_t(count) * 4); r != kOk) return r;
     } else if (version != 2) {

@@ -291,7 +291,8 @@ TEST_F(ApplicationTest, PlayerFailsOnADocumentItCannotLoad)
     };
     const Case cases[] = {
         {"missing.dmo", {}, "Load Error: Cannot open file for input.\n"},
-        {"wrong.dmo", {'n', 'o', 't', ' ', 'a', ' ', 'd', 'e', 'm', 'o', ' ', 'f', 'i', 'l', 'e'},
+        {"wrong.dmo",
+         {'n', 'o', 't', ' ', 'a', ' ', 'd', 'e', 'm', 'o', ' ', 'f', 'i', 'l', 'e'},
          "Load Error: File is in wrong format.\n"},
     };
     for (const Case& c : cases) {

@@ -21,7 +21,6 @@
 namespace lumivera {
 namespace {
 
-
 TEST(MusicClock, TicksFromSeconds)
 {
     struct Case {
@@ -30,10 +29,10 @@ TEST(MusicClock, TicksFromSeconds)
         int32_t ticks;
     };
     const Case cases[] = {
-        {120, 4, 1.5, 3072},   // 2048 ticks per second
+        {120, 4, 1.5, 3072},  // 2048 ticks per second
         {120, 4, 0.0, 0},
         {120, 4, 1.0 / 2048.0 * 0.999, 0},  // truncated, not rounded
-        {125, 4, 1.0, 2133},   // 2133.33...
+        {125, 4, 1.0, 2133},                // 2133.33...
         {60, 1, 3.0, 768},
         {120, 4, -0.5, -1024},
         {120, 4, 1e12, std::numeric_limits<int32_t>::max()},  // saturates instead of overflowing
@@ -58,8 +57,7 @@ TEST(MusicClock, FallsBackToCounterClock)
     const std::filesystem::path empty = temp.file("empty.mp3");
     std::ofstream(empty, std::ios::binary).close();
 
-    const std::filesystem::path cases[] = {"", "/nonexistent/t-101_obr09_democompo.mp3", broken, empty,
-                                           temp.path()};
+    const std::filesystem::path cases[] = {"", "/nonexistent/t-101_obr09_democompo.mp3", broken, empty, temp.path()};
     for (const auto& path : cases) {
         SCOPED_TRACE(path.string());
         MusicClock clock(path);

@@ -58,11 +58,9 @@ TEST_P(PlayerOverlayTest, SaysTheTimeTheMarkerAndWhetherPaused)
         const char* rest;   // the lines after it
     };
     const Case cases[] = {
-        {0, false, "0.00 s  ", "intro\n"},
-        {8191, false, "4.00 s  ", "intro\n"},  // 3.9995 s
-        {8192, false, "4.00 s  ", "drop\n"},
-        {25000, true, "12.21 s  ", "drop\npaused\n"},
-        {-1024, false, "-0.50 s  ", ""},         // before the first marker, sound held back
+        {0, false, "0.00 s  ", "intro\n"},   {8191, false, "4.00 s  ", "intro\n"},  // 3.9995 s
+        {8192, false, "4.00 s  ", "drop\n"}, {25000, true, "12.21 s  ", "drop\npaused\n"},
+        {-1024, false, "-0.50 s  ", ""},  // before the first marker, sound held back
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
@@ -179,7 +177,8 @@ TEST_P(PlayerOverlayTest, AMessageShowsWrappedAcrossTheWindowUntilCleared)
     const test::Pixels plain = frame();
     // Words of one to four letters: two lines' worth.
     std::string message;
-    for (int i = 0; message.size() < columns * 2 - 10; ++i) message += std::string(size_t(1 + i % 4), char('a' + i % 26)) + " ";
+    for (int i = 0; message.size() < columns * 2 - 10; ++i)
+        message += std::string(size_t(1 + i % 4), char('a' + i % 26)) + " ";
     message.pop_back();
     overlay.set_message(message);
     overlay.draw_over(*device_, 0);
@@ -239,8 +238,8 @@ TEST(WrapMessage, BreaksAtSpacesAndCutsWhatDoesNotFit)
         {"short", 10, 3, "short\n"},
         {"exactly ten", 11, 3, "exactly ten\n"},
         {"one two three four", 9, 3, "one two\nthree\nfour\n"},
-        {"one two three", 7, 3, "one two\nthree\n"},  // the space just past a full line goes
-        {"aaaaaaaaaaaaaaa bb", 10, 3, "aaaaaaaaaa\naaaaa bb\n"},   // a word longer than a line is cut
+        {"one two three", 7, 3, "one two\nthree\n"},              // the space just past a full line goes
+        {"aaaaaaaaaaaaaaa bb", 10, 3, "aaaaaaaaaa\naaaaa bb\n"},  // a word longer than a line is cut
         {"one two three four five six", 9, 2, "one two\nthree...\n"},
         {"abcdefghijklmnopqrstuvwxyz", 10, 2, "abcdefghij\nklmnopq...\n"},
         {"  spaced   out  ", 10, 3, "spaced\nout\n"},

@@ -18,11 +18,13 @@ TEST(PngFolderSink, FramesAreNumberedWithSixDigitsOrMore)
         size_t index;
         const char* name;
     };
-    const Case cases[] = {{0, "frame_000000.png"}, {42, "frame_000042.png"}, {999999, "frame_999999.png"},
-                          {1234567, "frame_1234567.png"}, {3, "frame_000003.png"}};
+    const Case cases[] = {{0, "frame_000000.png"},
+                          {42, "frame_000042.png"},
+                          {999999, "frame_999999.png"},
+                          {1234567, "frame_1234567.png"},
+                          {3, "frame_000003.png"}};
     PngFolderSink sink("out");
-    for (const Case& c : cases)
-        EXPECT_EQ(sink.frame_path(c.index), (std::filesystem::path("out") / c.name).string());
+    for (const Case& c : cases) EXPECT_EQ(sink.frame_path(c.index), (std::filesystem::path("out") / c.name).string());
 }
 
 class PngFolderSinkFrames : public test::RendererTest {};
@@ -104,8 +106,8 @@ TEST_P(PngFolderSinkFrames, WorkersReportAFileThatCannotBeWritten)
     for (size_t index = 0; index < 8 && missing.take_frame(*device, index, 0); ++index) {
     }
     EXPECT_FALSE(missing.finish());
-    EXPECT_EQ(missing.get_failure(), "cannot write " + dir.file("no/such/folder/frame_000000.png") +
-                                         ": No such file or directory");
+    EXPECT_EQ(missing.get_failure(),
+              "cannot write " + dir.file("no/such/folder/frame_000000.png") + ": No such file or directory");
     EXPECT_EQ(missing.get_frames_written(), 0u);
 }
 

@@ -40,10 +40,10 @@ TEST(SoundtrackClip, CutsTheRangeAndFillsWhatLiesOutsideTheMusicWithSilence)
     };
     const Case cases[] = {
         {0.0, 0.3, {1, 2, 3}},
-        {0.45, 0.2, {6, 7}},         // rounded to the nearest sample
-        {-0.2, 0.4, {0, 0, 1, 2}},   // before the music starts
-        {0.8, 0.4, {9, 10, 0, 0}},   // after it ends
-        {2.0, 0.2, {0, 0}},          // entirely after it
+        {0.45, 0.2, {6, 7}},        // rounded to the nearest sample
+        {-0.2, 0.4, {0, 0, 1, 2}},  // before the music starts
+        {0.8, 0.4, {9, 10, 0, 0}},  // after it ends
+        {2.0, 0.2, {0, 0}},         // entirely after it
         {-0.1, 1.2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}},
         {0.5, 0.0, {}},
     };

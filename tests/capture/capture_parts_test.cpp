@@ -67,7 +67,8 @@ TEST(TaskScript, TheScriptRunsTheTaskItsIndexNames)
     const std::string odd = dir.file("it's a \"$file\"; `x`");
     std::vector<CaptureTask> tasks;
     for (int i = 0; i < 3; ++i)
-        tasks.push_back({{"/usr/bin/touch", odd + std::to_string(i)}, dir.path() / ("task" + std::to_string(i) + ".log")});
+        tasks.push_back(
+            {{"/usr/bin/touch", odd + std::to_string(i)}, dir.path() / ("task" + std::to_string(i) + ".log")});
     const fs::path script = dir.path() / "tasks.job";
     std::string error;
     ASSERT_TRUE(write_task_script(script, LUMIVERA_EXE, tasks, error)) << error;
@@ -119,11 +120,12 @@ TEST(CaptureCommand, RefusalsAreOneLineAndTheirExitCode)
     const std::string out = dir.file("out");
     const Case cases[] = {
         {{"capture", "a.dmo", "--out", out, "--size", "big"}, 2, "lumivera capture: --size wants a size"},
-        {{"capture", "a.dmo", "--out", out, "--slurm", "--sbatch-args", "--x='y"}, 2,
+        {{"capture", "a.dmo", "--out", out, "--slurm", "--sbatch-args", "--x='y"},
+         2,
          "lumivera capture: --sbatch-args: a single quote is not closed"},
         {{"capture", "a.dmo", "--out", out, "--wait"}, 2, "lumivera capture: --wait requires --slurm"},
         {{"capture", "a/x.dmo", "b/x.dmo", "--out", out}, 2, "another document is also named x"},
-        {{"capture", "a.dmo", "--out", dir.file("50%") , "--slurm"}, 2, "Slurm cannot take a folder with %"},
+        {{"capture", "a.dmo", "--out", dir.file("50%"), "--slurm"}, 2, "Slurm cannot take a folder with %"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {LUMIVERA_EXE};

@@ -37,7 +37,8 @@ std::string short_document(const fs::path& dir, const std::string& name, const s
             for (auto& [key, value] : node.items()) {
                 if (key == "path" && value.is_string() && !fs::path(value.get<std::string>()).is_absolute())
                     value = (kShowcase / value.get<std::string>()).lexically_normal().string();
-                else absolute(value);
+                else
+                    absolute(value);
             }
         } else if (node.is_array()) {
             for (json& value : node) absolute(value);
@@ -86,9 +87,8 @@ TEST(SlurmCaptureTest, ACapturedFolderOnSlurmEqualsOneRunHereAndABrokenDocumentF
     const fs::path out = dir.path() / "on slurm";  // a blank in the path: never a shell's word
     std::vector<std::string> arguments = {"capture", alpha, beta, broken, "--out", out.string()};
     arguments.insert(arguments.end(), kSettings.begin(), kSettings.end());
-    arguments.insert(arguments.end(),
-                     {"--slurm", "--partition", "capture", "--sbatch-args", "--time=10 --job-name='lumivera test'",
-                      "--wait", "--poll-seconds", "0.3"});
+    arguments.insert(arguments.end(), {"--slurm", "--partition", "capture", "--sbatch-args",
+                                       "--time=10 --job-name='lumivera test'", "--wait", "--poll-seconds", "0.3"});
     const ProgramRun run = lumivera(arguments, dir.path() / "capture.err");
     EXPECT_EQ(run.code, 1) << run.out << run.err << cluster.logs();
 
@@ -98,14 +98,15 @@ TEST(SlurmCaptureTest, ACapturedFolderOnSlurmEqualsOneRunHereAndABrokenDocumentF
     std::vector<std::string> jobs = {parts_job[1]};
     for (const char* name : {"alpha", "beta", "broken"}) {
         std::smatch join_job;
-        ASSERT_TRUE(std::regex_search(run.out, join_job, std::regex(std::string(name) + ": join job ([0-9]+)"))) << run.out;
+        ASSERT_TRUE(std::regex_search(run.out, join_job, std::regex(std::string(name) + ": join job ([0-9]+)")))
+            << run.out;
         jobs.push_back(join_job[1]);
     }
     const std::string controller_log = cluster.controller_log();
     for (const std::string& job : jobs) {
         const ChildResult shown = run_child(std::vector<std::string>{"scontrol", "-o", "show", "job", job}, {}, true);
         const bool known = shown.output.find("JobId=" + job) != std::string::npos ||
-            controller_log.find("JobId=" + job) != std::string::npos;
+                           controller_log.find("JobId=" + job) != std::string::npos;
         EXPECT_TRUE(known) << "job " << job << "\n" << shown.output;
     }
     EXPECT_NE(controller_log.find("JobId=" + jobs[0] + "_8"), std::string::npos) << "the array's last task";
@@ -114,7 +115,8 @@ TEST(SlurmCaptureTest, ACapturedFolderOnSlurmEqualsOneRunHereAndABrokenDocumentF
     for (int k = 1; k <= 3; ++k) {
         const std::string log = (out / ".capture" / "broken" / ("part-" + std::to_string(k) + "-of-3.log")).string();
         EXPECT_NE(run.err.find("broken: part " + std::to_string(k) + "/3 failed (job " + jobs[0] + "_"),
-                  std::string::npos) << run.err;
+                  std::string::npos)
+            << run.err;
         EXPECT_NE(run.err.find(log), std::string::npos) << run.err;
         EXPECT_TRUE(fs::exists(log));
     }

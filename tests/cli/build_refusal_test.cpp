@@ -65,8 +65,8 @@ TEST(BuildRefusals, HostileInputIsOneLineNamingTheFileAndNothingIsWritten)
     fs::create_directories(assets);
     std::ofstream(assets + "/deep.gltf") << node_chain(20000);
     // A GLB header whose length claims 0xFFFFFFF0 bytes, and a chunk header: 22 bytes in all.
-    test::write_bytes(assets + "/huge.glb", {'g', 'l', 'T', 'F', 2, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF,
-                                             0x10, 0, 0, 0, 'J', 'S', 'O', 'N', '{', '}'});
+    test::write_bytes(assets + "/huge.glb", {'g',  'l',  'T', 'F', 2, 0,   0,   0,   0xF0, 0xFF, 0xFF,
+                                             0xFF, 0x10, 0,   0,   0, 'J', 'S', 'O', 'N',  '{',  '}'});
     std::ofstream(assets + "/long.txt") << "closed: no\n" << std::string(5000, '1') << "\n";
     ASSERT_EQ(mkfifo((assets + "/pipe.png").c_str(), 0644), 0);
     ASSERT_EQ(mkfifo((assets + "/pipe.gltf").c_str(), 0644), 0);

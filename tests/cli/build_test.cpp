@@ -217,9 +217,9 @@ TEST_F(SampleDocument, InspectEvaluatesParametersAtTimes)
 
     const json& rotation = parameter_of(document, 0, 0, 2)["at"];
     ASSERT_EQ(rotation.size(), 4u);
-    EXPECT_EQ(rotation[2]["time"], 3072);  // 1.5 s at 2048 ticks per second
+    EXPECT_EQ(rotation[2]["time"], 3072);                       // 1.5 s at 2048 ticks per second
     EXPECT_EQ(rotation[1]["value"].get<float>(), 43.9453125f);  // linear: 90 x 1000 / 2048
-    EXPECT_EQ(rotation[3]["value"], 90);  // repeats: -2048 wraps to the end of the span
+    EXPECT_EQ(rotation[3]["value"], 90);                        // repeats: -2048 wraps to the end of the span
     const json& colour = parameter_of(document, 0, 1, 3)["at"];
     EXPECT_EQ(colour[1]["value"], json::array({0, 0, 1, 1}));
     const json& mode = parameter_of(document, 0, 1, 0)["at"];
@@ -241,7 +241,8 @@ TEST_F(SampleDocument, InspectEvaluatesParametersAtTimes)
     options.at = {"1.5x"};
     std::ostringstream bad_out, bad_err;
     EXPECT_EQ(run_inspect(options, registry, bad_out, bad_err), 2);
-    EXPECT_NE(bad_err.str().find("--at wants ticks, seconds such as 1.5s, beats such as 16b or a marker's name, not \"1.5x\""),
+    EXPECT_NE(bad_err.str().find(
+                  "--at wants ticks, seconds such as 1.5s, beats such as 16b or a marker's name, not \"1.5x\""),
               std::string::npos)
         << bad_err.str();
 }
@@ -302,10 +303,14 @@ TEST_F(SampleDocument, BuildRefusesWithTheJsonPath)
         {"/composition/layers/0/effects/0/groups/1/parameters/1/name", "Alpha", attributes + "[1].name: no parameter"},
         {"/composition/layers/0/effects/0/groups/1/parameters/1/id", 4, attributes + "[1].id: parameter \"Opacity\""},
         {"/composition/layers/0/effects/0/groups/1/parameters/1/type", "int", attributes + "[1].type: the parameter"},
-        {"/composition/layers/0/effects/0/groups/1/parameters/1/value", "high", attributes + "[1].value: expected a number"},
-        {"/composition/layers/0/effects/0/groups/1/parameters/1/labels", json::array(), attributes + "[1].labels: unknown field"},
-        {"/composition/layers/0/effects/0/groups/1/parameters/0/value", 4294967296LL, attributes + "[0].value: out of range"},
-        {"/composition/layers/0/effects/0/groups/1/parameters/1/value", 1e300, attributes + "[1].value: out of the float range"},
+        {"/composition/layers/0/effects/0/groups/1/parameters/1/value", "high",
+         attributes + "[1].value: expected a number"},
+        {"/composition/layers/0/effects/0/groups/1/parameters/1/labels", json::array(),
+         attributes + "[1].labels: unknown field"},
+        {"/composition/layers/0/effects/0/groups/1/parameters/0/value", 4294967296LL,
+         attributes + "[0].value: out of range"},
+        {"/composition/layers/0/effects/0/groups/1/parameters/1/value", 1e300,
+         attributes + "[1].value: out of the float range"},
         {"/composition/layers/0/effects/0/groups/1/parameters/0/controller/channels", 2,
          attributes + "[0].controller.channels: controller type 1 has 1 channels"},
         {"/composition/layers/0/effects/0/groups/1/parameters/0/controller/keys/0/flags", 256,
@@ -313,12 +318,14 @@ TEST_F(SampleDocument, BuildRefusesWithTheJsonPath)
         {"/composition/layers/0/effects/0/groups/1/parameters/0/controller/keys/0/values", json::array({1, 2}),
          attributes + "[0].controller.keys[0].values: expected 1 numbers"},
         {"/composition/layers/0/effects/0/groups/1/parameters/5/file", 9, attributes + "[5].file: no file entry 9"},
-        {"/composition/layers/0/effects/0/groups/1/parameters/6/links", json::array({5}), attributes + "[6].links[0]: no effect 5"},
+        {"/composition/layers/0/effects/0/groups/1/parameters/6/links", json::array({5}),
+         attributes + "[6].links[0]: no effect 5"},
         {"/composition/layers/0/effects/0/groups/1/parameters/4/controller", json::object(),
          attributes + "[4].controller: a text parameter has no controller"},
         {"/composition/layers/0/effects/0/groups/1/parameters/4/text", std::string(1025, 't'),
          attributes + "[4].text: longer than 1024"},
-        {"/composition/layers/0/effects/0/groups/1/parameters/1/editor_value", 0, attributes + "[1].editor_value: out of range"},
+        {"/composition/layers/0/effects/0/groups/1/parameters/1/editor_value", 0,
+         attributes + "[1].editor_value: out of range"},
         {"/files/0/index", 3, "files[0].index: the entry is at position 0"},
         {"/text", "\u0100", "text: characters beyond U+00FF"},
         {"/composition/layers/0/effects", json(std::vector<json>(10001, json::object())),

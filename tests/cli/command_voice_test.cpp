@@ -36,9 +36,13 @@ TEST(CommandVoice, EveryRefusalIsOneLineAndItsExitCode)
     const std::string folder = dir.file("folder.dmo");
     fs::create_directory(folder);
     const std::string wrong = dir.file("wrong.dmo");
-    { std::ofstream(wrong) << "not a document at all"; }
+    {
+        std::ofstream(wrong) << "not a document at all";
+    }
     const std::string bad_description = dir.file("bad.json");
-    { std::ofstream(bad_description) << R"({"composition": {"length": "long"}})"; }
+    {
+        std::ofstream(bad_description) << R"({"composition": {"length": "long"}})";
+    }
     const std::string out = dir.file("out");
     const std::string length = "the demo is 1 s (2048 ticks) long";
     // The player gets as far as its --start without a screen: the display is never opened.
@@ -67,13 +71,16 @@ TEST(CommandVoice, EveryRefusalIsOneLineAndItsExitCode)
         {"render " + wrong + " -o " + out, 1, "lumivera render: " + wrong + ": File is in wrong format."},
         {"inspect --json " + wrong, 1, "lumivera inspect: " + wrong + ": File is in wrong format."},
         {"build " + bad_description + " --out " + out, 1,
-         "lumivera build: " + bad_description + ": composition.length: expected ticks (an integer), seconds such as \"4s\" or beats such as \"2b\", not \"long\""},
+         "lumivera build: " + bad_description +
+             ": composition.length: expected ticks (an integer), seconds such as \"4s\" or beats such as \"2b\", not "
+             "\"long\""},
         {"inspect " + doc + " --bands --music " + dir.file("none.mp3"), 1,
          "lumivera inspect: " + dir.file("none.mp3") + ": no such file"},
         {"render " + doc + " --video " + dir.file("a.mp4") + " --music " + dir.file("none.mp3"), 1,
          "lumivera render: " + dir.file("none.mp3") + ": no such file"},
         // Flags that only make sense with another, or not with it: 2.
-        {"inspect " + doc + " --csv", 2, "lumivera inspect: --csv requires --bands (lumivera inspect --help tells more)"},
+        {"inspect " + doc + " --csv", 2,
+         "lumivera inspect: --csv requires --bands (lumivera inspect --help tells more)"},
         {"render " + doc + " -o " + out + " --crf 20", 2,
          "lumivera render: --crf requires --video (lumivera render --help tells more)"},
         {"play " + doc + " --music " + dir.file("a.mp3") + " --no-audio", 2,
@@ -88,14 +95,18 @@ TEST(CommandVoice, EveryRefusalIsOneLineAndItsExitCode)
         {"render " + doc + " -o " + out + " --renderer es3", 2,
          "lumivera render: --renderer: es3 not in {auto,es1,es2} (lumivera render --help tells more)"},
         {"render " + doc + " -o " + out + " --at soon", 2,
-         "lumivera render: --at wants ticks, seconds such as 1.5s, beats such as 16b or a marker's name, not \"soon\"; did you mean \"half\"? (half)"},
+         "lumivera render: --at wants ticks, seconds such as 1.5s, beats such as 16b or a marker's name, not \"soon\"; "
+         "did you mean \"half\"? (half)"},
         {"inspect " + doc + " --at later", 2,
-         "lumivera inspect: --at wants ticks, seconds such as 1.5s, beats such as 16b or a marker's name, not \"later\"; did you mean \"half\"? (half)"},
+         "lumivera inspect: --at wants ticks, seconds such as 1.5s, beats such as 16b or a marker's name, not "
+         "\"later\"; did you mean \"half\"? (half)"},
         {"render " + doc + " -o " + out + " --at 30s", 2, "lumivera render: --at 30s is past the end: " + length},
         {"render " + doc + " -o " + out + " --at 4b", 2, "lumivera render: --at 4b is past the end: " + length},
-        {"render " + doc + " -o " + out + " --from half --to 2s", 2, "lumivera render: --to 2s is past the end: " + length},
+        {"render " + doc + " -o " + out + " --from half --to 2s", 2,
+         "lumivera render: --to 2s is past the end: " + length},
         {"inspect " + doc + " --at 2048", 2, "lumivera inspect: --at 2048 is past the end: " + length},
-        {"play " + doc + " --no-audio --start 99s", 2, "lumivera play: --start 99s is past the end: " + length, display},
+        {"play " + doc + " --no-audio --start 99s", 2, "lumivera play: --start 99s is past the end: " + length,
+         display},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -112,7 +123,8 @@ TEST(CommandVoice, MarkersAndBothSpellingsOfTheOutput)
 {
     TempDir dir;
     const std::string doc = write_document(dir, "demo");
-    const test::Outcome frames = run_program("render " + doc + " -o " + dir.file("frames") + " --from half --fps 4", dir);
+    const test::Outcome frames =
+        run_program("render " + doc + " -o " + dir.file("frames") + " --from half --fps 4", dir);
     ASSERT_EQ(frames.code, 0) << frames.err;
     EXPECT_EQ(frames.err, "lumivera render: 2 frames in " + dir.file("frames") + "\n");
     EXPECT_TRUE(fs::exists(dir.file("frames/frame_000001.png")));
@@ -165,13 +177,15 @@ TEST(CommandVoice, SaysWhichSoundtrackItUses)
         EXPECT_EQ(run.err, "lumivera inspect: " + said);
 
         // A video takes the same soundtrack and says so; without one it is silent and says that.
-        const test::Outcome video = run_program("render " + doc + " --video " + dir.file("v.mp4") + " --fps 10 --to 400" + music, dir);
+        const test::Outcome video =
+            run_program("render " + doc + " --video " + dir.file("v.mp4") + " --fps 10 --to 400" + music, dir);
         EXPECT_EQ(video.code, 0) << video.err;
         EXPECT_EQ(video.err.substr(0, video.err.find('\n') + 1), "lumivera render: " + said);
     }
     TempDir dir;
     const std::string doc = write_document(dir, "demo");
-    const test::Outcome silent = run_program("render " + doc + " --video " + dir.file("v.mp4") + " --fps 10 --to 400", dir);
+    const test::Outcome silent =
+        run_program("render " + doc + " --video " + dir.file("v.mp4") + " --fps 10 --to 400", dir);
     EXPECT_EQ(silent.code, 0) << silent.err;
     EXPECT_EQ(silent.err, "lumivera render: no soundtrack: no --music, and neither demo.mp3 nor " + player_music +
                               " beside " + doc + "; the video has no sound\nlumivera render: 2 frames in " +

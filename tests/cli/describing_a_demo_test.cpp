@@ -44,7 +44,8 @@ TEST(DescribingADemo, TheWholeDemoBuildsWithoutWarnings)
     fs::copy_file(test::kShowcaseDir + "/pictures/logo.png", dir.file("logo.png"));
     fs::copy_file(test::kToneMp3, dir.file("music.mp3"));
 
-    const test::Outcome built = test::run_program("build " + dir.file("demo.json") + " -o " + dir.file("demo.dmo"), dir);
+    const test::Outcome built =
+        test::run_program("build " + dir.file("demo.json") + " -o " + dir.file("demo.dmo"), dir);
     EXPECT_EQ(built.code, 0);
     EXPECT_EQ(built.err, "");
     EXPECT_TRUE(fs::is_regular_file(dir.file("demo.mp3")));

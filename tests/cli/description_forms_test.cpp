@@ -61,8 +61,7 @@ json forms_description(const json& attributes, const std::function<void(json&)>&
          {{"layers",
            {{{"name", "l"},
              {"effects",
-              {{{"class_name", "Image"},
-                {"groups", {{{"name", "Attributes"}, {"parameters", attributes}}}}}}}}}}}}};
+              {{{"class_name", "Image"}, {"groups", {{{"name", "Attributes"}, {"parameters", attributes}}}}}}}}}}}}};
     if (edit) edit(description);
     return description;
 }
@@ -116,13 +115,17 @@ TEST(DescriptionForms, NewcomerMistakesAreOneLineEach)
              ", \"Band Amount\": follows the music only with the \"Audio Spectrum\" device, which the document does "
              "not have"},
         {"band amount with the spectrum",
-         forms_description({{{"name", "Band Amount"}, {"value", 0.5}}},
-                           [](json& d) {
-                               d["devices"] = {{{"class_name", "Gl Device Driver"}}, {{"class_name", "Audio Spectrum"}}};
-                           }),
+         forms_description(
+             {{{"name", "Band Amount"}, {"value", 0.5}}},
+             [](json& d) {
+                 d["devices"] = {{{"class_name", "Gl Device Driver"}}, {{"class_name", "Audio Spectrum"}}};
+             }),
          0, ""},
         {"a layer never active",
-         forms_description(json::array(), [](json& d) { d["composition"]["layers"][0]["segments"] = {{"keys", json::array()}}; }),
+         forms_description(json::array(),
+                           [](json& d) {
+                               d["composition"]["layers"][0]["segments"] = {{"keys", json::array()}};
+                           }),
          0, "lumivera build: warning: layer 0 \"l\": never active: it has no segment"},
         {"an effect active after the end",
          forms_description(json::array(),
@@ -142,7 +145,9 @@ TEST(DescriptionForms, NewcomerMistakesAreOneLineEach)
          0, "lumivera build: warning: layer 0 \"l\": 3 segment keys: the last one starts no segment"},
         {"a marker past the end",
          forms_description(json::array(),
-                           [](json& d) { d["composition"]["markers"] = {{{"key", "20s"}, {"name", "late"}}}; }),
+                           [](json& d) {
+                               d["composition"]["markers"] = {{{"key", "20s"}, {"name", "late"}}};
+                           }),
          0, "lumivera build: warning: marker \"late\": 40960 is at or past the end (20480 ticks)"},
         {"a picture as the engine's model", forms_description(json::array(), engine("logo")), 0,
          "lumivera build: warning: layer 0 \"l\", effect 0 \"Simple Engine\", \"Model\": refers to file 0 \"logo\" "
@@ -159,8 +164,7 @@ TEST(DescriptionForms, NewcomerMistakesAreOneLineEach)
                                d["composition"]["layers"][0]["effects"][0]["groups"] = {
                                    {{"name", "Transform"}, {"parameters", {{{"name", "Opacity"}, {"value", 1}}}}}};
                            }),
-         1,
-         "groups[0].parameters[0].name: no parameter of this name; \"Opacity\" is in group \"Attributes\""},
+         1, "groups[0].parameters[0].name: no parameter of this name; \"Opacity\" is in group \"Attributes\""},
         {"a misspelt parameter", forms_description({{{"name", "Opacty"}, {"value", 1}}}), 1,
          "parameters[0].name: no parameter of this name; did you mean \"Opacity\"? (Image, Scale, Offset, Wrap,"},
         {"a misspelt class",
@@ -169,20 +173,21 @@ TEST(DescriptionForms, NewcomerMistakesAreOneLineEach)
          1,
          "effects[0].class_name: no registered class of this name; did you mean \"Image\"? (Image, Simple Engine, "
          "Simple Spline, Scene Effect)"},
-        {"a length in minutes",
-         forms_description(json::array(), [](json& d) { d["composition"]["length"] = "1m"; }), 1,
+        {"a length in minutes", forms_description(json::array(), [](json& d) { d["composition"]["length"] = "1m"; }), 1,
          "composition.length: expected ticks (an integer), seconds such as \"4s\" or beats such as \"2b\", not \"1m\""},
         {"an unknown interpolation",
-         forms_description({{{"name", "Opacity"},
-                             {"controller", {{"keys", {{{"time", 0}, {"values", {1}}, {"interpolation", "cubic"}}}}}}}}),
+         forms_description(
+             {{{"name", "Opacity"},
+               {"controller", {{"keys", {{{"time", 0}, {"values", {1}}, {"interpolation", "cubic"}}}}}}}}),
          1, "keys[0].interpolation: expected \"hold\", \"linear\" or \"tcb\""},
         {"a missing soundtrack", forms_description(json::array(), [](json& d) { d["soundtrack"] = "none.mp3"; }), 1,
          "soundtrack: " + dir.file("none.mp3")},
-        {"a soundtrack that is no MP3", forms_description(json::array(), [](json& d) { d["soundtrack"] = "noise.mp3"; }),
-         1, "soundtrack: "},
+        {"a soundtrack that is no MP3",
+         forms_description(json::array(), [](json& d) { d["soundtrack"] = "noise.mp3"; }), 1, "soundtrack: "},
         {"a picture path cut short by a NUL",
-         forms_description(json::array(),
-                           [](json& d) { d["files"][0]["pictures"][0]["path"] = kFormsLogo + std::string("\0.txt", 5); }),
+         forms_description(
+             json::array(),
+             [](json& d) { d["files"][0]["pictures"][0]["path"] = kFormsLogo + std::string("\0.txt", 5); }),
          1, "files[0].pictures[0].path: a path that holds a NUL character"},
         {"a negative width", forms_description(json::array(), [](json& d) { d["composition"]["width"] = -640; }), 0,
          "lumivera build: warning: composition: a picture of -640 x 480 pixels has no area; nothing shows"},
@@ -214,7 +219,8 @@ TEST(DescriptionForms, NewcomerMistakesAreOneLineEach)
 TEST(DescriptionForms, AMemberGivenTwiceIsRefusedByItsPath)
 {
     TempDir dir;
-    std::ofstream(dir.file("desc.json")) << R"({"files": [{"class_name": "PNG Image", "pictures": [{"path": ")" + kFormsLogo +
+    std::ofstream(dir.file("desc.json")) << R"({"files": [{"class_name": "PNG Image", "pictures": [{"path": ")" +
+                                                kFormsLogo +
                                                 R"(", "path": "other.png"}]}], "composition": {"layers": []}})";
     const test::Outcome run = run_program("build " + dir.file("desc.json") + " -o " + dir.file("out.dmo"), dir);
     EXPECT_EQ(run.code, 1);
@@ -227,35 +233,35 @@ TEST(DescriptionForms, SecondsBeatsNamesAndDefaultsBuildTheExplicitDocument)
 {
     TempDir dir;
     // At 100 beats a minute and 4 divisions a second is 1706.67 ticks and a beat 1024.
-    const json written = forms_description(
-        {{{"name", "Image"}, {"file", "logo"}},
-         {{"name", "Opacity"},
-          {"controller",
-           {{"keys",
-             {{{"time", "1s"}, {"values", {0}}, {"interpolation", "linear"}},
-              {{"time", "2b"}, {"values", {1}}, {"interpolation", "hold"}, {"easing", "in"}}}}}}}},
-        [](json& d) {
-            d["composition"]["beats_per_minute"] = 100;
-            d["composition"]["length"] = "12s";
-            d["composition"]["markers"] = {{{"key", "2b"}, {"name", "drop"}}};
-        });
+    const json written =
+        forms_description({{{"name", "Image"}, {"file", "logo"}},
+                           {{"name", "Opacity"},
+                            {"controller",
+                             {{"keys",
+                               {{{"time", "1s"}, {"values", {0}}, {"interpolation", "linear"}},
+                                {{"time", "2b"}, {"values", {1}}, {"interpolation", "hold"}, {"easing", "in"}}}}}}}},
+                          [](json& d) {
+                              d["composition"]["beats_per_minute"] = 100;
+                              d["composition"]["length"] = "12s";
+                              d["composition"]["markers"] = {{{"key", "2b"}, {"name", "drop"}}};
+                          });
     const json whole = {{"offset", 0}, {"keys", {{{"time", 0}}, {{"time", 20480}}}}};
-    const json explicit_form = forms_description(
-        {{{"name", "Image"}, {"file", 0}},
-         {{"name", "Opacity"},
-          {"flags", 0x780},
-          {"controller",
-           {{"keys",
-             {{{"time", 1707}, {"values", {0}}, {"flags", 2}},
-              {{"time", 2048}, {"values", {1}}, {"flags", 8}, {"ease_in", 1.0}}}}}}}},
-        [&whole](json& d) {
-            d["devices"] = {{{"name", "Gl Device Driver"}}};
-            d["composition"]["beats_per_minute"] = 100;
-            d["composition"]["length"] = 20480;
-            d["composition"]["markers"] = {{{"key", 2048}, {"name", "drop"}}};
-            d["composition"]["layers"][0]["segments"] = whole;
-            d["composition"]["layers"][0]["effects"][0]["segments"] = whole;
-        });
+    const json explicit_form =
+        forms_description({{{"name", "Image"}, {"file", 0}},
+                           {{"name", "Opacity"},
+                            {"flags", 0x780},
+                            {"controller",
+                             {{"keys",
+                               {{{"time", 1707}, {"values", {0}}, {"flags", 2}},
+                                {{"time", 2048}, {"values", {1}}, {"flags", 8}, {"ease_in", 1.0}}}}}}}},
+                          [&whole](json& d) {
+                              d["devices"] = {{{"name", "Gl Device Driver"}}};
+                              d["composition"]["beats_per_minute"] = 100;
+                              d["composition"]["length"] = 20480;
+                              d["composition"]["markers"] = {{{"key", 2048}, {"name", "drop"}}};
+                              d["composition"]["layers"][0]["segments"] = whole;
+                              d["composition"]["layers"][0]["effects"][0]["segments"] = whole;
+                          });
     ASSERT_EQ(forms_build(dir, written, "written.dmo").code, 0);
     ASSERT_EQ(forms_build(dir, explicit_form, "explicit.dmo").code, 0);
     const std::vector<uint8_t> bytes = test::read_bytes(dir.file("written.dmo"));
@@ -263,13 +269,15 @@ TEST(DescriptionForms, SecondsBeatsNamesAndDefaultsBuildTheExplicitDocument)
     EXPECT_EQ(bytes, test::read_bytes(dir.file("explicit.dmo")));
 
     // What inspect prints of it builds it again, byte for byte.
-    const test::Outcome inspected = run_program("inspect --json " + dir.file("written.dmo") + " --extract " + dir.file("assets"), dir);
+    const test::Outcome inspected =
+        run_program("inspect --json " + dir.file("written.dmo") + " --extract " + dir.file("assets"), dir);
     ASSERT_EQ(inspected.code, 0) << inspected.err;
     const test::Outcome rebuilt = forms_build(dir, json::parse(inspected.out), "rebuilt.dmo");
     ASSERT_EQ(rebuilt.code, 0) << rebuilt.err;
     EXPECT_EQ(test::read_bytes(dir.file("rebuilt.dmo")), bytes);
-    EXPECT_EQ(json::parse(inspected.out)["composition"]["layers"][0]["effects"][0]["groups"][1]["parameters"][6]["flags"],
-              0x780);
+    EXPECT_EQ(
+        json::parse(inspected.out)["composition"]["layers"][0]["effects"][0]["groups"][1]["parameters"][6]["flags"],
+        0x780);
 
     // An explicit "flags" keeps the animated bit off; "animated" sets only that bit.
     json unanimated = explicit_form;
@@ -302,7 +310,8 @@ TEST(DescriptionForms, TheSoundtrackGoesBesideTheDocument)
     } clashes[] = {
         {dir.file("out.mp3"), "lumivera build: " + dir.file("out.mp3") +
                                   ": the soundtrack is copied to this name beside the document; give the document a "
-                                  "name that does not end in .mp3 (such as " + dir.file("out.dmo") + ")\n"},
+                                  "name that does not end in .mp3 (such as " +
+                                  dir.file("out.dmo") + ")\n"},
         {dir.file("music.mp3"), "lumivera build: " + dir.file("music.mp3") + ": the soundtrack is copied"},
         {"''", "lumivera build: -o: an empty name; name the document to write (such as demo.dmo)\n"},
     };
@@ -348,8 +357,9 @@ TEST(DescriptionForms, CheckAnswersWithTheWarnings)
 {
     TempDir dir;
     const json clean = forms_description({{{"name", "Image"}, {"file", "logo"}}});
-    const json faulty = forms_description({{{"name", "Opacity"}, {"value", 2}}},
-                                          [](json& d) { d["composition"]["markers"] = {{{"key", "10s"}, {"name", "end"}}}; });
+    const json faulty = forms_description({{{"name", "Opacity"}, {"value", 2}}}, [](json& d) {
+        d["composition"]["markers"] = {{{"key", "10s"}, {"name", "end"}}};
+    });
     const std::vector<std::string> warnings = {
         "marker \"end\": 20480 is at or past the end (20480 ticks)",
         "layer 0 \"l\", effect 0 \"Image\", \"Opacity\": value 2 is outside its range [0, 1]"};
@@ -364,7 +374,8 @@ TEST(DescriptionForms, CheckAnswersWithTheWarnings)
         run = run_program("check " + path, dir);
         EXPECT_EQ(run.code, 1) << path;
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(forms_lines(run.out), (std::vector<std::string>{path + ": " + warnings[0], path + ": " + warnings[1]}));
+        EXPECT_EQ(forms_lines(run.out),
+                  (std::vector<std::string>{path + ": " + warnings[0], path + ": " + warnings[1]}));
     }
 
     run = run_program("check " + dir.file("missing.dmo"), dir);
@@ -398,10 +409,11 @@ TEST(DescriptionForms, ClassesAndSchemaComeFromTheRegistry)
                         "range; animatable (keys)"),
               lines.end())
         << classes.out;
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "    Model: file, default none (id 4): a file entry (by position or name): 3D Scene; animatable "
-                        "(keys)"),
-              lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(),
+                  "    Model: file, default none (id 4): a file entry (by position or name): 3D Scene; animatable "
+                  "(keys)"),
+        lines.end());
     // Class lines are those not indented: their names, up to " (". A class without a name of its
     // own names no other.
     std::vector<std::string> listed;

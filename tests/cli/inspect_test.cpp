@@ -118,11 +118,10 @@ TEST(Inspect, OutlineNamesEveryPart)
     save_sample(path);
     const Outcome run = inspect(path, false);
     ASSERT_EQ(run.code, 0) << run.err;
-    for (const char* expected :
-         {"Files (2):", "[1] Test Importable (0x7e570002, 0x00000001) \"a.png\", parent 0", "Devices (1):",
-          "Composition \"demo\": 640 x 480, length 20480 ticks (10 s)", "512 \"drop\", value 3",
-          "[0] \"back\", aux value 20, segments offset 0, [0, 4096)",
-          "[0] Test Effect \"fx\", flags 0x24, segments offset 0, [10, 20)"})
+    for (const char* expected : {"Files (2):", "[1] Test Importable (0x7e570002, 0x00000001) \"a.png\", parent 0",
+                                 "Devices (1):", "Composition \"demo\": 640 x 480, length 20480 ticks (10 s)",
+                                 "512 \"drop\", value 3", "[0] \"back\", aux value 20, segments offset 0, [0, 4096)",
+                                 "[0] Test Effect \"fx\", flags 0x24, segments offset 0, [10, 20)"})
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
 }
 
@@ -158,8 +157,8 @@ TEST(Inspect, ChunkTreeShowsNesting)
     const ChunkNode& layer = composition.children[3];
     EXPECT_EQ(layer.id, 0x2000u);
     ASSERT_EQ(layer.children.size(), 2u);
-    EXPECT_EQ(layer.children[0].field_bytes, 2u + 4u + 4u);  // name "back", aux value
-    EXPECT_EQ(layer.children[0].children.size(), 3u);        // offset and two keys
+    EXPECT_EQ(layer.children[0].field_bytes, 2u + 4u + 4u);    // name "back", aux value
+    EXPECT_EQ(layer.children[0].children.size(), 3u);          // offset and two keys
     EXPECT_EQ(tree.chunks[1].field_bytes, 4u + 4u + 2u + 6u);  // folder entry: flags, parent, name
 }
 
@@ -189,7 +188,8 @@ TEST(Inspect, ProgramReportsFailuresOnStderr)
         std::string stderr_text;
     };
     const Case cases[] = {
-        {"inspect --json " + dir.file("missing.dmo"), "lumivera inspect: " + dir.file("missing.dmo") + ": no such file"},
+        {"inspect --json " + dir.file("missing.dmo"),
+         "lumivera inspect: " + dir.file("missing.dmo") + ": no such file"},
         {"inspect --json " + wrong, "lumivera inspect: " + wrong + ": File is in wrong format."},
         {"inspect --chunks " + wrong, "wrong magic"},
     };

@@ -111,7 +111,8 @@ TEST(InspectTimeline, NamesLayersNumbersSecondsAndNamesMarkers)
     TempDir dir;
     std::ofstream(dir.file("timeline.json")) << kTimelineDescription;
     ASSERT_EQ(run_program("build " + dir.file("timeline.json") + " -o " + dir.file("timeline.dmo"), dir).code, 0);
-    const auto drawn = run_program("inspect " + dir.file("timeline.dmo") + " --timeline " + dir.file("timeline.png"), dir);
+    const auto drawn =
+        run_program("inspect " + dir.file("timeline.dmo") + " --timeline " + dir.file("timeline.png"), dir);
     ASSERT_EQ(drawn.code, 0) << drawn.err;
     PngPicture picture;
     std::string error;

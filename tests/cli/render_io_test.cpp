@@ -170,7 +170,8 @@ TEST(RenderWriteError, OneLineNamingTheFileAndNoPartialFile)
     };
     const Case cases[] = {
         {"--out " + dir.file("png") + " --png-level 0 --at 0", dir.file("png"), dir.file("png/frame_000000.png")},
-        {"--video " + dir.file("video/out.mp4") + " --size 1920x1080 --fps 4", dir.file("video"), dir.file("video/out.mp4")},
+        {"--video " + dir.file("video/out.mp4") + " --size 1920x1080 --fps 4", dir.file("video"),
+         dir.file("video/out.mp4")},
     };
     fs::create_directories(dir.file("video"));
     for (const Case& c : cases) {
@@ -193,7 +194,8 @@ TEST(RenderSurfaceBudget, AHugeRenderedPictureIsLeftEmptyWithOneLine)
     ASSERT_EQ(run_program("build " + description + " -o " + document, dir).code, 0);
     const auto run = run_program("render " + document + " --size 64x48 --out " + dir.file("frames"), dir);
     EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.err.find("lumivera render: 1 off-screen picture(s) left empty: they would take more than 64 MB of buffers\n"),
+    EXPECT_NE(run.err.find(
+                  "lumivera render: 1 off-screen picture(s) left empty: they would take more than 64 MB of buffers\n"),
               std::string::npos)
         << run.err;
 }

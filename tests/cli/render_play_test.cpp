@@ -74,7 +74,8 @@ TEST(RenderCommand, SizeTimesAndRefusals)
     TempDir dir;
     const std::string document = write_blue_document(dir);
 
-    const auto at = run_program("render " + document + " --out " + dir.file("at") + " --size 64x48 --at 0 --at 0.5s", dir);
+    const auto at =
+        run_program("render " + document + " --out " + dir.file("at") + " --size 64x48 --at 0 --at 0.5s", dir);
     ASSERT_EQ(at.code, 0) << at.err;
     EXPECT_EQ(frames_in(dir.file("at")).size(), 2u);
     PngPicture picture;
@@ -83,7 +84,8 @@ TEST(RenderCommand, SizeTimesAndRefusals)
     EXPECT_EQ(picture.width, 64);
     EXPECT_EQ(picture.height, 48);
 
-    const auto range = run_program("render " + document + " --out " + dir.file("range") + " --fps 10 --from 0.5s --to 1s", dir);
+    const auto range =
+        run_program("render " + document + " --out " + dir.file("range") + " --fps 10 --from 0.5s --to 1s", dir);
     ASSERT_EQ(range.code, 0) << range.err;
     EXPECT_EQ(frames_in(dir.file("range")).size(), 5u);
 
@@ -113,7 +115,7 @@ TEST(RenderCommand, FrameTimesFollowTheSchedule)
     EXPECT_EQ(frame_times(0, 2048, 2048.0, 4.0), (std::vector<int32_t>{0, 512, 1024, 1536}));
     EXPECT_EQ(frame_times(100, 100, 2048.0, 30.0), std::vector<int32_t>{});
     EXPECT_EQ(frame_times(0, 1000, 2048.0, 3.0), (std::vector<int32_t>{0, 682}));  // 682.67 truncated
-    EXPECT_EQ(frame_times(0, 1000, 0.0, 30.0), std::vector<int32_t>{});          // no tempo, no frames
+    EXPECT_EQ(frame_times(0, 1000, 0.0, 30.0), std::vector<int32_t>{});            // no tempo, no frames
     EXPECT_EQ(frame_times(0, 1000, -2048.0, 30.0), std::vector<int32_t>{});
 }
 
@@ -134,8 +136,10 @@ TEST(PlayCommand, WithoutADisplayPointsToRender)
     const std::string document = write_blue_document(dir);
     const auto run = run_program("play " + document + " --no-audio", dir, "env -u DISPLAY -u WAYLAND_DISPLAY");
     EXPECT_EQ(run.code, 1);
-    EXPECT_EQ(run.err, "lumivera play: there is no display to play on (DISPLAY is not set); to make frames without a "
-                       "screen: lumivera render " + document + " --out DIR\n");
+    EXPECT_EQ(run.err,
+              "lumivera play: there is no display to play on (DISPLAY is not set); to make frames without a "
+              "screen: lumivera render " +
+                  document + " --out DIR\n");
 }
 
 }  // namespace

@@ -57,24 +57,26 @@ TEST(RenderSpectrum, SquarePulsesWithTheSoundtrackAndFramesRepeat)
     // In the silence, on the third kick, and between kicks.
     const std::string times = " --at 1s --at 3.05s --at 3.35s";
     for (const char* folder : {"a", "b"}) {
-        const auto rendered = run_program("render " + document + " --out " + dir.file(folder) + " --music " + music + times, dir);
+        const auto rendered =
+            run_program("render " + document + " --out " + dir.file(folder) + " --music " + music + times, dir);
         ASSERT_EQ(rendered.code, 0) << rendered.err;
-        EXPECT_EQ(rendered.err, "lumivera render: soundtrack " + music + "\nlumivera render: 3 frames in " +
-                                    dir.file(folder) + "\n");
+        EXPECT_EQ(rendered.err,
+                  "lumivera render: soundtrack " + music + "\nlumivera render: 3 frames in " + dir.file(folder) + "\n");
     }
     const std::vector<int> levels = centre_levels(dir, "a", 3);
     EXPECT_EQ(levels, centre_levels(dir, "b", 3));
-    EXPECT_NEAR(levels[0], 128, 2);     // no level: half the opacity
-    EXPECT_GT(levels[1], levels[2]);    // brighter on the kick than after it
+    EXPECT_NEAR(levels[0], 128, 2);   // no level: half the opacity
+    EXPECT_GT(levels[1], levels[2]);  // brighter on the kick than after it
     EXPECT_GT(levels[1], levels[0] + 40);
 
     // Without the soundtrack asked for there are no bands, the pulse rests (full opacity) and one
     // line says why.
-    const auto silent =
-        run_program("render " + document + " --out " + dir.file("c") + " --at 3.05s --music " + dir.file("none.mp3"), dir);
+    const auto silent = run_program(
+        "render " + document + " --out " + dir.file("c") + " --at 3.05s --music " + dir.file("none.mp3"), dir);
     ASSERT_EQ(silent.code, 0) << silent.err;
-    EXPECT_EQ(silent.err.substr(0, silent.err.find('\n') + 1),
-              "lumivera render: " + dir.file("none.mp3") + ": no such file; the pictures do not pulse with the music\n");
+    EXPECT_EQ(
+        silent.err.substr(0, silent.err.find('\n') + 1),
+        "lumivera render: " + dir.file("none.mp3") + ": no such file; the pictures do not pulse with the music\n");
     EXPECT_EQ(centre_levels(dir, "c", 1)[0], 255);
 }
 

@@ -59,7 +59,8 @@ std::string write_description(const TempDir& dir, const std::string& scene_path)
     std::ofstream(path) << R"({
   "files": [{"class_name": "PNG Image", "name": "grey", "pictures": [{"path": ")"
                         << LUMIVERA_TEST_DATA << R"(/../../examples/showcase/pictures/bloom_0.png"}]},
-            {"class_name": "3D Scene", "name": "square", "path": ")" << scene_path << R"("}],
+            {"class_name": "3D Scene", "name": "square", "path": ")"
+                        << scene_path << R"("}],
   "devices": [{"name": "Gl Device Driver"}],
   "composition": {
     "width": 320, "height": 200, "length": 2048,
@@ -97,7 +98,8 @@ TEST(Scene3DCommandLine, SceneSurvivesInspectExtractAndBuild)
         const auto outline = run_program("inspect " + first, dir);
         ASSERT_EQ(outline.code, 0) << outline.err;
         // The document stores scenes in the newest format.
-        EXPECT_NE(outline.out.find("scene format 6: 3 nodes, 1 meshes, 1 batches, 6 vertices, 1 cameras, 0 lights, 1 textures"),
+        EXPECT_NE(outline.out.find(
+                      "scene format 6: 3 nodes, 1 meshes, 1 batches, 6 vertices, 1 cameras, 0 lights, 1 textures"),
                   std::string::npos)
             << outline.out;
 
@@ -121,7 +123,8 @@ TEST(Scene3DCommandLine, SceneSurvivesInspectExtractAndBuild)
 
         // Both documents draw the same frame.
         for (const std::string& document : {first, second}) {
-            const auto rendered = run_program("render " + document + " --out " + dir.file(document + ".frames") + " --at 0", dir);
+            const auto rendered =
+                run_program("render " + document + " --out " + dir.file(document + ".frames") + " --at 0", dir);
             ASSERT_EQ(rendered.code, 0) << rendered.err;
         }
         EXPECT_EQ(test::read_bytes(dir.file(first + ".frames/frame_000000.png")),

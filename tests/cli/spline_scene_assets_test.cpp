@@ -86,7 +86,8 @@ protected:
 
 std::vector<SplineKnot> knots_of(const Document& document, int entry)
 {
-    const auto* spline = dynamic_cast<const SplineImporterC*>(document.get_file_list().get_file(entry)->get_importable());
+    const auto* spline =
+        dynamic_cast<const SplineImporterC*>(document.get_file_list().get_file(entry)->get_importable());
     if (!spline) return {};
     return {spline->get_knots().begin(), spline->get_knots().end()};
 }
@@ -131,8 +132,9 @@ TEST_F(SplineSceneAssets, SplinesRoundTripEveryKnotExactly)
                              "\"empty\", parent -1\n      0 knots\n"})
         EXPECT_NE(outline.find(line), std::string::npos) << line << "\n" << outline;
     const json described = inspect_json(document);
-    EXPECT_EQ(described["files"][1]["knots"][1], json::parse(R"({"vertex": [0, 0, 0], "in": [-1, 0, 0.5], "out": [1, 0, -0.5]})"));
-    EXPECT_EQ(described["files"][0]["knots"][0]["in"][0], 0.1);  // the float's shortest text
+    EXPECT_EQ(described["files"][1]["knots"][1],
+              json::parse(R"({"vertex": [0, 0, 0], "in": [-1, 0, 0.5], "out": [1, 0, -0.5]})"));
+    EXPECT_EQ(described["files"][0]["knots"][0]["in"][0], 0.1);          // the float's shortest text
     EXPECT_TRUE(described["files"][0]["knots"][1]["out"][0].is_null());  // JSON has no infinity
 
     // --extract writes the text format and the entries point at it in place of their knots.
@@ -144,7 +146,8 @@ TEST_F(SplineSceneAssets, SplinesRoundTripEveryKnotExactly)
     const std::string rebuilt = round_trip(document);
     Document again(registry_);
     ASSERT_EQ(again.load(rebuilt), kOk) << again.get_failure_report();
-    for (int entry = 0; entry < 3; ++entry) EXPECT_TRUE(same_bits(knots_of(again, entry), knots_of(loaded, entry))) << entry;
+    for (int entry = 0; entry < 3; ++entry)
+        EXPECT_TRUE(same_bits(knots_of(again, entry), knots_of(loaded, entry))) << entry;
     EXPECT_EQ(test::read_bytes(rebuilt), test::read_bytes(document));
 }
 
@@ -244,17 +247,23 @@ TEST_F(SplineSceneAssets, BuildRefusesBadSplinesAndNestedCompositions)
         std::string message;  // what the one line says after the description's path
     };
     const Case cases[] = {
-        {"/files/0", {{"class_name", "SPLINE model"}, {"path", "missing.txt"}},
+        {"/files/0",
+         {{"class_name", "SPLINE model"}, {"path", "missing.txt"}},
          files + "path: " + dir_.file("missing.txt") + ": cannot open (No such file or directory)"},
-        {"/files/0", {{"class_name", "SPLINE model"}, {"path", "picture.txt"}},
+        {"/files/0",
+         {{"class_name", "SPLINE model"}, {"path", "picture.txt"}},
          files + "path: " + dir_.file("picture.txt") + ": not a spline text file"},
-        {"/files/0", {{"class_name", "SPLINE model"}, {"path", "typo.txt"}},
+        {"/files/0",
+         {{"class_name", "SPLINE model"}, {"path", "typo.txt"}},
          files + "path: " + dir_.file("typo.txt") + ": line 3 is not a knot line"},
-        {"/files/0", {{"class_name", "SPLINE model"}, {"path", "typo.txt"}, {"knots", json::array()}},
+        {"/files/0",
+         {{"class_name", "SPLINE model"}, {"path", "typo.txt"}, {"knots", json::array()}},
          files + "knots: give the knots or a path, not both"},
-        {"/files/0", {{"class_name", "SPLINE model"}, {"knots", {{{"vertex", {1, 2}}}}}},
+        {"/files/0",
+         {{"class_name", "SPLINE model"}, {"knots", {{{"vertex", {1, 2}}}}}},
          files + "knots[0].vertex: expected [x, y, z]"},
-        {"/files/0", {{"class_name", "SPLINE model"}, {"knots", {{{"vertex", {1, 2, 3}}, {"tangent", 1}}}}},
+        {"/files/0",
+         {{"class_name", "SPLINE model"}, {"knots", {{{"vertex", {1, 2, 3}}, {"tangent", 1}}}}},
          files + "knots[0].tangent: unknown field"},
         {"/files/0/composition", json::array(), files + "composition: expected an object"},
         {"/files/0/composition/layers/0/nmae", "x", files + "composition.layers[0].nmae: unknown field"},
@@ -262,7 +271,8 @@ TEST_F(SplineSceneAssets, BuildRefusesBadSplinesAndNestedCompositions)
          files + "composition.layers[0].effects[0].class_name: no registered class"},
         {"/files/0/composition/layers/0/effects/0/groups/0/parameters/0/file", 9,
          files + "composition.layers[0].effects[0].groups[0].parameters[0].file: no file entry 9"},
-        {"/files/0/composition/name", "outro", files + "composition.name: a scene's composition is named by its file entry"},
+        {"/files/0/composition/name", "outro",
+         files + "composition.name: a scene's composition is named by its file entry"},
         {"/files/0/composition/width", "wide", files + "composition.width: expected an integer"},
         {"/files/1/scene", "outro", "files[1].scene: no \"Scene\" entry is named so"},
         {"/files/1/shared_buffer", "intro", "files[1].shared_buffer: no \"Shared Buffer\" entry is named so"},

@@ -48,13 +48,10 @@ TEST(ThumbnailSize, TheLongerSideIsTheSizeAskedFor)
         int expected_width, expected_height;
     };
     const Case cases[] = {
-        {400, 240, 256, true, 256, 154},
-        {240, 400, 256, true, 154, 256},
-        {100, 100, 128, true, 128, 128},
-        {4000, 1, 256, true, 256, 1},    // never thinner than a pixel
-        {400, 240, 1024, true, 1024, 614},  // larger than the demo
-        {0, 240, 256, false, 0, 0},
-        {400, -1, 256, false, 0, 0},
+        {400, 240, 256, true, 256, 154},   {240, 400, 256, true, 154, 256},
+        {100, 100, 128, true, 128, 128},   {4000, 1, 256, true, 256, 1},  // never thinner than a pixel
+        {400, 240, 1024, true, 1024, 614},                                // larger than the demo
+        {0, 240, 256, false, 0, 0},        {400, -1, 256, false, 0, 0},
         {100000, 240, 256, false, 0, 0},  // no picture size of a demo
         {400, 240, 0, false, 0, 0},
     };

@@ -22,12 +22,12 @@ TEST(TimeArgument, SecondsFollowTheTempoAndABrokenFieldCountsAsItsDefault)
         {120, 4, "1.5s", 3072},
         {60, 2, "1s", 512},
         {60, 2, "-0.5s", -256},
-        {0, 4, "1s", 2048},      // no beats per minute: 120
+        {0, 4, "1s", 2048},  // no beats per minute: 120
         {-90, 4, "1s", 2048},
-        {120, 0, "1s", 2048},    // no divisions: 4
+        {120, 0, "1s", 2048},  // no divisions: 4
         {60, -3, "1s", 1024},
         {0, 0, "0.25s", 512},
-        {0, 0, "3072", 3072},    // ticks never depend on the tempo
+        {0, 0, "3072", 3072},  // ticks never depend on the tempo
         {120, 4, "-20", -20},
         {120, 4, "0.0001s", 0},  // 0.2048 ticks: the nearest tick
         {120, 4, "1.5", std::nullopt},
@@ -131,8 +131,8 @@ TEST(TimeArgument, TheTempoDecidesWhatIsInRange)
          "--at 1s is out of range for this document's tempo: at 4266666666.667 ticks a second, times run to 0.503 s"},
         {1000000, 1000, "0.25s", 1066666667, ""},
         {1000000, 1000, "1b", 256000, ""},
-        {60, 2, "3b", 1536, ""},   // 512 ticks a beat
-        {0, 0, "2b", 2048, ""},  // a broken tempo counts as 120 and 4
+        {60, 2, "3b", 1536, ""},  // 512 ticks a beat
+        {0, 0, "2b", 2048, ""},   // a broken tempo counts as 120 and 4
         {60, 2, "-1", -1, ""},
     };
     for (const Case& c : cases) {

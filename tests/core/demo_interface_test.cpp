@@ -21,9 +21,10 @@ TEST(DemoInterface, RelativePaths)
         bool relative;
     };
     const Case cases[] = {
-        {nullptr, true},      {"", true},          {"C:", true},           {"C:\\name", false},
-        {"c:/name", false},   {"\\\\server\\x", false}, {"//server/x", false}, {"dir\\name", true},
-        {"1:\\name", true},   {"\\name", true},    {"/name", true},
+        {nullptr, true},       {"", true},          {"C:", true},
+        {"C:\\name", false},   {"c:/name", false},  {"\\\\server\\x", false},
+        {"//server/x", false}, {"dir\\name", true}, {"1:\\name", true},
+        {"\\name", true},      {"/name", true},
     };
     for (const Case& c : cases) EXPECT_EQ(demo.is_relative_path(c.path), c.relative) << (c.path ? c.path : "null");
 }

@@ -23,10 +23,7 @@ using test::TestImportableC;
 
 // A document under test with the boxes it showed.
 struct Loaded {
-    explicit Loaded(bool with_device = true)
-    {
-        test::register_test_classes(registry, with_device);
-    }
+    explicit Loaded(bool with_device = true) { test::register_test_classes(registry, with_device); }
     ClassRegistryC registry;
     std::vector<std::string> boxes;
     Document document{registry, [this](std::string_view caption, std::string_view text) {
@@ -200,7 +197,9 @@ TEST(DocumentLoader, FailureTable)
          {"- Load File: Importable mystery.xyz (0x0000dead, 0x0000beef) cannot be created. Propably missing DLL."},
          {}},
         {"unknown device class",
-         [](ChunkWriterC& w) { write_device(w, ClassId{1, 2}); },
+         [](ChunkWriterC& w) {
+             write_device(w, ClassId{1, 2});
+         },
          kReadError,
          {"- Device driver: Device driver Gl Device Driver (0x00000001, 0x00000002) cannot be created. Propably "
           "missing DLL."},
@@ -249,7 +248,9 @@ TEST(DocumentLoader, FailureTable)
          {"String of 1000 bytes exceeds its chunk."},
          {}},
         {"name longer than the buffer",
-         [](ChunkWriterC& w) { write_chunk(w, 0x4000, 1, [](ChunkWriterC& c) { c.write_string(std::string(2048, 'x')); }); },
+         [](ChunkWriterC& w) {
+             write_chunk(w, 0x4000, 1, [](ChunkWriterC& c) { c.write_string(std::string(2048, 'x')); });
+         },
          kReadError,
          {"String of 2048 bytes is longer than 2047."},
          {}},
@@ -285,7 +286,8 @@ TEST(DocumentLoader, NoDeviceAndNoDefaultClass)
 {
     TempDir dir;
     const std::string path = dir.file("doc.dmo");
-    write_document(path, [](ChunkWriterC& w) { write_chunk(w, 0x4000, 1, [](ChunkWriterC& c) { c.write_string("t"); }); });
+    write_document(path,
+                   [](ChunkWriterC& w) { write_chunk(w, 0x4000, 1, [](ChunkWriterC& c) { c.write_string("t"); }); });
     Loaded with_default;
     EXPECT_EQ(with_default.document.load(path), kNotOpen);
     EXPECT_EQ(with_default.document.get_device_context().get_count(), 1);  // added although the load fails
@@ -333,7 +335,7 @@ TEST(DocumentLoader, LayoutsVersionsAndRepeatedChunks)
         });
         write_file_entry(w, "new.png", -1, 0);
         write_chunk(w, 0x1000, 0x10002, [](ChunkWriterC& c) { c.write_value(uint32_t(0xffffffff)); });  // skipped
-        write_chunk(w, 0x9999, 1, [](ChunkWriterC& c) { c.write_value(uint32_t(1)); });               // skipped
+        write_chunk(w, 0x9999, 1, [](ChunkWriterC& c) { c.write_value(uint32_t(1)); });                 // skipped
         write_composition(w, [](CompositionC& c) {
             c.add_layer(new LayerC());
             c.set_name("first");

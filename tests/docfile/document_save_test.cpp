@@ -79,8 +79,8 @@ TEST(DocumentSave, WritesWholeFilesOnlyOverRegularFilesOrNewNames)
              fs::create_symlink(other, path);
          },
          false, kOk, ""},
-        {"a FIFO", [](const std::string& path, const std::string&) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
-         false, kNotOpen, ": a FIFO, not a regular file; nothing is written over it"},
+        {"a FIFO", [](const std::string& path, const std::string&) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }, false,
+         kNotOpen, ": a FIFO, not a regular file; nothing is written over it"},
         {"a folder", [](const std::string& path, const std::string&) { fs::create_directory(path); }, false, kNotOpen,
          ": a folder, not a regular file; nothing is written over it"},
         {"a new name on a full disk", [](const std::string&, const std::string&) {}, true, kWriteFailed,

@@ -117,7 +117,8 @@ TEST_P(EffectGlState, EveryRegisteredEffectLeavesTheStateTheDeviceExpects)
         const bool registered = std::any_of(effects.begin(), effects.end(), [&](const ClassDescriptorC* d) {
             return d->get_class_id() == scene.class_id;
         });
-        EXPECT_TRUE(registered) << "scene \"" << scene.name << "\" names an effect class the application does not register"
+        EXPECT_TRUE(registered) << "scene \"" << scene.name
+                                << "\" names an effect class the application does not register"
                                 << scene.class_id.to_string();
     }
 

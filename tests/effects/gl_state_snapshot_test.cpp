@@ -22,7 +22,8 @@ const Change kChanges[] = {
     {"normal array", [](FixedFunction& gl) { gl.enable_client_state(gl::kNormalArray); }, "GL_NORMAL_ARRAY: off -> on"},
     {"blend function", [](FixedFunction& gl) { gl.blend_func(gl::kSrcAlpha, gl::kOneMinusSrcAlpha); },
      "GL_BLEND_SRC: GL_ONE -> GL_SRC_ALPHA\nGL_BLEND_DST: GL_ZERO -> GL_ONE_MINUS_SRC_ALPHA"},
-    {"colour", [](FixedFunction& gl) { gl.color(1.0f, 0.5f, 0.0f, 0.25f); }, "GL_CURRENT_COLOR: (1, 1, 1, 1) -> (1, 0.5, 0, 0.25)"},
+    {"colour", [](FixedFunction& gl) { gl.color(1.0f, 0.5f, 0.0f, 0.25f); },
+     "GL_CURRENT_COLOR: (1, 1, 1, 1) -> (1, 0.5, 0, 0.25)"},
     {"texture matrix",
      [](FixedFunction& gl) {
          gl.matrix_mode(gl::kTexture);
@@ -33,7 +34,8 @@ const Change kChanges[] = {
      "(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5, 0, 0, 1)"},
     {"pushed model-view", [](FixedFunction& gl) { gl.push_matrix(); }, "GL_MODELVIEW_STACK_DEPTH: 1 -> 2"},
     {"depth mask", [](FixedFunction& gl) { gl.depth_mask(false); }, "GL_DEPTH_WRITEMASK: on -> off"},
-    {"scissor box", [](FixedFunction& gl) { gl.scissor(1, 2, 3, 4); }, "GL_SCISSOR_BOX: (0, 0, 64, 32) -> (1, 2, 3, 4)"},
+    {"scissor box", [](FixedFunction& gl) { gl.scissor(1, 2, 3, 4); },
+     "GL_SCISSOR_BOX: (0, 0, 64, 32) -> (1, 2, 3, 4)"},
     {"unpack alignment", [](FixedFunction& gl) { gl.unpack_alignment(1); }, "GL_UNPACK_ALIGNMENT: 4 -> 1"},
 };
 

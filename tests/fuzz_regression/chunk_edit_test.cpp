@@ -120,7 +120,8 @@ TEST_P(ChunkEditTest, EveryChunkTwiceMissingOrSwappedLoadsAndDraws)
     for (size_t i = GetParam().share; i < sites.size(); i += GetParam().shares) {
         const test::ChunkSite& site = sites[i];
         if (!edited_chunks.insert(chunk_signature(original, site)).second) continue;
-        for (test::ChunkEdit edit : {test::ChunkEdit::kDuplicate, test::ChunkEdit::kDelete, test::ChunkEdit::kSwapWithNext}) {
+        for (test::ChunkEdit edit :
+             {test::ChunkEdit::kDuplicate, test::ChunkEdit::kDelete, test::ChunkEdit::kSwapWithNext}) {
             test::EditableDocument edited = original;
             if (!test::apply_edit(edited, site, edit)) continue;
             const std::vector<uint8_t> document = test::write_document(edited);
@@ -210,8 +211,9 @@ TEST(ChunkEdit, RepeatedDevicesLoadOnce)
     const std::vector<uint8_t> seed = test::read_bytes(fs::path(LUMIVERA_FUZZ_CORPUS) / "document" / "scene3d.dmo");
     test::EditableDocument document;
     ASSERT_TRUE(test::edit_document(seed, document));
-    const auto device = std::find_if(document.chunks.begin(), document.chunks.end(),
-                                     [](const test::EditableChunk& chunk) { return chunk.id == Document::kDeviceChunk; });
+    const auto device =
+        std::find_if(document.chunks.begin(), document.chunks.end(),
+                     [](const test::EditableChunk& chunk) { return chunk.id == Document::kDeviceChunk; });
     ASSERT_NE(device, document.chunks.end());
     const test::EditableChunk copy = *device;
     document.chunks.insert(device, 500, copy);

@@ -25,9 +25,8 @@ struct Target {
 };
 
 const Target kTargets[] = {
-    {"document", fuzz::run_document_input}, {"scene3d", fuzz::run_scene3d_input},
-    {"spline", fuzz::run_spline_input},     {"picture", fuzz::run_picture_input},
-    {"spectrum", fuzz::run_spectrum_input}, {"frame", fuzz::run_frame_input},
+    {"document", fuzz::run_document_input}, {"scene3d", fuzz::run_scene3d_input},   {"spline", fuzz::run_spline_input},
+    {"picture", fuzz::run_picture_input},   {"spectrum", fuzz::run_spectrum_input}, {"frame", fuzz::run_frame_input},
 };
 
 TEST(FuzzRegression, KeptInputsRunCleanThroughTheirTargets)

@@ -150,8 +150,8 @@ TEST_P(GlDeviceDriverTest, ReadPixelsRowOrder)
     int height = 0;
     ASSERT_TRUE(device->read_pixels(rgba, width, height));
     ASSERT_EQ(rgba.size(), 8u * 4u * 4u);
-    EXPECT_EQ(rgba[0], 0);                            // top row first: black
-    EXPECT_EQ(rgba[(3 * 8) * 4], 255);                // last row: white
+    EXPECT_EQ(rgba[0], 0);              // top row first: black
+    EXPECT_EQ(rgba[(3 * 8) * 4], 255);  // last row: white
     ASSERT_TRUE(device->read_pixels(rgba, width, height, /*bottom_row_first=*/true));
     EXPECT_EQ(rgba[0], 255);
     EXPECT_EQ(rgba[3], 255);  // alpha of a cleared-and-drawn opaque pixel
@@ -228,9 +228,9 @@ TEST_P(GlDeviceDriverTest, SetViewportFitsLayoutKeepingAspect)
         BBox2C expected;
     };
     const Case cases[] = {
-        {400, 240, BBox2C({-80.0f, 0.0f}, {720.0f, 480.0f})},    // wider window: bars left and right
-        {640, 480, BBox2C({0.0f, 0.0f}, {640.0f, 480.0f})},      // same aspect: the picture
-        {320, 480, BBox2C({0.0f, -240.0f}, {640.0f, 720.0f})},   // taller window: bars top and bottom
+        {400, 240, BBox2C({-80.0f, 0.0f}, {720.0f, 480.0f})},   // wider window: bars left and right
+        {640, 480, BBox2C({0.0f, 0.0f}, {640.0f, 480.0f})},     // same aspect: the picture
+        {320, 480, BBox2C({0.0f, -240.0f}, {640.0f, 720.0f})},  // taller window: bars top and bottom
     };
     auto device = open_device(64, 48, 640.0f, 480.0f);
     ASSERT_TRUE(device);
@@ -288,7 +288,10 @@ TEST_P(GlDeviceDriverTest, EnableStateGrowsPastFiveEntries)
     constexpr int kLevels = 9;
     for (int level = 1; level <= kLevels; ++level) {
         device->push_enable_state();
-        if (level % 2) device->enable(gl::kDepthTest); else device->disable(gl::kDepthTest);
+        if (level % 2)
+            device->enable(gl::kDepthTest);
+        else
+            device->disable(gl::kDepthTest);
     }
     EXPECT_EQ(device->get_enable_state_depth(), kLevels);
     for (int level = kLevels - 1; level >= 0; --level) {

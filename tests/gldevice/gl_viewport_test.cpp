@@ -19,10 +19,10 @@ TEST(GlViewport, ScalesAreZeroForDegenerateSizes)
         BBox2C layout;
     };
     const Case cases[] = {
-        {1, 100, BBox2C({0, 0}, {640, 480})},   // narrower than two pixels
+        {1, 100, BBox2C({0, 0}, {640, 480})},  // narrower than two pixels
         {100, 1, BBox2C({0, 0}, {640, 480})},
-        {100, 100, BBox2C({5, 0}, {5, 480})},   // no layout width
-        {100, 100, BBox2C({0, 7}, {640, 7})},   // no layout height
+        {100, 100, BBox2C({5, 0}, {5, 480})},  // no layout width
+        {100, 100, BBox2C({0, 7}, {640, 7})},  // no layout height
     };
     for (const Case& c : cases) {
         GlViewport viewport;
@@ -88,9 +88,9 @@ TEST_P(GlViewportTest, RectangleOutsidePictureGivesEmptyScissor)
     ASSERT_TRUE(device);
     GlViewport* viewport = device->get_gl_viewport();
     const BBox2C outside[] = {
-        BBox2C({700, 10}, {710, 20}),      // right of the picture (in the bar)
-        BBox2C({-50, 10}, {-10, 20}),      // left of it
-        BBox2C({10, 500}, {20, 600}),      // above it
+        BBox2C({700, 10}, {710, 20}),  // right of the picture (in the bar)
+        BBox2C({-50, 10}, {-10, 20}),  // left of it
+        BBox2C({10, 500}, {20, 600}),  // above it
     };
     for (const BBox2C& rect : outside) {
         viewport->set_pixel_ortho(rect, -1, 1);
@@ -154,9 +154,18 @@ TEST_P(GlViewportTest, ApplyRestoresProjectionAndScissor)
         void (*set)(GlViewport&);
     };
     const Case cases[] = {
-        {"ortho", [](GlViewport& v) { v.set_ortho(BBox2C({0, 0}, {32, 32}), 0, 1, 1, 0, -1, 1); }},
-        {"pixel", [](GlViewport& v) { v.set_pixel_ortho(BBox2C({8, 8}, {16, 16}), -1, 1); }},
-        {"perspective", [](GlViewport& v) { v.set_perspective(BBox2C({0, 0}, {64, 32}), 45, 1, 1, 50); }},
+        {"ortho",
+         [](GlViewport& v) {
+             v.set_ortho(BBox2C({0, 0}, {32, 32}), 0, 1, 1, 0, -1, 1);
+         }},
+        {"pixel",
+         [](GlViewport& v) {
+             v.set_pixel_ortho(BBox2C({8, 8}, {16, 16}), -1, 1);
+         }},
+        {"perspective",
+         [](GlViewport& v) {
+             v.set_perspective(BBox2C({0, 0}, {64, 32}), 45, 1, 1, 50);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

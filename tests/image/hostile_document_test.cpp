@@ -27,7 +27,8 @@ protected:
         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 97 + (i >> 3));
         std::string error;
         ASSERT_TRUE(write_png_file(dir_.file("a.png"), 12, 9, 32, pixels, RowOrder::kTopFirst, error)) << error;
-        ASSERT_TRUE(write_png_file(dir_.file("b.png"), 9, 12, 8, std::span(pixels).first(108), RowOrder::kTopFirst, error));
+        ASSERT_TRUE(
+            write_png_file(dir_.file("b.png"), 9, 12, 8, std::span(pixels).first(108), RowOrder::kTopFirst, error));
         const nlohmann::json description = nlohmann::json::parse(R"({
             "files": [{"class_name": "PNG Image", "name": "seq", "pictures": [{"path": "a.png"}, {"path": "b.png"}]}],
             "devices": [{"name": "Gl Device Driver"}],

@@ -72,7 +72,8 @@ protected:
     }
     Vector2ParameterC& position()
     {
-        return *dynamic_cast<Vector2ParameterC*>(effect_.get_parameter_group(0)->get_parameter(ImageEffectC::kPosition));
+        return *dynamic_cast<Vector2ParameterC*>(
+            effect_.get_parameter_group(0)->get_parameter(ImageEffectC::kPosition));
     }
     Vector2ParameterC& scale()
     {
@@ -124,10 +125,10 @@ TEST_P(ImageEffectRenderTest, ShowsThePictureUprightTexelForTexel)
         int x, y;
         Rgb expected;
     };
-    for (const Case& c : {Case{100, 70, kRed}, Case{300, 70, kGreen}, Case{100, 170, kBlue}, Case{300, 170, kYellow},
-                          Case{72 + 20, 56 + 10, kMarker}, Case{72, 100, kRed}, Case{71, 100, kBlack},
-                          Case{327, 100, kGreen}, Case{328, 100, kBlack}, Case{200, 55, kBlack},
-                          Case{200, 184, kBlack}, Case{150, 183, kBlue}}) {
+    for (const Case& c :
+         {Case{100, 70, kRed}, Case{300, 70, kGreen}, Case{100, 170, kBlue}, Case{300, 170, kYellow},
+          Case{72 + 20, 56 + 10, kMarker}, Case{72, 100, kRed}, Case{71, 100, kBlack}, Case{327, 100, kGreen},
+          Case{328, 100, kBlack}, Case{200, 55, kBlack}, Case{200, 184, kBlack}, Case{150, 183, kBlue}}) {
         EXPECT_EQ(p.rgb(c.x, c.y), c.expected) << c.x << ", " << c.y;
     }
     const auto& uv = effect_.get_texture_coordinates();
@@ -216,8 +217,8 @@ TEST_P(ImageEffectRenderTest, ZoomStepsThroughTheSequence)
         int picture;
         Rgb colour;
     };
-    for (const Case& c : {Case{0, 0, kRed}, Case{2048, 1, kGreen}, Case{4096 + 100, 2, kBlue}, Case{4 * 2048, 1, kGreen},
-                          Case{-1, 0, kRed}}) {
+    for (const Case& c : {Case{0, 0, kRed}, Case{2048, 1, kGreen}, Case{4096 + 100, 2, kBlue},
+                          Case{4 * 2048, 1, kGreen}, Case{-1, 0, kRed}}) {
         p = frame(c.time);
         EXPECT_EQ(sequence.get_current_picture(), c.picture) << c.time;
         EXPECT_EQ(p.rgb(200, 120), c.colour) << c.time;
@@ -301,7 +302,7 @@ TEST_P(ImageEffectLetterbox, PictureAreaIsPlacedInsideTheBands)
     test::Pixels p = test::read_back(*device);
     EXPECT_EQ(p.rgb(25, 30 + 25), (Rgb{255, 255, 255}));
     EXPECT_EQ(p.rgb(25, 30 + 51), kBlack);
-    EXPECT_EQ(p.rgb(25, 29), kBlack);  // the lower band
+    EXPECT_EQ(p.rgb(25, 29), kBlack);   // the lower band
     EXPECT_EQ(p.rgb(25, 290), kBlack);  // the upper band
     // Layout y grows upwards: the picture's top edge is 30 pixels below the surface's.
     position->set_value(0, {200, 215});

@@ -68,7 +68,14 @@ TEST(ImageEffect, HasEveryParameterWithItsDefaults)
         {1, "Opacity", P::kFloat, 33, {1}, 0, 1, 0.01f, {}},
         {1, "Blend", P::kInt, 2, {0}, 0, 6, 1.0f, {"Normal", "Replace", "Add", "Mult", "Sub", "Lighten", "Darken"}},
         {1, "Mask", P::kLink, 2048, {}, 0, 0, 1.0f, {}},
-        {1, "Band", P::kInt, 2, {0}, 0, 7, 1.0f,
+        {1,
+         "Band",
+         P::kInt,
+         2,
+         {0},
+         0,
+         7,
+         1.0f,
          {"Band 0", "Band 1", "Band 2", "Band 3", "Band 4", "Band 5", "Band 6", "Band 7"}},
         {1, "Band Amount", P::kFloat, 33, {0}, 0, 1, 0.01f, {}},
         {1, "Jitter Amount", P::kFloat, 1, {0}, 0, 0, 0.01f, {}},
@@ -228,8 +235,8 @@ TEST_F(ImageEffectGeometryTest, HitTestFollowsTheQuadAsDrawn)
         Vector2C point;
         bool inside;
     };
-    for (const Case& c : {Case{{0, 0}, true}, Case{{80, 80}, true}, Case{{120, -20}, false},
-                          Case{{-100, 0}, false}, Case{{-60, -20}, true}, Case{{0, 140}, false}, Case{{-140, 0}, false}}) {
+    for (const Case& c : {Case{{0, 0}, true}, Case{{80, 80}, true}, Case{{120, -20}, false}, Case{{-100, 0}, false},
+                          Case{{-60, -20}, true}, Case{{0, 140}, false}, Case{{-140, 0}, false}}) {
         EXPECT_EQ(effect_.hit_test(c.point), c.inside) << c.point.x << ", " << c.point.y;
     }
 }

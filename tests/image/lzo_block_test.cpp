@@ -23,8 +23,8 @@ TEST(LzoBlock, RoundTripsCompressibleAndIncompressibleData)
         state = state * 1103515245u + 12345u;
         b = uint8_t(state >> 24);
     }
-    for (const auto& data : {std::vector<uint8_t>(100000, 0xAB), gradient(256 * 128 * 3), noise,
-                             std::vector<uint8_t>{}}) {
+    for (const auto& data :
+         {std::vector<uint8_t>(100000, 0xAB), gradient(256 * 128 * 3), noise, std::vector<uint8_t>{}}) {
         const auto block = compress_lzo_block(data);
         ASSERT_FALSE(block.empty());
         EXPECT_LE(block.size(), data.size() + data.size() / 16 + 67);
@@ -65,8 +65,8 @@ TEST(LzoBlock, BoundsTheOutputAndRefusesBrokenData)
 
     // Garbage, including a match that points before the start of the output.
     for (const std::vector<uint8_t>& garbage :
-         {std::vector<uint8_t>{}, std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF},
-          std::vector<uint8_t>{0x11, 0x00}, std::vector<uint8_t>{0x20, 0x00, 0xFF, 0xFF, 0x11, 0, 0}}) {
+         {std::vector<uint8_t>{}, std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}, std::vector<uint8_t>{0x11, 0x00},
+          std::vector<uint8_t>{0x20, 0x00, 0xFF, 0xFF, 0x11, 0, 0}}) {
         EXPECT_FALSE(decompress_lzo_block(garbage, out).ok);
     }
 }

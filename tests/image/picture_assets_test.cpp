@@ -103,7 +103,8 @@ TEST_F(PictureAssetsTest, BuildStoresPicturesBottomRowFirst)
     const nlohmann::json json = inspect(document);
     EXPECT_EQ(json["files"][0]["pictures"], nlohmann::json::parse(R"([
         {"width": 5, "height": 3, "bits_per_pixel": 32}, {"width": 3, "height": 3, "bits_per_pixel": 24}])"));
-    EXPECT_EQ(json["files"][1]["pictures"], nlohmann::json::parse(R"([{"width": 4, "height": 2, "bits_per_pixel": 8}])"));
+    EXPECT_EQ(json["files"][1]["pictures"],
+              nlohmann::json::parse(R"([{"width": 4, "height": 2, "bits_per_pixel": 8}])"));
 }
 
 TEST_F(PictureAssetsTest, ExtractedPicturesBuildTheSameDocumentAgain)
@@ -146,7 +147,8 @@ TEST_F(PictureAssetsTest, RefusedPicturesNameTheirPlace)
     const Case cases[] = {
         {R"({"class_name": "PNG Image", "pictures": [{"path": "missing.png"}]})", "files[0].pictures[0].path"},
         {R"({"class_name": "PNG Image", "pictures": [{"path": "text.png"}]})", "text.png"},
-        {R"({"class_name": "PNG Image", "pictures": [{"path": "logo.png", "width": 6}]})", "files[0].pictures[0].width"},
+        {R"({"class_name": "PNG Image", "pictures": [{"path": "logo.png", "width": 6}]})",
+         "files[0].pictures[0].width"},
         {R"({"class_name": "PNG Image", "pictures": [{"path": "logo.png", "colour": 1}]})", "colour"},
         {R"({"class_name": "PNG Image", "pictures": {"path": "logo.png"}})", "files[0].pictures"},
     };

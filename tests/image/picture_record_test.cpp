@@ -119,7 +119,11 @@ TEST_F(PictureRecordTest, HostileRecordsAreErrors)
         PictureReadResult expected;
     };
     const std::vector<Case> cases = {
-        {"header cut short", [](ChunkWriterC& w) { w.write_value(int32_t{16}); w.write_value(int16_t{16}); },
+        {"header cut short",
+         [](ChunkWriterC& w) {
+             w.write_value(int32_t{16});
+             w.write_value(int16_t{16});
+         },
          PictureReadResult::kFailed},
         {"block cut short",
          [&](ChunkWriterC& w) {
@@ -133,16 +137,35 @@ TEST_F(PictureRecordTest, HostileRecordsAreErrors)
              w.write(good.data(), good.size());
          },
          PictureReadResult::kFailed},
-        {"width too large", [&](ChunkWriterC& w) { write_header(w, 100000, 1, 8, 3); w.write("\x11\0\0", 3); },
+        {"width too large",
+         [&](ChunkWriterC& w) {
+             write_header(w, 100000, 1, 8, 3);
+             w.write("\x11\0\0", 3);
+         },
          PictureReadResult::kFailed},
-        {"negative height", [&](ChunkWriterC& w) { write_header(w, 4, -4, 8, 3); w.write("\x11\0\0", 3); },
+        {"negative height",
+         [&](ChunkWriterC& w) {
+             write_header(w, 4, -4, 8, 3);
+             w.write("\x11\0\0", 3);
+         },
          PictureReadResult::kFailed},
-        {"zero width", [&](ChunkWriterC& w) { write_header(w, 0, 4, 8, 3); w.write("\x11\0\0", 3); },
+        {"zero width",
+         [&](ChunkWriterC& w) {
+             write_header(w, 0, 4, 8, 3);
+             w.write("\x11\0\0", 3);
+         },
          PictureReadResult::kFailed},
-        {"absurd depth", [&](ChunkWriterC& w) { write_header(w, 4, 4, 200, 3); w.write("\x11\0\0", 3); },
+        {"absurd depth",
+         [&](ChunkWriterC& w) {
+             write_header(w, 4, 4, 200, 3);
+             w.write("\x11\0\0", 3);
+         },
          PictureReadResult::kFailed},
         {"huge picture from a tiny block",
-         [&](ChunkWriterC& w) { write_header(w, 16384, 16384, 32, 3); w.write("\x11\0\0", 3); },
+         [&](ChunkWriterC& w) {
+             write_header(w, 16384, 16384, 32, 3);
+             w.write("\x11\0\0", 3);
+         },
          PictureReadResult::kFailed},
         {"corrupt data",
          [&](ChunkWriterC& w) {

@@ -131,7 +131,7 @@ TEST_P(PictureRereadTest, ADocumentChangedOnDiskIsRefusedWithAMessage)
     struct Case {
         const char* what;
         std::function<void(const std::string&)> change;
-        bool still_loaded;  // the file that was loaded is still there to read
+        bool still_loaded;   // the file that was loaded is still there to read
         bool second_intact;  // the smooth picture's block, after the noisy one, is unchanged
     };
     const std::vector<Case> cases = {
@@ -144,7 +144,8 @@ TEST_P(PictureRereadTest, ADocumentChangedOnDiskIsRefusedWithAMessage)
          false, true},
         {"cut short in place",
          [&](const std::string& path) {
-             test::write_bytes(path, std::vector<uint8_t>(original_.begin(), original_.begin() + ptrdiff_t(middle_of_block)));
+             test::write_bytes(path,
+                               std::vector<uint8_t>(original_.begin(), original_.begin() + ptrdiff_t(middle_of_block)));
          },
          false, false},
         {"replaced by another file of that name",

@@ -14,10 +14,10 @@ TEST(TextureSize, RoundsSidesToAPowerOfTwo)
         int side;
         int expected;
     };
-    for (const Case& c : {Case{1, 1}, Case{2, 2}, Case{3, 4}, Case{5, 8}, Case{84, 64}, Case{6, 8}, Case{70, 64},
-                          Case{85, 128}, Case{86, 128}, Case{90, 128}, Case{100, 128}, Case{128, 128},
-                          Case{129, 128}, Case{200, 256}, Case{256, 256}, Case{320, 256}, Case{0, 1},
-                          Case{-5, 1}, Case{16384, 16384}}) {
+    for (const Case& c :
+         {Case{1, 1}, Case{2, 2}, Case{3, 4}, Case{5, 8}, Case{84, 64}, Case{6, 8}, Case{70, 64}, Case{85, 128},
+          Case{86, 128}, Case{90, 128}, Case{100, 128}, Case{128, 128}, Case{129, 128}, Case{200, 256}, Case{256, 256},
+          Case{320, 256}, Case{0, 1}, Case{-5, 1}, Case{16384, 16384}}) {
         EXPECT_EQ(texture_side(c.side), c.expected) << c.side;
     }
 }
@@ -27,9 +27,8 @@ TEST(TextureSize, LimitsEachSideToHalfTheLargestTexture)
     struct Case {
         int width, height, max_size, tw, th;
     };
-    for (const Case& c : {Case{100, 70, 1024, 128, 64}, Case{100, 70, 128, 64, 64},
-                          Case{256, 256, 1024, 256, 256}, Case{2048, 16, 2048, 1024, 16},
-                          Case{64, 64, 0, 1, 1}, Case{64, 64, 1, 1, 1}}) {
+    for (const Case& c : {Case{100, 70, 1024, 128, 64}, Case{100, 70, 128, 64, 64}, Case{256, 256, 1024, 256, 256},
+                          Case{2048, 16, 2048, 1024, 16}, Case{64, 64, 0, 1, 1}, Case{64, 64, 1, 1, 1}}) {
         const TextureSize size = texture_size(c.width, c.height, c.max_size);
         EXPECT_EQ(size.width, c.tw);
         EXPECT_EQ(size.height, c.th);

@@ -11,7 +11,6 @@
 namespace lumivera {
 namespace {
 
-
 std::vector<uint8_t> upload_bytes(size_t n)
 {
     std::vector<uint8_t> data(n);
@@ -77,8 +76,8 @@ std::vector<uint8_t> expected_rgba(const std::vector<uint8_t>& texels, int bytes
         if (bytes == 1) {
             rgba.insert(rgba.end(), {255, 255, 255, texels[i]});
         } else {
-            rgba.insert(rgba.end(), {texels[i], texels[i + 1], texels[i + 2],
-                                     uint8_t(bytes == 4 ? texels[i + 3] : 255)});
+            rgba.insert(rgba.end(),
+                        {texels[i], texels[i + 1], texels[i + 2], uint8_t(bytes == 4 ? texels[i + 3] : 255)});
         }
     }
     return rgba;
@@ -96,8 +95,8 @@ TEST_P(PictureUploadTest, ResizesToPowerOfTwoSidesWithTheResampler)
     struct Case {
         int width, height, bits, texture_width, texture_height;
     };
-    for (const Case& c : {Case{100, 70, 24, 128, 64}, Case{3, 5, 8, 4, 8}, Case{40, 24, 32, 32, 32},
-                          Case{256, 256, 24, 256, 256}}) {
+    for (const Case& c :
+         {Case{100, 70, 24, 128, 64}, Case{3, 5, 8, 4, 8}, Case{40, 24, 32, 32, 32}, Case{256, 256, 24, 256, 256}}) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         const int bytes = c.bits / 8;
         const auto source = upload_bytes(size_t(c.width) * c.height * bytes);

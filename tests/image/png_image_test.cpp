@@ -198,10 +198,26 @@ TEST_F(PngImageTest, HostileCountsAndSizesAreRefusedBeforeAllocating)
         std::function<void(ChunkWriterC&)> fill;
     };
     const std::vector<Case> cases = {
-        {"huge count", [&](ChunkWriterC& w) { w.write_value(int32_t{0x7FFFFFFF}); write_record(w, 2, 2, 8, tiny); }},
-        {"count beyond the records", [&](ChunkWriterC& w) { w.write_value(int32_t{2}); write_record(w, 2, 2, 8, tiny); }},
-        {"lying size", [&](ChunkWriterC& w) { w.write_value(int32_t{1}); write_record(w, 16000, 16000, 32, tiny); }},
-        {"cut record", [&](ChunkWriterC& w) { w.write_value(int32_t{1}); w.write_value(int32_t{2}); }},
+        {"huge count",
+         [&](ChunkWriterC& w) {
+             w.write_value(int32_t{0x7FFFFFFF});
+             write_record(w, 2, 2, 8, tiny);
+         }},
+        {"count beyond the records",
+         [&](ChunkWriterC& w) {
+             w.write_value(int32_t{2});
+             write_record(w, 2, 2, 8, tiny);
+         }},
+        {"lying size",
+         [&](ChunkWriterC& w) {
+             w.write_value(int32_t{1});
+             write_record(w, 16000, 16000, 32, tiny);
+         }},
+        {"cut record",
+         [&](ChunkWriterC& w) {
+             w.write_value(int32_t{1});
+             w.write_value(int32_t{2});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

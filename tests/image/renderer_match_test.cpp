@@ -25,7 +25,6 @@
 namespace lumivera {
 namespace {
 
-
 constexpr double kMaxMean = 1.0;
 constexpr int kMaxChannel = 8;
 
@@ -118,8 +117,8 @@ std::vector<uint8_t> render_stage(ClassId class_id, void (*set_up)(test::Stage&)
 {
     test::Stage stage;
     register_all_classes(stage.registry);
-    test::DevicePtr owned = test::open_headless_device(test::kWidth, test::kHeight, float(test::kWidth),
-                                                       float(test::kHeight), renderer);
+    test::DevicePtr owned =
+        test::open_headless_device(test::kWidth, test::kHeight, float(test::kWidth), float(test::kHeight), renderer);
     EXPECT_TRUE(owned);
     if (!owned) return {};
     GlDeviceDriver& device = *owned;

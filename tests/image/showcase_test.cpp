@@ -38,8 +38,10 @@ void make_paths_absolute(nlohmann::json& value)
 {
     if (value.is_object()) {
         for (auto& [key, item] : value.items()) {
-            if (key == "path" && item.is_string()) item = test::kShowcaseDir + "/" + item.get<std::string>();
-            else make_paths_absolute(item);
+            if (key == "path" && item.is_string())
+                item = test::kShowcaseDir + "/" + item.get<std::string>();
+            else
+                make_paths_absolute(item);
         }
     } else if (value.is_array()) {
         for (auto& item : value) make_paths_absolute(item);
@@ -138,10 +140,12 @@ TEST_P(ShowcaseTest, BuildsAOneMinuteDemoThatUsesEveryPlugIn)
     std::vector<ClassId> files;
     const FileListC& list = document.get_file_list();
     for (int i = 0; i < list.get_file_count(); ++i)
-        if (const ImportableC* importable = list.get_file(i)->get_importable()) files.push_back(importable->get_class_id());
+        if (const ImportableC* importable = list.get_file(i)->get_importable())
+            files.push_back(importable->get_class_id());
     for (ClassId id : {class_ids::kPngImage, class_ids::kAseImporter, class_ids::kSplineImporter, class_ids::kScene,
                        class_ids::kSceneToImage})
-        EXPECT_NE(std::find(files.begin(), files.end(), id), files.end()) << std::hex << id.first() << " " << id.second();
+        EXPECT_NE(std::find(files.begin(), files.end(), id), files.end())
+            << std::hex << id.first() << " " << id.second();
 
     std::set<std::string> effects;
     for (int l = 0; l < composition.get_layer_count(); ++l)
@@ -172,12 +176,12 @@ TEST_P(ShowcaseTest, EachPartShowsItsPlugIn)
         const char* layer;  // the layer of the plug-in the part shows
     };
     const Part parts[] = {
-        {"8s", "Logo"},      // drop: image effects
-        {"34s", "Flight"},   // the 3D scene
-        {"36.1s", "Pulse"},  // sparks on a kick, following the soundtrack
-        {"44s", "Ribbon"},   // the spline
-        {"53.5s", "Nested"}, // the nested composition, twice rendered to a picture
-        {"58s", "Titles"},   // outro
+        {"8s", "Logo"},       // drop: image effects
+        {"34s", "Flight"},    // the 3D scene
+        {"36.1s", "Pulse"},   // sparks on a kick, following the soundtrack
+        {"44s", "Ribbon"},    // the spline
+        {"53.5s", "Nested"},  // the nested composition, twice rendered to a picture
+        {"58s", "Titles"},    // outro
     };
     std::vector<std::string> times;
     for (const Part& part : parts) times.push_back(part.time);
@@ -190,7 +194,8 @@ TEST_P(ShowcaseTest, EachPartShowsItsPlugIn)
         // Far from the plain background colour.
         const int background[4] = {5, 3, 13, 255};
         double spread = 0;
-        for (size_t i = 0; i < picture.pixels.size(); ++i) spread += std::abs(int(picture.pixels[i]) - background[i % 4]);
+        for (size_t i = 0; i < picture.pixels.size(); ++i)
+            spread += std::abs(int(picture.pixels[i]) - background[i % 4]);
         EXPECT_GT(spread / double(picture.pixels.size()), 8.0);
     }
     for (size_t i = 1; i < whole.size(); ++i) EXPECT_GT(difference(whole[i - 1], whole[i]), 8.0) << parts[i].layer;

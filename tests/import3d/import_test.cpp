@@ -183,11 +183,8 @@ TEST_F(Import3dTest, ZUpObjIsScaledAndTurnedUpright)
 {
     // The OBJ cube stands at (0, 10, 0) in Z-up units twice as large; the camera it gets looks
     // along -Z at it, a little nearer than four units.
-    const test::Outcome built = build({{"class_name", "3D Scene"},
-                                       {"name", "box"},
-                                       {"path", "cube.obj"},
-                                       {"scale", 0.5},
-                                       {"up", "z"}});
+    const test::Outcome built =
+        build({{"class_name", "3D Scene"}, {"name", "box"}, {"path", "cube.obj"}, {"scale", 0.5}, {"up", "z"}});
     ASSERT_EQ(built.code, 0) << built.err;
     const json document = inspect();
     const json& scene = document["files"][0]["scene"];
@@ -210,7 +207,7 @@ TEST_F(Import3dTest, CameraLessModelsAreFramedAndShowTheirMaterials)
         Rgb middle;
     };
     const Case cases[] = {
-        {"plain.obj", json::object(), Rgb{255, 128, 0}},   // Kd without texture
+        {"plain.obj", json::object(), Rgb{255, 128, 0}},    // Kd without texture
         {"tinted.gltf", json::object(), Rgb{0, 128, 255}},  // baseColorFactor without texture
         // Environment mapping makes coordinates for a mesh without any: the texture's middle
         // faces the camera.
@@ -239,7 +236,8 @@ TEST_F(Import3dTest, CameraLessModelsAreFramedAndShowTheirMaterials)
 
         const PngPicture frame = render("0");
         expect_colour(frame, 200, 120, c.middle);
-        for (const auto& [x, y] : {std::pair{2, 2}, {397, 2}, {2, 237}, {397, 237}}) expect_colour(frame, x, y, kBackground);
+        for (const auto& [x, y] : {std::pair{2, 2}, {397, 2}, {2, 237}, {397, 237}})
+            expect_colour(frame, x, y, kBackground);
     }
 }
 
@@ -268,8 +266,10 @@ TEST_F(Import3dTest, MaterialShowsAPictureOfTheDocument)
     const std::vector<uint8_t> orange = {255, 128, 0, 255, 128, 0, 255, 128, 0, 255, 128, 0};
     std::string error;
     ASSERT_TRUE(write_png_file(dir_.file("orange.png"), 2, 2, 24, orange, RowOrder::kTopFirst, error)) << error;
-    const json orange_entry = {{"class_name", "PNG Image"}, {"name", "orange"}, {"pictures", {{{"path", "orange.png"}}}}};
-    const json entry = {{"class_name", "3D Scene"}, {"path", "cube.gltf"}, {"material_pictures", {{"checker", "orange"}}}};
+    const json orange_entry = {
+        {"class_name", "PNG Image"}, {"name", "orange"}, {"pictures", {{{"path", "orange.png"}}}}};
+    const json entry = {
+        {"class_name", "3D Scene"}, {"path", "cube.gltf"}, {"material_pictures", {{"checker", "orange"}}}};
     const test::Outcome built = build(entry, json::array({orange_entry}));
     ASSERT_EQ(built.code, 0) << built.err;
     const json document = inspect();
@@ -331,7 +331,8 @@ TEST_F(Import3dTest, BadInputIsOneLineNamingTheFileAndNothingIsWritten)
     const BadInput cases[] = {
         {"missing file", "ship.glb", [](const TempDir&) {}, "ship.glb: no such file"},
         {"not a 3D file", "cube.gltf",
-         [](const TempDir& dir) { std::ofstream(dir.file("cube.gltf")) << "{\"asset\": 7}"; }, "cube.gltf: not a 3D file"},
+         [](const TempDir& dir) { std::ofstream(dir.file("cube.gltf")) << "{\"asset\": 7}"; },
+         "cube.gltf: not a 3D file"},
         {"missing texture", "cube.gltf",
          [](const TempDir& dir) { std::filesystem::remove(dir.file("cube_texture.png")); },
          "texture " /* then the texture's path */},
@@ -349,7 +350,8 @@ TEST_F(Import3dTest, BadInputIsOneLineNamingTheFileAndNothingIsWritten)
         {"a buffer named by an absolute path", "models/external.gltf",
          [](const TempDir& dir) {
              fs::rename(dir.file("models/external.bin"), dir.file("secret.key"));
-             replace_in_file(dir.file("models/external.gltf"), "\"external.bin\"", "\"" + dir.file("secret.key") + "\"");
+             replace_in_file(dir.file("models/external.gltf"), "\"external.bin\"",
+                             "\"" + dir.file("secret.key") + "\"");
          },
          // The importer reads such a path inside the folder; it is not there, so nothing is read.
          "could not open referenced file \"" /* then the path */},
@@ -390,10 +392,10 @@ TEST_F(Import3dTest, BadInputIsOneLineNamingTheFileAndNothingIsWritten)
         SCOPED_TRACE(bad.name);
         // A fresh folder: a case's FIFO would block the next case's fixtures.
         for (const auto& entry : fs::directory_iterator(dir_.file(""))) fs::remove_all(entry.path());
-        ASSERT_EQ(std::system(("python3 " + std::string(LUMIVERA_TEST_DATA) + "/import3d/make_fixtures.py " +
-                               dir_.file(""))
-                                  .c_str()),
-                  0);
+        ASSERT_EQ(
+            std::system(
+                ("python3 " + std::string(LUMIVERA_TEST_DATA) + "/import3d/make_fixtures.py " + dir_.file("")).c_str()),
+            0);
         bad.spoil(dir_);
         std::filesystem::remove(dir_.file("demo.dmo"));
         const test::Outcome built = build({{"class_name", "3D Scene"}, {"path", bad.path}});

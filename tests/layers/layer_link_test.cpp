@@ -50,7 +50,8 @@ LibrarySymbols read_symbols(const fs::path& library)
 std::string demangled(const std::string& name)
 {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status),
+                                                std::free);
     return status == 0 && text ? std::string(text.get()) : name;
 }
 

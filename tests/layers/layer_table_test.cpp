@@ -254,7 +254,8 @@ TEST(LayerTable, OnlyTheRenderersAndTheDeviceCallGl)
         for (std::string line; std::getline(in, line);) {
             ++line_number;
             const std::string code = line.substr(0, line.find("//"));
-            for (auto it = std::sregex_iterator(code.begin(), code.end(), gl_call); it != std::sregex_iterator(); ++it) {
+            for (auto it = std::sregex_iterator(code.begin(), code.end(), gl_call); it != std::sregex_iterator();
+                 ++it) {
                 const bool egl = (*it)[1].str() == "egl";
                 EXPECT_TRUE((egl ? egl_layers : gl_layers).count(source.layer->name))
                     << source.path << ":" << line_number << " calls " << (*it)[0].str() << "...): layer "
@@ -279,7 +280,8 @@ TEST(LayerTable, IncludesNameTheirFileFromTheSourceFolder)
             std::smatch match;
             if (!std::regex_search(line, match, include)) continue;
             const std::string target = match[1].str();
-            EXPECT_TRUE(target.find("..") == std::string::npos && !target.starts_with("./") && fs::exists(kSource / target))
+            EXPECT_TRUE(target.find("..") == std::string::npos && !target.starts_with("./") &&
+                        fs::exists(kSource / target))
                 << source.path << ":" << line_number << " includes \"" << target
                 << "\": name the file by its path from src/";
         }

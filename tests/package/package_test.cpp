@@ -104,7 +104,8 @@ std::string build_marked_document(const TempDir& dir)
     const std::string description = dir.file("marked.json");
     std::ofstream(description) << kMarkedDescription;
     const std::string document = dir.file("marked.dmo");
-    const Shell built = shell(quoted(installed_lumivera()) + " build " + quoted(description) + " -o " + quoted(document));
+    const Shell built =
+        shell(quoted(installed_lumivera()) + " build " + quoted(description) + " -o " + quoted(document));
     EXPECT_EQ(built.code, 0) << built.output;
     return document;
 }

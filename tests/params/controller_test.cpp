@@ -64,7 +64,7 @@ TEST(KeyInterpolation, LinearSegmentsAndOutOfRangeModes)
         float expected;
     };
     const Case cases[] = {
-        {1, 1, 50, 5.0f},   {1, 1, -20, 0.0f},  {1, 1, 300, 10.0f}, {1, 2, 130, 3.0f},
+        {1, 1, 50, 5.0f},   {1, 1, -20, 0.0f},   {1, 1, 300, 10.0f}, {1, 2, 130, 3.0f},
         {2, 1, -30, 7.0f},  {2, 1, -100, 10.0f}, {3, 3, 230, 3.0f},  {1, 2, 100, 0.0f},
         {1, 1, 100, 10.0f}, {1, 1, 0, 0.0f},     {7, 0, -5, 0.0f},   {7, 0, 500, 10.0f},
     };
@@ -314,8 +314,16 @@ TEST(ControllerStoredForm, OneKeyByteForByte)
                                .u32(0x2000)
                                .u32(1)
                                .u32(43)
-                               .u8(2).u8(1).f32(0.5f).i32(100).u8(0x04)
-                               .f32(0).f32(0).f32(0).f32(0).f32(0);
+                               .u8(2)
+                               .u8(1)
+                               .f32(0.5f)
+                               .i32(100)
+                               .u8(0x04)
+                               .f32(0)
+                               .f32(0)
+                               .f32(0)
+                               .f32(0)
+                               .f32(0);
     EXPECT_EQ(file.data(), expected.get());
 }
 
@@ -421,13 +429,15 @@ TEST(ControllerStoredForm, KeysWithTheOtherKindsFlagSurviveASave)
     for (const Case c : {Case{"value key flagged as a file key", ControllerC::kFloat, key_flags::kFileKey | kLin},
                          Case{"file key without its flag", ControllerC::kFile, 0}}) {
         ChunkFile file;
-        file.write_raw(Bytes()
-                           .chunk(0x1000, 1, Bytes().u8(c.type == ControllerC::kFile ? 0 : 1).u8(uint8_t(c.type)).u8(1).u8(1))
-                           .chunk(c.type == ControllerC::kFile ? 0x3000 : 0x2000, 1,
-                                  c.type == ControllerC::kFile
-                                      ? Bytes().u8(2).i32(40).u8(uint8_t(c.flags)).i32(5).f32(2).i32(-1)
-                                      : Bytes().u8(2).u8(1).f32(3.5f).i32(40).u8(uint8_t(c.flags)).f32(0).f32(0).f32(0).f32(0).f32(0))
-                           .get());
+        file.write_raw(
+            Bytes()
+                .chunk(0x1000, 1, Bytes().u8(c.type == ControllerC::kFile ? 0 : 1).u8(uint8_t(c.type)).u8(1).u8(1))
+                .chunk(
+                    c.type == ControllerC::kFile ? 0x3000 : 0x2000, 1,
+                    c.type == ControllerC::kFile
+                        ? Bytes().u8(2).i32(40).u8(uint8_t(c.flags)).i32(5).f32(2).i32(-1)
+                        : Bytes().u8(2).u8(1).f32(3.5f).i32(40).u8(uint8_t(c.flags)).f32(0).f32(0).f32(0).f32(0).f32(0))
+                .get());
         ControllerC loaded(nullptr, c.type);
         ASSERT_EQ(file.read([&](ChunkReaderC& r) { return loaded.load(r); }), kOk) << c.name;
         ASSERT_EQ(loaded.get_key_count(), 1) << c.name;
@@ -439,8 +449,10 @@ TEST(ControllerStoredForm, KeysWithTheOtherKindsFlagSurviveASave)
         ASSERT_EQ(reloaded.get_key_count(), 1) << c.name;
         EXPECT_EQ(reloaded.get_key(0)->get_time(), 40) << c.name;
         EXPECT_EQ(reloaded.get_key(0)->get_key_flags(), c.flags) << c.name;
-        if (c.type == ControllerC::kFloat) EXPECT_EQ(value_at(reloaded, 40), 3.5f) << c.name;
-        else EXPECT_EQ(static_cast<FileKeyC*>(reloaded.get_key(0))->get_time_offset(), 5) << c.name;
+        if (c.type == ControllerC::kFloat)
+            EXPECT_EQ(value_at(reloaded, 40), 3.5f) << c.name;
+        else
+            EXPECT_EQ(static_cast<FileKeyC*>(reloaded.get_key(0))->get_time_offset(), 5) << c.name;
     }
 }
 
@@ -468,18 +480,17 @@ TEST(ControllerStoredForm, BadInputIsRefusedOrCut)
     const Bytes file_key = Bytes().u8(2).i32(5).u8(0x10).i32(0).f32(1).i32(-1);
 
     const BadInputCase cases[] = {
-        {"five channels", Bytes().chunk(0x1000, 1, Bytes().u8(5).u8(2).u8(1).u8(1)), ControllerC::kFloat, kReadError,
+        {"five channels", Bytes().chunk(0x1000, 1, Bytes().u8(5).u8(2).u8(1).u8(1)), ControllerC::kFloat, kReadError, 0,
+         true},
+        {"255 channels", Bytes().chunk(0x1000, 1, Bytes().u8(255).u8(5).u8(1).u8(1)), ControllerC::kFloat, kReadError,
          0, true},
-        {"255 channels", Bytes().chunk(0x1000, 1, Bytes().u8(255).u8(5).u8(1).u8(1)), ControllerC::kFloat,
-         kReadError, 0, true},
         {"value count above channels is cut", Bytes(settings_1ch).chunk(0x2000, 1, key_with_count(9)),
          ControllerC::kFloat, kOk, 1},
         {"value count beyond the chunk", Bytes(settings_1ch).chunk(0x2000, 1, Bytes().u8(2).u8(200).f32(1)),
          ControllerC::kFloat, kReadError, 1, true},
-        {"truncated key", Bytes(settings_1ch).chunk(0x2000, 1, Bytes().u8(2).u8(1).f32(1).i32(7)),
-         ControllerC::kFloat, kReadError, 1},
-        {"file key in a value controller", Bytes(settings_1ch).chunk(0x3000, 1, file_key), ControllerC::kFloat, kOk,
-         0},
+        {"truncated key", Bytes(settings_1ch).chunk(0x2000, 1, Bytes().u8(2).u8(1).f32(1).i32(7)), ControllerC::kFloat,
+         kReadError, 1},
+        {"file key in a value controller", Bytes(settings_1ch).chunk(0x3000, 1, file_key), ControllerC::kFloat, kOk, 0},
         {"value key in a file controller", Bytes().chunk(0x2000, 1, key_with_count(0)), ControllerC::kFile, kOk, 0},
         {"unknown key version keeps defaults", Bytes(settings_1ch).chunk(0x2000, 1, Bytes().u8(3).u8(1)),
          ControllerC::kFloat, kOk, 1},
@@ -490,8 +501,7 @@ TEST(ControllerStoredForm, BadInputIsRefusedOrCut)
         file.write_raw(c.content.get());
         ControllerC controller(nullptr, c.controller_type);
         ChunkReaderC reader;
-        EXPECT_EQ(file.read([&](ChunkReaderC& r) { return controller.load(r); }, &reader), c.expected_result)
-            << c.name;
+        EXPECT_EQ(file.read([&](ChunkReaderC& r) { return controller.load(r); }, &reader), c.expected_result) << c.name;
         EXPECT_EQ(controller.get_key_count(), c.expected_keys) << c.name;
         EXPECT_LE(controller.get_channel_count(), 4) << c.name;
         if (c.refused) {

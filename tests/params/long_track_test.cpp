@@ -101,8 +101,8 @@ Vector2C scanned_value(const ControllerC& c, int32_t time)
     float u = float(int64_t(time) - cur.get_time()) / float(int64_t(next.get_time()) - cur.get_time());
     u = ControllerC::ease(u, cur.get_ease_out(), next.get_ease_in());
     float out[2];
-    if ((cur.get_key_flags() & key_flags::kLinear)
-        && (next.get_key_flags() & (key_flags::kLinear | key_flags::kHold))) {
+    if ((cur.get_key_flags() & key_flags::kLinear) &&
+        (next.get_key_flags() & (key_flags::kLinear | key_flags::kHold))) {
         for (int j = 0; j < 2; ++j) out[j] = (next.values()[j] - cur.values()[j]) * u + cur.values()[j];
         return {out[0], out[1]};
     }
@@ -114,8 +114,8 @@ Vector2C scanned_value(const ControllerC& c, int32_t time)
     const float h10 = (u - u2 * 2.0f) + u3;
     const float h11 = u3 - u2;
     for (int j = 0; j < 2; ++j)
-        out[j] = next.in_tangents()[j] * h11 + cur.out_tangents()[j] * h10 + next.values()[j] * h01
-                 + cur.values()[j] * h00;
+        out[j] =
+            next.in_tangents()[j] * h11 + cur.out_tangents()[j] * h10 + next.values()[j] * h01 + cur.values()[j] * h00;
     return {out[0], out[1]};
 }
 
@@ -188,9 +188,9 @@ TEST(LongTrack, FileKeysAreThoseOfAScanFromTheFirstKey)
             const int k = held >= 0 ? held : scanned_key(*track, wrapped_time);
             const auto* key = static_cast<const FileKeyC*>(track->get_key(k));
             ASSERT_EQ(file, key->get_file()) << "time " << time;
-            ASSERT_EQ(local, truncate_float_to_int32(float(int64_t(wrapped_time) + key->get_time_offset()
-                                                           - key->get_time())
-                                                     * key->get_time_scale()))
+            ASSERT_EQ(local,
+                      truncate_float_to_int32(float(int64_t(wrapped_time) + key->get_time_offset() - key->get_time()) *
+                                              key->get_time_scale()))
                 << "time " << time;
         }
     }

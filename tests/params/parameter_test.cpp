@@ -332,8 +332,8 @@ TEST(Parameters, LoadSkipsNewerVersionsAndRefusesLongLabels)
         {"older value chunk read", Bytes().chunk(0x2000, 1, Bytes().i32(4).i32(1).i32(0).i32(9)), kOk, 4, 0},
         {"unknown chunk skipped", Bytes().chunk(0x2FFF, 2, Bytes().i32(4)), kOk, 5, 0},
         {"label of 255 characters", Bytes().chunk(0x2001, 2, Bytes().text(std::string(255, 'a')).i32(1)), kOk, 5, 1},
-        {"label of 256 characters", Bytes().chunk(0x2001, 2, Bytes().text(std::string(256, 'a')).i32(1)),
-         kReadError, 5, 0},
+        {"label of 256 characters", Bytes().chunk(0x2001, 2, Bytes().text(std::string(256, 'a')).i32(1)), kReadError, 5,
+         0},
         {"label count beyond the chunk", Bytes().chunk(0x2001, 2, Bytes().u8(200).u8(0)), kReadError, 5, 0},
         {"short value chunk", Bytes().chunk(0x2000, 2, Bytes().i32(4).i32(1)), kReadError, 4, 0},
     };

@@ -1,7 +1,7 @@
 // Once a demo runs, a frame of any effect allocates nothing: no strings, no buffers grown per
 // frame, no driver objects made and dropped. (The software GL driver allocates inside its draw
-// calls; that is its business, so frames count the allocations of C++ code only.) Every registered effect class is drawn in whole
-// frames, as the application draws them, after a few frames that let caches fill.
+// calls; that is its business, so frames count the allocations of C++ code only.) Every registered effect class is
+// drawn in whole frames, as the application draws them, after a few frames that let caches fill.
 #include "allocation_counter.h"
 #include "plugins/builtin_classes.h"
 #include "app/player_clock.h"
@@ -39,8 +39,8 @@ long allocations_per_frame(const test::Scene& scene, RendererChoice renderer)
 {
     test::Stage stage;
     register_all_classes(stage.registry);
-    test::DevicePtr owned = test::open_headless_device(test::kWidth, test::kHeight, float(test::kWidth),
-                                                       float(test::kHeight), renderer);
+    test::DevicePtr owned =
+        test::open_headless_device(test::kWidth, test::kHeight, float(test::kWidth), float(test::kHeight), renderer);
     if (!owned) return -1;
     GlDeviceDriver& device = *owned;
     stage.device = owned.get();
@@ -69,7 +69,8 @@ TEST_P(FrameAllocation, NoEffectAllocatesInASteadyFrame)
         const ClassDescriptorC* descriptor = registry.get_class(i);
         if (!descriptor || descriptor->get_kind() != ClassDescriptorC::kEffect) continue;
         bool covered = false;
-        for (const test::Scene& scene : test::kScenes) covered = covered || scene.class_id == descriptor->get_class_id();
+        for (const test::Scene& scene : test::kScenes)
+            covered = covered || scene.class_id == descriptor->get_class_id();
         EXPECT_TRUE(covered) << "effect class \"" << descriptor->get_name() << "\" has no set-up";
     }
     for (const test::Scene& scene : test::kScenes) {

@@ -37,10 +37,13 @@ TEST(AtomicFile, BothWritersKeepOnePolicy)
     const Case writers[] = {
         {"write_atomically",
          [](const std::string& path, const std::vector<uint8_t>& data, std::string& problem) {
-             return write_atomically(path, [&](const std::string& temporary) {
-                 test::write_bytes(temporary, data);
-                 return true;
-             }, problem);
+             return write_atomically(
+                 path,
+                 [&](const std::string& temporary) {
+                     test::write_bytes(temporary, data);
+                     return true;
+                 },
+                 problem);
          }},
         {"write_bytes_atomically",
          [](const std::string& path, const std::vector<uint8_t>& data, std::string& problem) {
@@ -94,12 +97,15 @@ TEST(AtomicFile, ASignalDuringTheWriteFinishesTheFileOrLeavesNothing)
             std::optional<InterruptSignals> signals;
             if (caught) signals.emplace();
             std::string problem;
-            const bool written = write_atomically(target, [](const std::string& temporary) {
-                test::write_bytes(temporary, std::vector<uint8_t>{'h', 'a', 'l', 'f'});
-                std::raise(SIGTERM);
-                test::write_bytes(temporary, std::vector<uint8_t>{'w', 'h', 'o', 'l', 'e'});
-                return true;
-            }, problem);
+            const bool written = write_atomically(
+                target,
+                [](const std::string& temporary) {
+                    test::write_bytes(temporary, std::vector<uint8_t>{'h', 'a', 'l', 'f'});
+                    std::raise(SIGTERM);
+                    test::write_bytes(temporary, std::vector<uint8_t>{'w', 'h', 'o', 'l', 'e'});
+                    return true;
+                },
+                problem);
             _exit(written && signals && signals->received() == SIGTERM ? 0 : 1);
         }
         int status = 0;

@@ -129,8 +129,8 @@ TEST_F(DiskAudio, PositionFollowsTheAudioWrittenOut)
         bool plays_to_the_end;
     };
     const Case cases[] = {
-        {"0", false, true},     // as fast as the disk allows
-        {"150", true, false},   // a buffer of 93 ms every 150 ms; a few buffers are enough
+        {"0", false, true},    // as fast as the disk allows
+        {"150", true, false},  // a buffer of 93 ms every 150 ms; a few buffers are enough
     };
     // The device buffer: a position counting the samples taken runs this far ahead of what is
     // written, half of it on average. The steady clock stops at the end of the buffer handed over,

@@ -23,8 +23,7 @@ TEST(Platform, MessageBoxIsOneLineOnStderr)
 {
     testing::internal::CaptureStderr();
     show_message_box("Error", "Could not initialise graphics device (init windowed).");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Error: Could not initialise graphics device (init windowed).\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Could not initialise graphics device (init windowed).\n");
 }
 
 TEST(Platform, SystemSettingsRecordRequests)

@@ -38,7 +38,8 @@ TEST(PngEncoder, LibpngReadsBackTheSamePixelsAtEveryLevel)
             const int height = 11;
             const auto pixels = pattern(width, height, bits / 8);
             for (const RowOrder order : {RowOrder::kTopFirst, RowOrder::kBottomFirst}) {
-                const auto given = order == RowOrder::kTopFirst ? pixels : reversed_rows(pixels, width, height, bits / 8);
+                const auto given =
+                    order == RowOrder::kTopFirst ? pixels : reversed_rows(pixels, width, height, bits / 8);
                 std::string error;
                 ASSERT_TRUE(encoder.encode(width, height, bits, given, order, png, error)) << error;
                 test::write_bytes(path, png);
@@ -77,11 +78,8 @@ TEST(PngEncoder, RefusesWhatItCannotWrite)
         const char* message;
     };
     const Case cases[] = {
-        {1, 2, 2, 12, 16, "12-bit"},
-        {1, 4, 4, 32, 16, "no pixels"},
-        {1, 0, 4, 32, 16, "no pixels"},
-        {13, 2, 2, 32, 16, "level 13"},
-        {-1, 2, 2, 32, 16, "level -1"},
+        {1, 2, 2, 12, 16, "12-bit"},    {1, 4, 4, 32, 16, "no pixels"}, {1, 0, 4, 32, 16, "no pixels"},
+        {13, 2, 2, 32, 16, "level 13"}, {-1, 2, 2, 32, 16, "level -1"},
     };
     for (const Case& c : cases) {
         PngEncoder encoder(c.level);

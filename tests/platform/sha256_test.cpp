@@ -45,7 +45,8 @@ TEST(Sha256, OfAFileAndOfNoFile)
     test::TempDir dir;
     test::write_bytes(dir.file("abc"), {'a', 'b', 'c'});
     std::string error;
-    EXPECT_EQ(sha256_of_file(dir.file("abc"), error), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256_of_file(dir.file("abc"), error),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(sha256_of_file(dir.file("none"), error), "");
     EXPECT_NE(error.find("none"), std::string::npos);
 }

@@ -115,11 +115,24 @@ TEST(SceneDocument, BadEntriesAreRefusedOrDropped)
         int result;
     } cases[] = {
         {"shared buffer cut short", SharedBufferC::kClassId, 1,
-         [](ChunkWriterC& w) { w.write_string_cut("S", 255); w.write_value(int32_t(64)); }, kReadError},
+         [](ChunkWriterC& w) {
+             w.write_string_cut("S", 255);
+             w.write_value(int32_t(64));
+         },
+         kReadError},
         {"picture cut short", SceneToImageC::kClassId, 2,
-         [](ChunkWriterC& w) { w.write_string_cut("P", 255); w.write_value(int32_t(0)); }, kReadError},
+         [](ChunkWriterC& w) {
+             w.write_string_cut("P", 255);
+             w.write_value(int32_t(0));
+         },
+         kReadError},
         {"picture naming entries that do not exist", SceneToImageC::kClassId, 2,
-         [](ChunkWriterC& w) { w.write_string_cut("P", 255); w.write_value(int32_t(7)); w.write_value(int32_t(-9)); }, kOk},
+         [](ChunkWriterC& w) {
+             w.write_string_cut("P", 255);
+             w.write_value(int32_t(7));
+             w.write_value(int32_t(-9));
+         },
+         kOk},
         {"scene with an unknown chunk version", SceneC::kClassId, 1, [](ChunkWriterC&) {}, kOk},
     };
     ClassRegistryC registry;

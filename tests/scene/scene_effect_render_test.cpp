@@ -70,8 +70,8 @@ TEST_P(SceneEffectRenderTest, NestedTimeWrapsAroundTheNestedLength)
     const struct {
         int32_t time;
         Rgb centre;
-    } cases[] = {{200, kBlue}, {700, kRed}, {1200, kBlue}, {1700, kRed}, {-300, kRed}, {-800, kBlue},
-                 {-1, kRed}, {999, kRed}, {1000, kBlue}, {2000, kBlue}, {-1000, kBlue}};
+    } cases[] = {{200, kBlue}, {700, kRed}, {1200, kBlue}, {1700, kRed},  {-300, kRed},  {-800, kBlue},
+                 {-1, kRed},   {999, kRed}, {1000, kBlue}, {2000, kBlue}, {-1000, kBlue}};
     for (const auto& c : cases) EXPECT_EQ(draw(c.time).rgb(200, 120), c.centre) << "time " << c.time;
 }
 
@@ -79,9 +79,17 @@ TEST(NestedTime, WrapsIntoTheNestedLengthWithTheLengthItselfAtTheStart)
 {
     const struct {
         int32_t time, length, wrapped;
-    } cases[] = {{-1, 1000, 999}, {2500, 1000, 500}, {999, 1000, 999}, {1000, 1000, 0}, {2000, 1000, 0},
-                 {-1000, 1000, 0}, {0, 1000, 0}, {INT32_MIN, 1, 0}, {INT32_MAX, 7, int32_t(INT32_MAX % 7)},
-                 {INT32_MAX, INT32_MAX, 0}, {INT32_MIN, INT32_MAX, INT32_MAX - 1}};
+    } cases[] = {{-1, 1000, 999},
+                 {2500, 1000, 500},
+                 {999, 1000, 999},
+                 {1000, 1000, 0},
+                 {2000, 1000, 0},
+                 {-1000, 1000, 0},
+                 {0, 1000, 0},
+                 {INT32_MIN, 1, 0},
+                 {INT32_MAX, 7, int32_t(INT32_MAX % 7)},
+                 {INT32_MAX, INT32_MAX, 0},
+                 {INT32_MIN, INT32_MAX, INT32_MAX - 1}};
     for (const auto& c : cases) EXPECT_EQ(wrap_nested_time(c.time, c.length), c.wrapped) << c.time;
     EXPECT_EQ(wrap_nested_time(5, 0), std::nullopt);
     EXPECT_EQ(wrap_nested_time(5, -10), std::nullopt);

@@ -83,7 +83,8 @@ protected:
         const std::array<FileHandleC*, 2> files{&pictures_[0], &pictures_[1]};
         ASSERT_TRUE(test::load_scene(importer_, stored, files));
         importer_.initialise(1, &demo_);
-        auto* model = dynamic_cast<FileParameterC*>(effect_.get_parameter_group(1)->get_parameter(SimpleEngineEffectC::kModel));
+        auto* model =
+            dynamic_cast<FileParameterC*>(effect_.get_parameter_group(1)->get_parameter(SimpleEngineEffectC::kModel));
         model->set_file(0, &model_);
     }
 
@@ -258,7 +259,8 @@ TEST_P(EngineRenderTest, LeavesDepthWritesOffAndDrawsNothingForAFlatRectangle)
     frame();
     EXPECT_FALSE(test::seam().get_depth_mask());
 
-    auto* scale = dynamic_cast<Vector2ParameterC*>(effect_.get_parameter_group(0)->get_parameter(SimpleEngineEffectC::kScale));
+    auto* scale =
+        dynamic_cast<Vector2ParameterC*>(effect_.get_parameter_group(0)->get_parameter(SimpleEngineEffectC::kScale));
     scale->set_value(0, {0.0f, 1.0f});
     EXPECT_EQ(frame().rgb(175, 95), kBlack);
 }

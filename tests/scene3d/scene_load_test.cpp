@@ -89,7 +89,10 @@ TEST(SceneTrack, SamplesKeysAsStored)
         {"before the first key", {{10, {1, 0, 0}}, {20, {3, 0, 0}}}, 0.0f, {1, 0, 0}},
         {"after the last key", {{10, {1, 0, 0}}, {20, {3, 0, 0}}}, 25.0f, {3, 0, 0}},
         {"between keys", {{10, {1, 0, 0}}, {20, {3, 0, 0}}}, 15.0f, {2, 0, 0}},
-        {"equal times: earlier key up to the time", {{10, {1, 0, 0}}, {20, {5, 0, 0}}, {20, {9, 0, 0}}}, 20.0f, {9, 0, 0}},
+        {"equal times: earlier key up to the time",
+         {{10, {1, 0, 0}}, {20, {5, 0, 0}}, {20, {9, 0, 0}}},
+         20.0f,
+         {9, 0, 0}},
         {"equal times: before the time", {{10, {1, 0, 0}}, {20, {5, 0, 0}}, {20, {9, 0, 0}}}, 19.999f, {5, 0, 0}},
     };
     for (const Case& c : cases) {

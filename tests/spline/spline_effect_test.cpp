@@ -29,8 +29,10 @@ TEST(SplineEffect, SavedParametersLoadBack)
     EXPECT_EQ(file.read([&](ChunkReaderC& reader) { return loaded.load(reader); }), kEnd);
     int32_t n = 0;
     float degrees = 0.0f;
-    dynamic_cast<IntParameterC*>(loaded.get_parameter_group(1)->get_parameter(SplineEffectC::kStripes))->get_value(0, n);
-    dynamic_cast<FloatParameterC*>(loaded.get_parameter_group(1)->get_parameter(SplineEffectC::kFov))->get_value(0, degrees);
+    dynamic_cast<IntParameterC*>(loaded.get_parameter_group(1)->get_parameter(SplineEffectC::kStripes))
+        ->get_value(0, n);
+    dynamic_cast<FloatParameterC*>(loaded.get_parameter_group(1)->get_parameter(SplineEffectC::kFov))
+        ->get_value(0, degrees);
     EXPECT_EQ(n, 2);
     EXPECT_EQ(degrees, 45.0f);
 }

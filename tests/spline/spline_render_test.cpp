@@ -133,8 +133,8 @@ TEST_P(SplineRenderTest, RibbonAndCameraFollowTheHead)
         const char* name;
         int knots;
         int32_t time;
-        size_t rings;         // ribbon rings (0: nothing drawn)
-        float camera_x;       // x of the point the eye looks at
+        size_t rings;    // ribbon rings (0: nothing drawn)
+        float camera_x;  // x of the point the eye looks at
     };
     // Knots 10 apart from (5, 7, 3): position k lies at x = 5 + k x 10 / 16.
     const Case cases[] = {
@@ -178,7 +178,7 @@ TEST_P(SplineRenderTest, StripesLieAcrossTheCurveColouredByTheirSide)
         const char* name;
         Vector3C direction;
         int stripes;
-        std::vector<float> lit;   // offsets along the side, in world units
+        std::vector<float> lit;  // offsets along the side, in world units
         std::vector<float> dark;
         Rgb colour;
     };
@@ -186,8 +186,12 @@ TEST_P(SplineRenderTest, StripesLieAcrossTheCurveColouredByTheirSide)
     const Case cases[] = {
         {"one stripe along x", {10, 0, 0}, 1, {0.0f, 1.0f, -1.0f}, {1.6f, -1.6f, 5.0f, -5.0f}, {128, 0, 128}},
         {"two stripes along x", {10, 0, 0}, 2, {2.5f, -2.5f}, {0.0f, 5.0f, -5.0f}, {128, 0, 128}},
-        {"five stripes along x", {10, 0, 0}, 5, {0.0f, 5.0f, -5.0f, 10.0f, -10.0f},
-         {2.5f, -2.5f, 7.5f, -7.5f, 12.5f, -12.5f}, {128, 0, 128}},
+        {"five stripes along x",
+         {10, 0, 0},
+         5,
+         {0.0f, 5.0f, -5.0f, 10.0f, -10.0f},
+         {2.5f, -2.5f, 7.5f, -7.5f, 12.5f, -12.5f},
+         {128, 0, 128}},
         {"one stripe along y", {0, 10, 0}, 1, {0.0f, 1.0f, -1.0f}, {1.6f, -1.6f}, {255, 128, 128}},
     };
     constexpr float kFov = 30.0f;

@@ -65,7 +65,8 @@ inline OpenedVideo open_video(const std::string& path)
     if (video_index < 0) return video;
 
     const AVCodecParameters& parameters = *format->streams[video_index]->codecpar;
-    std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(avcodec_find_decoder(parameters.codec_id)));
+    std::unique_ptr<AVCodecContext, CodecFreer> decoder(
+        avcodec_alloc_context3(avcodec_find_decoder(parameters.codec_id)));
     if (!decoder || avcodec_parameters_to_context(decoder.get(), &parameters) < 0 ||
         avcodec_open2(decoder.get(), nullptr, nullptr) < 0)
         return video;

@@ -186,10 +186,16 @@ inline void spline_ribbon(Stage& stage, bool textured)
     }
 }
 
-inline void coloured_ribbon(Stage& stage) { spline_ribbon(stage, false); }
+inline void coloured_ribbon(Stage& stage)
+{
+    spline_ribbon(stage, false);
+}
 
 // The picture is modulated by black, so on a black frame nothing shows.
-inline void textured_ribbon(Stage& stage) { spline_ribbon(stage, true); }
+inline void textured_ribbon(Stage& stage)
+{
+    spline_ribbon(stage, true);
+}
 
 inline void tunnel(Stage& stage)
 {
@@ -221,8 +227,14 @@ inline void ribbon_through_scene_camera(Stage& stage, bool with_scene)
     parameter<FileParameterC>(*stage.effect, 1, SplineEffectC::kScene).set_file(0, &model);
 }
 
-inline void scene_camera(Stage& stage) { ribbon_through_scene_camera(stage, true); }
-inline void scene_without_scene(Stage& stage) { ribbon_through_scene_camera(stage, false); }
+inline void scene_camera(Stage& stage)
+{
+    ribbon_through_scene_camera(stage, true);
+}
+inline void scene_without_scene(Stage& stage)
+{
+    ribbon_through_scene_camera(stage, false);
+}
 
 // A 320 x 240 scene of a translucent textured picture and a lit 3D scene, initialised, in a file.
 inline FileHandleC& nested_scene(Stage& stage)
@@ -290,8 +302,14 @@ inline void rendered_picture(Stage& stage, bool shared)
     stage.effect->set_main_file(&handle, 0);
 }
 
-inline void own_rendered_picture(Stage& stage) { rendered_picture(stage, false); }
-inline void shared_rendered_picture(Stage& stage) { rendered_picture(stage, true); }
+inline void own_rendered_picture(Stage& stage)
+{
+    rendered_picture(stage, false);
+}
+inline void shared_rendered_picture(Stage& stage)
+{
+    rendered_picture(stage, true);
+}
 
 // One representative set-up of an effect class. Every registered effect class needs at least
 // one row here; a new effect adds rows with set-ups that reach its drawing paths.
@@ -315,7 +333,8 @@ inline const Scene kScenes[] = {
     {SceneEffectC::kClassId, "nested picture and 3D scene fitted into a rectangle", nested_composition, true},
     {SceneEffectC::kClassId, "no scene file", scene_effect_without_scene, false},
     {ImageEffectC::kClassId, "picture rendered from a nested scene into its own buffer", own_rendered_picture, true},
-    {ImageEffectC::kClassId, "picture rendered from a nested scene into a shared buffer", shared_rendered_picture, true},
+    {ImageEffectC::kClassId, "picture rendered from a nested scene into a shared buffer", shared_rendered_picture,
+     true},
 };
 
 }  // namespace lumivera::test

@@ -122,9 +122,16 @@ struct SceneOutline {
 
 SceneOutline outline(const Scene3DC& scene)
 {
-    return {scene.get_node_count(), scene.get_object_count(), scene.get_texture_count(),
-            int(scene.get_camera_nodes().size()), int(scene.get_light_nodes().size()), scene.frames_per_second,
-            scene.ticks_per_frame, scene.first_frame, scene.last_frame, scene.needs_second_pass};
+    return {scene.get_node_count(),
+            scene.get_object_count(),
+            scene.get_texture_count(),
+            int(scene.get_camera_nodes().size()),
+            int(scene.get_light_nodes().size()),
+            scene.frames_per_second,
+            scene.ticks_per_frame,
+            scene.first_frame,
+            scene.last_frame,
+            scene.needs_second_pass};
 }
 
 // Writes what `save` writes inside chunk `id` of a scratch file and opens a reader inside it.
@@ -157,8 +164,9 @@ int run_scene3d_input(const uint8_t* data, size_t size)
     }
     Scene3DC again;
     ChunkReaderC reader;
-    if (!detail::save_and_reopen(saved.path(), kSceneChunk, uint32_t(kSceneVersion),
-                                 [&](ChunkWriterC& writer) { write_scene(writer, scene); }, reader))
+    if (!detail::save_and_reopen(
+            saved.path(), kSceneChunk, uint32_t(kSceneVersion),
+            [&](ChunkWriterC& writer) { write_scene(writer, scene); }, reader))
         return 0;
     if (read_scene(reader, again, kSceneVersion) != kOk) fail("a saved scene does not load");
     if (!(detail::outline(scene) == detail::outline(again))) fail("a saved scene reads back differently");
@@ -194,8 +202,8 @@ int run_spline_input(const uint8_t* data, size_t size)
 
     SplineImporterC again;
     ChunkReaderC reader;
-    if (!detail::save_and_reopen(saved.path(), kLevelChunk, 1, [&](ChunkWriterC& writer) { spline.save(writer); },
-                                 reader))
+    if (!detail::save_and_reopen(
+            saved.path(), kLevelChunk, 1, [&](ChunkWriterC& writer) { spline.save(writer); }, reader))
         return 0;
     if (!is_success(again.load(reader))) fail("a saved spline does not load");
     const auto after = again.get_knots();
@@ -218,10 +226,12 @@ int run_picture_input(const uint8_t* data, size_t size)
     PictureRecord record;
     {
         ChunkReaderC reader;
-        if (!open_first_chunk(reader, input.path()) || read_picture_record(reader, record) == PictureReadResult::kFailed)
+        if (!open_first_chunk(reader, input.path()) ||
+            read_picture_record(reader, record) == PictureReadResult::kFailed)
             return 0;
     }
-    if (!record.pixels || record.pixels->size() != record.pixel_bytes()) fail("a picture's pixels do not match its size");
+    if (!record.pixels || record.pixels->size() != record.pixel_bytes())
+        fail("a picture's pixels do not match its size");
     const int depth = record.bits_per_pixel / 8;
     if (depth == 1 || depth == 3 || depth == 4) {
         const TextureSize side = texture_size(record.width, record.height, kMaxTextureSize);
@@ -233,12 +243,13 @@ int run_picture_input(const uint8_t* data, size_t size)
 
     PictureRecord again;
     ChunkReaderC reader;
-    if (!detail::save_and_reopen(saved.path(), kPictureChunk, 1,
-                                 [&](ChunkWriterC& writer) { write_picture_record(writer, record); }, reader))
+    if (!detail::save_and_reopen(
+            saved.path(), kPictureChunk, 1, [&](ChunkWriterC& writer) { write_picture_record(writer, record); },
+            reader))
         return 0;
     if (read_picture_record(reader, again) != PictureReadResult::kOk) fail("a saved picture does not read back");
-    if (again.width != record.width || again.height != record.height ||
-        again.bits_per_pixel != record.bits_per_pixel || *again.pixels != *record.pixels)
+    if (again.width != record.width || again.height != record.height || again.bits_per_pixel != record.bits_per_pixel ||
+        *again.pixels != *record.pixels)
         fail("a saved picture reads back differently");
     return 0;
 }

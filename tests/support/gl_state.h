@@ -56,17 +56,36 @@ struct NamedEnum {
 
 // Enums the state below takes (GL's values), so that a change names them instead of showing numbers.
 inline constexpr NamedEnum kEnumNames[] = {
-    {gl::kZero, "GL_ZERO"}, {gl::kOne, "GL_ONE"}, {gl::kSrcColor, "GL_SRC_COLOR"},
-    {gl::kOneMinusSrcColor, "GL_ONE_MINUS_SRC_COLOR"}, {gl::kSrcAlpha, "GL_SRC_ALPHA"},
-    {gl::kOneMinusSrcAlpha, "GL_ONE_MINUS_SRC_ALPHA"}, {gl::kDstAlpha, "GL_DST_ALPHA"},
-    {gl::kOneMinusDstAlpha, "GL_ONE_MINUS_DST_ALPHA"}, {gl::kDstColor, "GL_DST_COLOR"},
-    {gl::kOneMinusDstColor, "GL_ONE_MINUS_DST_COLOR"}, {0x0308, "GL_SRC_ALPHA_SATURATE"},
-    {gl::kNever, "GL_NEVER"}, {gl::kLess, "GL_LESS"}, {gl::kEqual, "GL_EQUAL"}, {gl::kLequal, "GL_LEQUAL"},
-    {gl::kGreater, "GL_GREATER"}, {gl::kNotequal, "GL_NOTEQUAL"}, {gl::kGequal, "GL_GEQUAL"},
-    {gl::kAlways, "GL_ALWAYS"}, {gl::kFront, "GL_FRONT"}, {gl::kBack, "GL_BACK"},
-    {gl::kFrontAndBack, "GL_FRONT_AND_BACK"}, {gl::kModelview, "GL_MODELVIEW"},
-    {gl::kProjection, "GL_PROJECTION"}, {gl::kTexture, "GL_TEXTURE"}, {gl::kModulate, "GL_MODULATE"},
-    {0x1E01, "GL_REPLACE"}, {0x2101, "GL_DECAL"}, {gl::kBlend, "GL_BLEND"}, {0x0104, "GL_ADD"},
+    {gl::kZero, "GL_ZERO"},
+    {gl::kOne, "GL_ONE"},
+    {gl::kSrcColor, "GL_SRC_COLOR"},
+    {gl::kOneMinusSrcColor, "GL_ONE_MINUS_SRC_COLOR"},
+    {gl::kSrcAlpha, "GL_SRC_ALPHA"},
+    {gl::kOneMinusSrcAlpha, "GL_ONE_MINUS_SRC_ALPHA"},
+    {gl::kDstAlpha, "GL_DST_ALPHA"},
+    {gl::kOneMinusDstAlpha, "GL_ONE_MINUS_DST_ALPHA"},
+    {gl::kDstColor, "GL_DST_COLOR"},
+    {gl::kOneMinusDstColor, "GL_ONE_MINUS_DST_COLOR"},
+    {0x0308, "GL_SRC_ALPHA_SATURATE"},
+    {gl::kNever, "GL_NEVER"},
+    {gl::kLess, "GL_LESS"},
+    {gl::kEqual, "GL_EQUAL"},
+    {gl::kLequal, "GL_LEQUAL"},
+    {gl::kGreater, "GL_GREATER"},
+    {gl::kNotequal, "GL_NOTEQUAL"},
+    {gl::kGequal, "GL_GEQUAL"},
+    {gl::kAlways, "GL_ALWAYS"},
+    {gl::kFront, "GL_FRONT"},
+    {gl::kBack, "GL_BACK"},
+    {gl::kFrontAndBack, "GL_FRONT_AND_BACK"},
+    {gl::kModelview, "GL_MODELVIEW"},
+    {gl::kProjection, "GL_PROJECTION"},
+    {gl::kTexture, "GL_TEXTURE"},
+    {gl::kModulate, "GL_MODULATE"},
+    {0x1E01, "GL_REPLACE"},
+    {0x2101, "GL_DECAL"},
+    {gl::kBlend, "GL_BLEND"},
+    {0x0104, "GL_ADD"},
     {0x8570, "GL_COMBINE"},
 };
 
@@ -79,7 +98,10 @@ inline std::string enum_name(uint32_t value)
     return text.data();
 }
 
-inline std::string on_off(bool on) { return on ? "on" : "off"; }
+inline std::string on_off(bool on)
+{
+    return on ? "on" : "off";
+}
 
 // Nine significant digits: two floats print alike only when they are the same float.
 inline std::string number(float value)
@@ -110,15 +132,23 @@ std::string list(const std::array<T, N>& values)
 }
 
 inline constexpr NamedEnum kCapabilities[] = {
-    {gl::kBlend, "GL_BLEND"}, {gl::kDepthTest, "GL_DEPTH_TEST"}, {gl::kTexture2D, "GL_TEXTURE_2D"},
-    {gl::kScissorTest, "GL_SCISSOR_TEST"}, {gl::kCullFace, "GL_CULL_FACE"}, {gl::kAlphaTest, "GL_ALPHA_TEST"},
-    {gl::kStencilTest, "GL_STENCIL_TEST"}, {gl::kLighting, "GL_LIGHTING"}, {gl::kFog, "GL_FOG"},
+    {gl::kBlend, "GL_BLEND"},
+    {gl::kDepthTest, "GL_DEPTH_TEST"},
+    {gl::kTexture2D, "GL_TEXTURE_2D"},
+    {gl::kScissorTest, "GL_SCISSOR_TEST"},
+    {gl::kCullFace, "GL_CULL_FACE"},
+    {gl::kAlphaTest, "GL_ALPHA_TEST"},
+    {gl::kStencilTest, "GL_STENCIL_TEST"},
+    {gl::kLighting, "GL_LIGHTING"},
+    {gl::kFog, "GL_FOG"},
     {gl::kColorLogicOp, "GL_COLOR_LOGIC_OP"},
 };
 
 inline constexpr NamedEnum kClientArrays[] = {
-    {gl::kVertexArray, "GL_VERTEX_ARRAY"}, {gl::kNormalArray, "GL_NORMAL_ARRAY"},
-    {gl::kColorArray, "GL_COLOR_ARRAY"}, {gl::kTextureCoordArray, "GL_TEXTURE_COORD_ARRAY"},
+    {gl::kVertexArray, "GL_VERTEX_ARRAY"},
+    {gl::kNormalArray, "GL_NORMAL_ARRAY"},
+    {gl::kColorArray, "GL_COLOR_ARRAY"},
+    {gl::kTextureCoordArray, "GL_TEXTURE_COORD_ARRAY"},
 };
 
 inline constexpr NamedEnum kMatrices[] = {
@@ -135,7 +165,8 @@ inline GlState capture_gl_state()
     using namespace gl_state_text;
     const FixedFunction& gl = FixedFunction::current();
     GlState state;
-    for (const NamedEnum& capability : kCapabilities) state.set(capability.name, on_off(gl.is_enabled(capability.value)));
+    for (const NamedEnum& capability : kCapabilities)
+        state.set(capability.name, on_off(gl.is_enabled(capability.value)));
     for (const NamedEnum& array : kClientArrays) state.set(array.name, on_off(gl.client_array(array.value).on));
     for (int i = 0; i < gl::kMaxLights; ++i)
         state.set("GL_LIGHT" + std::to_string(i), on_off(gl.is_enabled(gl::kLight0 + uint32_t(i))));
@@ -155,7 +186,8 @@ inline GlState capture_gl_state()
     state.set("GL_CURRENT_COLOR", list(gl.get_color()));
 
     state.set("GL_MATRIX_MODE", enum_name(gl.get_matrix_mode()));
-    for (const NamedEnum& matrix : kMatrices) state.set(std::string(matrix.name) + "_MATRIX", list(gl.get_matrix(matrix.value)));
+    for (const NamedEnum& matrix : kMatrices)
+        state.set(std::string(matrix.name) + "_MATRIX", list(gl.get_matrix(matrix.value)));
     for (const NamedEnum& matrix : kMatrices)
         state.set(std::string(matrix.name) + "_STACK_DEPTH", std::to_string(gl.get_stack_depth(matrix.value)));
 
@@ -191,8 +223,10 @@ inline GlState device_recorded_state(GlDeviceDriver& device)
 {
     using namespace gl_state_text;
     GlState state;
-    constexpr NamedEnum kCached[] = {{gl::kBlend, "GL_BLEND"}, {gl::kScissorTest, "GL_SCISSOR_TEST"},
-                                     {gl::kTexture2D, "GL_TEXTURE_2D"}, {gl::kDepthTest, "GL_DEPTH_TEST"}};
+    constexpr NamedEnum kCached[] = {{gl::kBlend, "GL_BLEND"},
+                                     {gl::kScissorTest, "GL_SCISSOR_TEST"},
+                                     {gl::kTexture2D, "GL_TEXTURE_2D"},
+                                     {gl::kDepthTest, "GL_DEPTH_TEST"}};
     for (const NamedEnum& capability : kCached)
         state.set(capability.name, on_off(device.is_cached_enabled(capability.value)));
     auto* viewport = dynamic_cast<GlViewport*>(device.query_interface(super_class::kViewport));

@@ -33,8 +33,7 @@ inline DevicePtr open_headless_device(int width, int height, float layout_width,
     BBox2C picture({0.0f, 0.0f}, {layout_width, layout_height});
     viewport->set_layout(picture);
     viewport->set_visible_rect(picture);
-    if (!device->init(nullptr, nullptr, 123, DeviceDriverC::kModeWindowed, width, height, 32, nullptr))
-        return nullptr;
+    if (!device->init(nullptr, nullptr, 123, DeviceDriverC::kModeWindowed, width, height, 32, nullptr)) return nullptr;
     device->set_size(width, height);
     return device;
 }

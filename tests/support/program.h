@@ -57,7 +57,7 @@ inline std::string run_command(const std::string& command)
 // Starts `lumivera <arguments>` with its standard error going to `err_path`; the signals in
 // `blocked` stay pending until the program unblocks them.
 inline pid_t start_program(const std::vector<std::string>& arguments, const std::string& err_path,
-                    const std::vector<int>& blocked = {})
+                           const std::vector<int>& blocked = {})
 {
     std::vector<std::string> words{LUMIVERA_EXE};
     words.insert(words.end(), arguments.begin(), arguments.end());

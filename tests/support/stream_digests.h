@@ -20,7 +20,7 @@ extern "C" {
 namespace lumivera::test {
 
 struct StreamDigests {
-    std::vector<std::string> pictures;  // MD5 of each decoded picture's planes
+    std::vector<std::string> pictures;   // MD5 of each decoded picture's planes
     std::vector<int64_t> picture_times;  // each picture's time, in microseconds
     std::vector<uint8_t> sound;          // every decoded sample, channel after channel per frame
     bool opened = false;
@@ -34,7 +34,8 @@ inline std::string picture_md5(const AVFrame& frame)
     for (int plane = 0; plane < 3 && frame.data[plane]; ++plane) {
         const int width = plane == 0 ? frame.width : AV_CEIL_RSHIFT(frame.width, format->log2_chroma_w);
         const int height = plane == 0 ? frame.height : AV_CEIL_RSHIFT(frame.height, format->log2_chroma_h);
-        for (int y = 0; y < height; ++y) av_md5_update(md5, frame.data[plane] + y * frame.linesize[plane], size_t(width));
+        for (int y = 0; y < height; ++y)
+            av_md5_update(md5, frame.data[plane] + y * frame.linesize[plane], size_t(width));
     }
     uint8_t digest[16];
     av_md5_final(md5, digest);
@@ -72,8 +73,8 @@ inline StreamDigests stream_digests(const std::string& path)
         while (avcodec_receive_frame(&decoder, frame) == 0) {
             if (decoder.codec_type == AVMEDIA_TYPE_VIDEO) {
                 digests.pictures.push_back(picture_md5(*frame));
-                digests.picture_times.push_back(
-                    av_rescale_q(frame->best_effort_timestamp, format->streams[index]->time_base, AVRational{1, 1000000}));
+                digests.picture_times.push_back(av_rescale_q(
+                    frame->best_effort_timestamp, format->streams[index]->time_base, AVRational{1, 1000000}));
             } else {
                 const int bytes = av_get_bytes_per_sample(AVSampleFormat(frame->format));
                 const bool planar = av_sample_fmt_is_planar(AVSampleFormat(frame->format));

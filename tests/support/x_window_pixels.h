@@ -24,8 +24,9 @@ inline std::vector<uint8_t> grab_window(unsigned long window, int width, int hei
     void* x11 = dlopen("libX11.so.6", RTLD_NOW);
     if (!x11) return rgb;
     auto open_display = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
-    auto get_image = reinterpret_cast<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int)>(
-        dlsym(x11, "XGetImage"));
+    auto get_image =
+        reinterpret_cast<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int)>(
+            dlsym(x11, "XGetImage"));
     auto close_display = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
     auto set_error_handler = reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(x11, "XSetErrorHandler"));
     Display* display = open_display ? open_display(nullptr) : nullptr;

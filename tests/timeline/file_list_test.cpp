@@ -86,7 +86,7 @@ TEST(FileList, EditorOperationsNeedAnUndoCollector)
     ASSERT_TRUE(list.replace_file(0, "b.png", nullptr));
     EXPECT_NE(handle->get_importable(), original);
     EXPECT_STREQ(handle->get_importable()->get_file_name(), "");  // the base cannot import
-    EXPECT_EQ(original->get_flags(), 0u);                       // held as deleted by the undo
+    EXPECT_EQ(original->get_flags(), 0u);                         // held as deleted by the undo
     list.set_undo(nullptr);
 }
 

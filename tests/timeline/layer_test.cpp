@@ -89,10 +89,8 @@ TEST(LayerTraversal, GivesEachEffectItsLocalTime)
     // Layer offset 1000, effect offset 500: at 1600 the effect's list is asked about 600 and
     // renders at 100.
     const Case cases[] = {
-        {1600, {"E@100"}},
-        {1000, {}},          // the layer is active, the effect not yet (its list sees 0)
-        {2999, {"E@1499"}},
-        {3000, {}},          // the layer has ended
+        {1600, {"E@100"}},  {1000, {}},  // the layer is active, the effect not yet (its list sees 0)
+        {2999, {"E@1499"}}, {3000, {}},  // the layer has ended
         {999, {}},
     };
     for (const Case& c : cases) {
@@ -196,8 +194,9 @@ TEST(Layer, UnknownEffectClassStopsTheLayerWithItsMessage)
     LayerC layer;
     const LayerLoad load = load_layer(file, layer);
     EXPECT_EQ(load.result, kReadError);
-    EXPECT_EQ(load.messages, (std::vector<std::string>{
-                                 "Load Layer: Effect Mystery (0x12345678, 0x9abcdef0)cannot be created. Propably missing DLL."}));
+    EXPECT_EQ(load.messages,
+              (std::vector<std::string>{
+                  "Load Layer: Effect Mystery (0x12345678, 0x9abcdef0)cannot be created. Propably missing DLL."}));
     ASSERT_EQ(layer.get_effect_count(), 1);
     EXPECT_STREQ(layer.get_effect(0)->get_name(), "kept");
 }

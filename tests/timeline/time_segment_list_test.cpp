@@ -25,10 +25,18 @@ TEST(TimeSegmentList, IsActiveHonoursSegmentsAndOffset)
         bool active;
     };
     const Case cases[] = {
-        {{100, 200}, 0, 100, true},   {{100, 200}, 0, 199, true},   {{100, 200}, 0, 99, false},
-        {{100, 200}, 0, 200, false},  {{100, 200}, 50, 150, true},  {{100, 200}, 50, 249, true},
-        {{100, 200}, 50, 149, false}, {{100, 200}, 50, 250, false}, {{0, 10, 20}, 0, 5, true},
-        {{0, 10, 20}, 0, 15, false},  {{0, 10, 20}, 0, 25, false},  {{}, 0, 0, false},
+        {{100, 200}, 0, 100, true},
+        {{100, 200}, 0, 199, true},
+        {{100, 200}, 0, 99, false},
+        {{100, 200}, 0, 200, false},
+        {{100, 200}, 50, 150, true},
+        {{100, 200}, 50, 249, true},
+        {{100, 200}, 50, 149, false},
+        {{100, 200}, 50, 250, false},
+        {{0, 10, 20}, 0, 5, true},
+        {{0, 10, 20}, 0, 15, false},
+        {{0, 10, 20}, 0, 25, false},
+        {{}, 0, 0, false},
         {{7}, 0, 7, false},
         // Offsets and times from a document may be anything; the arithmetic wraps.
         {{0, 10}, INT32_MIN, INT32_MAX, false},
@@ -141,9 +149,7 @@ TEST(TimeKey, LoadsEveryStoredForm)
     };
     test::ChunkFile file;
     for (const KeyFormCase& c : cases) {
-        file.write(0x2000, 2, [&](ChunkWriterC& writer) {
-            writer.write(c.bytes.data(), c.bytes.size());
-        });
+        file.write(0x2000, 2, [&](ChunkWriterC& writer) { writer.write(c.bytes.data(), c.bytes.size()); });
         ChunkReaderC reader;
         ASSERT_TRUE(file.open(reader));
         TimeKeyC key;

@@ -20,9 +20,9 @@ namespace lumivera {
 namespace {
 
 namespace fs = std::filesystem;
+using test::open_video;
 using test::OpenedVideo;
 using test::TempDir;
-using test::open_video;
 
 struct Outcome {
     int code;
@@ -131,7 +131,9 @@ TEST_F(RenderVideoTest, RefusalsSayWhyAndLeaveNoFile)
         const char* says;
     };
     const std::string blocked = dir_.file("not_a_folder");
-    { std::ofstream(blocked) << "x"; }
+    {
+        std::ofstream(blocked) << "x";
+    }
     const Case cases[] = {
         {"unknown extension", dir_.file("a.avi"), "", kBeats, "unknown video type \".avi\""},
         {"unwritable path", blocked + "/a.mp4", "", kBeats, "cannot write"},

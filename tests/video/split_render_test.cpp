@@ -253,8 +253,8 @@ TEST_F(SplitRenderTest, PartsThatDoNotBelongTogetherAreRefusedNamingThePart)
         const char* what;
         std::vector<std::string> parts;
         std::string document;
-        std::string named;     // in the one line
-        std::string message;   // and what it says
+        std::string named;    // in the one line
+        std::string message;  // and what it says
     };
     const std::vector<std::string>& p = parts();
     const Case cases[] = {
@@ -265,7 +265,11 @@ TEST_F(SplitRenderTest, PartsThatDoNotBelongTogetherAreRefusedNamingThePart)
         {"not a part", {p[0], sound_video, p[2]}, document(), sound_video, "not a part of a render"},
         {"no such file", {p[0], file("nothing.mp4"), p[2]}, document(), file("nothing.mp4"), "no such file"},
         {"a frame range past any number", {huge_range, p[1], p[2]}, document(), huge_range, "not a part of a render"},
-        {"frames that are not its range", {wrong_count, p[1], p[2]}, document(), wrong_count, "holds 7 frames, not the 8"},
+        {"frames that are not its range",
+         {wrong_count, p[1], p[2]},
+         document(),
+         wrong_count,
+         "holds 7 frames, not the 8"},
         {"a frame rate no render has", {wild_fps}, document(), wild_fps, "not a part of a render"},
     };
     for (const Case& c : cases) {

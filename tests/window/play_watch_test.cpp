@@ -48,7 +48,8 @@ protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY")) FAIL() << "needs an X server (run under xvfb-run, as make test does)";
-        if (test::run_command("command -v xdotool").empty()) FAIL() << "needs xdotool (scripts/install-deps installs it)";
+        if (test::run_command("command -v xdotool").empty())
+            FAIL() << "needs xdotool (scripts/install-deps installs it)";
     }
 
     void TearDown() override
@@ -145,8 +146,8 @@ TEST_F(PlayWatchTest, EditsShowAtTheSameTimeAndABrokenOneKeepsTheLastGoodDocumen
     {
         SCOPED_TRACE("mended: the new colour, and the message goes");
         write_description(watched_description("[1, 1, 0, 1]"));
-        const auto picture =
-            screen_when([&](const auto& p) { return near_colour(middle(p), yellow) && near_colour(corner(p), yellow); });
+        const auto picture = screen_when(
+            [&](const auto& p) { return near_colour(middle(p), yellow) && near_colour(corner(p), yellow); });
         EXPECT_TRUE(near_colour(middle(picture), yellow));
         EXPECT_TRUE(near_colour(corner(picture), yellow));
     }
@@ -164,7 +165,8 @@ TEST_F(PlayWatchTest, EditsShowAtTheSameTimeAndABrokenOneKeepsTheLastGoodDocumen
 std::string pulsing_description(const std::string& colour)
 {
     return R"({"devices": [{"name": "Gl Device Driver"}, {"name": "Audio Spectrum"}],
- "soundtrack": ")" + std::string(LUMIVERA_TEST_DATA) + R"(/beats.mp3",
+ "soundtrack": ")" +
+           std::string(LUMIVERA_TEST_DATA) + R"(/beats.mp3",
  "composition": {"width": 400, "height": 240, "length": 8192, "background_colour": [0, 0, 0, 1],
   "layers": [{"segments": {"offset": 0, "keys": [{"time": 0}, {"time": 8192}]},
    "effects": [{"class_name": "Image", "segments": {"offset": 0, "keys": [{"time": 0}, {"time": 8192}]},

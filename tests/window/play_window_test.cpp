@@ -82,8 +82,7 @@ protected:
         Document document(registry);
         document.get_composition().set_size(320, 240);
         document.get_composition().set_length(2048 * 600);  // ten minutes
-        document.get_device_context().add(
-            static_cast<DeviceInterfaceC*>(registry.create(GlDeviceDriver::kClassId)));
+        document.get_device_context().add(static_cast<DeviceInterfaceC*>(registry.create(GlDeviceDriver::kClassId)));
         path_ = dir_.file("long.dmo");
         ASSERT_EQ(document.save(path_), 0);
     }
@@ -102,13 +101,13 @@ protected:
         pid_ = fork();
         if (pid_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that died
-            execl(LUMIVERA_EXE, LUMIVERA_EXE, "play", path_.c_str(), "--window", "320x240", "--no-audio",
-                  "--renderer", GetParam(), static_cast<char*>(nullptr));
+            execl(LUMIVERA_EXE, LUMIVERA_EXE, "play", path_.c_str(), "--window", "320x240", "--no-audio", "--renderer",
+                  GetParam(), static_cast<char*>(nullptr));
             _exit(127);
         }
         // By process: other tests may have Lumivera windows open at the same time.
-        const std::string id = run_command("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
-                                           " --name '^Lumivera$' | head -n 1");
+        const std::string id = run_command("timeout 20 xdotool search --sync --onlyvisible --pid " +
+                                           std::to_string(pid_) + " --name '^Lumivera$' | head -n 1");
         // Let the first frames through so that the loop is running when the input arrives.
         std::this_thread::sleep_for(300ms);
         return std::strtoul(id.c_str(), nullptr, 10);

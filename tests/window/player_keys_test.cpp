@@ -32,7 +32,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 using test::grab_window;
 using test::run_command;
 
@@ -51,7 +50,8 @@ double region_difference(const std::vector<uint8_t>& a, const std::vector<uint8_
     if (a.size() != b.size() || a.size() < size_t(bottom) * size_t(width) * 3) return 255.0;
     double sum = 0.0;
     for (int y = top; y < bottom; ++y)
-        for (size_t i = (size_t(y) * size_t(width) + size_t(left)) * 3; i < (size_t(y) * size_t(width) + size_t(right)) * 3; ++i)
+        for (size_t i = (size_t(y) * size_t(width) + size_t(left)) * 3;
+             i < (size_t(y) * size_t(width) + size_t(right)) * 3; ++i)
             sum += std::abs(int(a[i]) - int(b[i]));
     return sum / (double(right - left) * double(bottom - top) * 3.0);
 }
@@ -145,8 +145,8 @@ protected:
             execv(LUMIVERA_EXE, argv.data());
             _exit(127);
         }
-        const std::string id = run_command("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
-                                           " --name '^Lumivera$' | head -n 1");
+        const std::string id = run_command("timeout 20 xdotool search --sync --onlyvisible --pid " +
+                                           std::to_string(pid_) + " --name '^Lumivera$' | head -n 1");
         window_ = std::strtoul(id.c_str(), nullptr, 10);
         return window_;
     }
@@ -185,7 +185,8 @@ protected:
     // The window's picture once it is within `tolerance` of `expected`.
     std::vector<uint8_t> screen_near(const std::vector<uint8_t>& expected, double tolerance = 2.0)
     {
-        return screen_when([&](const std::vector<uint8_t>& picture) { return mean_difference(picture, expected) < tolerance; });
+        return screen_when(
+            [&](const std::vector<uint8_t>& picture) { return mean_difference(picture, expected) < tolerance; });
     }
     // The window's picture once two grabs a fifth of a second apart agree.
     std::vector<uint8_t> steady_screen()
@@ -209,7 +210,8 @@ protected:
         std::string error;
         EXPECT_TRUE(read_png_file(options.out + "/frame_000000.png", frame, error)) << error;
         std::vector<uint8_t> rgb;
-        for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4) rgb.insert(rgb.end(), &frame.pixels[i], &frame.pixels[i + 3]);
+        for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4)
+            rgb.insert(rgb.end(), &frame.pixels[i], &frame.pixels[i + 3]);
         return rgb;
     }
 
@@ -262,11 +264,9 @@ TEST_F(PlayerKeysTest, ArrowsAndHomeMoveThePausedDemo)
         const char* ticks;
     };
     const Step steps[] = {
-        {"Home", "0"},
-        {"Left", "0"},       // nothing before the start
-        {"Right", "10240"},  // 5 s on
-        {"Right", "20480"},
-        {"Left", "10240"},   // 5 s back
+        {"Home", "0"},      {"Left", "0"},      // nothing before the start
+        {"Right", "10240"},                     // 5 s on
+        {"Right", "20480"}, {"Left", "10240"},  // 5 s back
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string(step.key) + " to " + step.ticks);
@@ -289,7 +289,8 @@ TEST_F(PlayerKeysTest, OShowsAndHidesTheOverlay)
     const auto corner = [&](const std::vector<uint8_t>& picture) {
         return region_difference(picture, paused, kWidth, 10, 10, 100, 22);
     };
-    const std::vector<uint8_t> shown = screen_when([&](const std::vector<uint8_t>& picture) { return corner(picture) > 10.0; });
+    const std::vector<uint8_t> shown =
+        screen_when([&](const std::vector<uint8_t>& picture) { return corner(picture) > 10.0; });
     EXPECT_GT(corner(shown), 10.0);
     EXPECT_EQ(region_difference(shown, paused, kWidth, 0, kHeight / 2, kWidth, kHeight), 0.0);
     EXPECT_EQ(region_difference(shown, paused, kWidth, kWidth / 2, 0, kWidth, kHeight), 0.0);

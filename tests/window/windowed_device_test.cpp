@@ -34,7 +34,8 @@ protected:
     void SetUp() override
     {
         const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) FAIL() << "no DISPLAY: the window path needs an X server (run under xvfb-run, as make test does)";
+        if (!display || !*display)
+            FAIL() << "no DISPLAY: the window path needs an X server (run under xvfb-run, as make test does)";
     }
 
     DevicePtr open(int mode, int width, int height)
@@ -101,12 +102,30 @@ TEST_F(WindowedDevice, InputEventsEndTheDemo)
         void (*fill)(SDL_Event&, Uint32 window_id);
     };
     const Case cases[] = {
-        {"Escape", [](SDL_Event& e, Uint32 id) { e.type = SDL_KEYDOWN; e.key.keysym.sym = SDLK_ESCAPE; e.key.windowID = id; }},
-        {"q", [](SDL_Event& e, Uint32 id) { e.type = SDL_KEYDOWN; e.key.keysym.sym = SDLK_q; e.key.windowID = id; }},
-        {"click", [](SDL_Event& e, Uint32 id) {
-             e.type = SDL_MOUSEBUTTONDOWN; e.button.button = SDL_BUTTON_LEFT; e.button.windowID = id; }},
-        {"close button", [](SDL_Event& e, Uint32 id) {
-             e.type = SDL_WINDOWEVENT; e.window.event = SDL_WINDOWEVENT_CLOSE; e.window.windowID = id; }},
+        {"Escape",
+         [](SDL_Event& e, Uint32 id) {
+             e.type = SDL_KEYDOWN;
+             e.key.keysym.sym = SDLK_ESCAPE;
+             e.key.windowID = id;
+         }},
+        {"q",
+         [](SDL_Event& e, Uint32 id) {
+             e.type = SDL_KEYDOWN;
+             e.key.keysym.sym = SDLK_q;
+             e.key.windowID = id;
+         }},
+        {"click",
+         [](SDL_Event& e, Uint32 id) {
+             e.type = SDL_MOUSEBUTTONDOWN;
+             e.button.button = SDL_BUTTON_LEFT;
+             e.button.windowID = id;
+         }},
+        {"close button",
+         [](SDL_Event& e, Uint32 id) {
+             e.type = SDL_WINDOWEVENT;
+             e.window.event = SDL_WINDOWEVENT_CLOSE;
+             e.window.windowID = id;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

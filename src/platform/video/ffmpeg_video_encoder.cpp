@@ -38,8 +38,8 @@ struct Container {
 
 // H.264's 18 and VP9's 31 are about where the encoder's loss stops being visible.
 constexpr Container kContainers[] = {
-    {".mp4", "libx264", "H.264", "aac", "AAC", 18},     {".m4v", "libx264", "H.264", "aac", "AAC", 18},
-    {".mov", "libx264", "H.264", "aac", "AAC", 18},     {".mkv", "libx264", "H.264", "aac", "AAC", 18},
+    {".mp4", "libx264", "H.264", "aac", "AAC", 18},        {".m4v", "libx264", "H.264", "aac", "AAC", 18},
+    {".mov", "libx264", "H.264", "aac", "AAC", 18},        {".mkv", "libx264", "H.264", "aac", "AAC", 18},
     {".webm", "libvpx-vp9", "VP9", "libopus", "Opus", 31},
 };
 
@@ -47,7 +47,6 @@ constexpr Container kContainers[] = {
 constexpr int kResampleStep = 1024;
 constexpr int64_t kAudioBitRate = 192000;
 constexpr const char* kX264Preset = "ultrafast";
-
 
 std::string describe(int code)
 {
@@ -83,12 +82,30 @@ void FfmpegVideoEncoder::FormatDeleter::operator()(AVFormatContext* format) cons
     if (format->pb && !(format->oformat->flags & AVFMT_NOFILE)) avio_closep(&format->pb);
     avformat_free_context(format);
 }
-void FfmpegVideoEncoder::CodecDeleter::operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
-void FfmpegVideoEncoder::FrameDeleter::operator()(AVFrame* frame) const { av_frame_free(&frame); }
-void FfmpegVideoEncoder::PacketDeleter::operator()(AVPacket* packet) const { av_packet_free(&packet); }
-void FfmpegVideoEncoder::ScalerDeleter::operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
-void FfmpegVideoEncoder::ResamplerDeleter::operator()(SwrContext* resampler) const { swr_free(&resampler); }
-void FfmpegVideoEncoder::FifoDeleter::operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
+void FfmpegVideoEncoder::CodecDeleter::operator()(AVCodecContext* codec) const
+{
+    avcodec_free_context(&codec);
+}
+void FfmpegVideoEncoder::FrameDeleter::operator()(AVFrame* frame) const
+{
+    av_frame_free(&frame);
+}
+void FfmpegVideoEncoder::PacketDeleter::operator()(AVPacket* packet) const
+{
+    av_packet_free(&packet);
+}
+void FfmpegVideoEncoder::ScalerDeleter::operator()(SwsContext* scaler) const
+{
+    sws_freeContext(scaler);
+}
+void FfmpegVideoEncoder::ResamplerDeleter::operator()(SwrContext* resampler) const
+{
+    swr_free(&resampler);
+}
+void FfmpegVideoEncoder::FifoDeleter::operator()(AVAudioFifo* fifo) const
+{
+    av_audio_fifo_free(fifo);
+}
 
 FfmpegVideoEncoder::~FfmpegVideoEncoder()
 {
@@ -115,7 +132,7 @@ bool FfmpegVideoEncoder::prepare(const std::filesystem::path& path, const VideoS
     container_ = size_t(container - std::begin(kContainers));
     if (settings.width < 2 || settings.height < 2 || settings.width % 2 || settings.height % 2) {
         error = name + ": yuv420p video needs an even width and height, not " + std::to_string(settings.width) + "x" +
-            std::to_string(settings.height) + "; give one with --size";
+                std::to_string(settings.height) + "; give one with --size";
         return false;
     }
     // The container is the final name's, whatever file the muxer is given to write.
@@ -198,7 +215,8 @@ bool FfmpegVideoEncoder::open_output(const std::string& url, std::unique_ptr<Aud
     }
     if (copy_from_ ? !open_copied_video(*copy_from_, error) : !open_video(container.video_encoder, settings_, error)) {
         if (error.empty())
-            error = name + ": this FFmpeg has no " + container.video_name + " encoder (" + container.video_encoder + ")";
+            error =
+                name + ": this FFmpeg has no " + container.video_name + " encoder (" + container.video_encoder + ")";
         close();
         return false;
     }
@@ -207,7 +225,7 @@ bool FfmpegVideoEncoder::open_output(const std::string& url, std::unique_ptr<Aud
         if (!open_audio(container.audio_encoder, error)) {
             if (error.empty())
                 error = name + ": this FFmpeg has no " + container.audio_name + " encoder (" + container.audio_encoder +
-                    ")";
+                        ")";
             close();
             return false;
         }
@@ -226,7 +244,8 @@ bool FfmpegVideoEncoder::open_output(const std::string& url, std::unique_ptr<Aud
     // muxer reads the file back for it, which is why it writes a real file.
     // Tags of our own need the muxer's free-form metadata there.
     const bool quicktime = extension_ == ".mp4" || extension_ == ".m4v" || extension_ == ".mov";
-    if (quicktime) av_dict_set(&options, "movflags", settings_.tags.empty() ? "+faststart" : "+faststart+use_metadata_tags", 0);
+    if (quicktime)
+        av_dict_set(&options, "movflags", settings_.tags.empty() ? "+faststart" : "+faststart+use_metadata_tags", 0);
     for (const auto& [key, value] : settings_.tags) av_dict_set(&format_->metadata, key.c_str(), value.c_str(), 0);
     const int header = avformat_write_header(format_.get(), &options);
     av_dict_free(&options);
@@ -282,7 +301,7 @@ bool FfmpegVideoEncoder::open_video(const char* encoder_name, const VideoSetting
     av_dict_free(&options);
     if (opened < 0) {
         error = path_.string() + ": the " + encoder_name + " encoder refused " + std::to_string(settings.width) + "x" +
-            std::to_string(settings.height) + " at " + std::to_string(settings.fps) + " fps: " + describe(opened);
+                std::to_string(settings.height) + " at " + std::to_string(settings.fps) + " fps: " + describe(opened);
         return false;
     }
     video_stream_ = avformat_new_stream(format_.get(), nullptr);
@@ -411,7 +430,8 @@ bool FfmpegVideoEncoder::encode_audio_until(double end, bool last, std::string& 
         int got = 0;
         if (clip_frames_used_ < wanted) {
             const int step = int(std::min<size_t>(kResampleStep, wanted - clip_frames_used_));
-            const uint8_t* input[1] = {reinterpret_cast<const uint8_t*>(clip_->samples.data() + clip_frames_used_ * channels)};
+            const uint8_t* input[1] = {
+                reinterpret_cast<const uint8_t*>(clip_->samples.data() + clip_frames_used_ * channels)};
             got = swr_convert(resampler_.get(), converted_->data, converted_->nb_samples, input, step);
             clip_frames_used_ += size_t(step);
         } else if (last) {
@@ -477,8 +497,8 @@ bool FfmpegVideoEncoder::finish(std::string& error)
         return false;
     }
     bool done = (!audio_ || encode_audio_until(-1.0, true, error)) &&
-        (!video_ || encode(*video_, *video_stream_, nullptr, error)) &&
-        (!audio_ || encode(*audio_, *audio_stream_, nullptr, error));
+                (!video_ || encode(*video_, *video_stream_, nullptr, error)) &&
+                (!audio_ || encode(*audio_, *audio_stream_, nullptr, error));
     if (done) {
         const int trailer = av_write_trailer(format_.get());
         if (trailer < 0) {

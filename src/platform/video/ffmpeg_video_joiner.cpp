@@ -56,8 +56,8 @@ std::string stream_signature(const AVStream& stream)
 {
     const AVCodecParameters& codec = *stream.codecpar;
     std::string text = std::string(avcodec_get_name(codec.codec_id)) + " " + std::to_string(codec.width) + "x" +
-        std::to_string(codec.height) + " format " + std::to_string(codec.format) + " profile " +
-        std::to_string(codec.profile) + " level " + std::to_string(codec.level) + " extradata ";
+                       std::to_string(codec.height) + " format " + std::to_string(codec.format) + " profile " +
+                       std::to_string(codec.profile) + " level " + std::to_string(codec.level) + " extradata ";
     static constexpr char kDigits[] = "0123456789abcdef";
     for (int i = 0; i < codec.extradata_size; ++i) {
         text += kDigits[codec.extradata[i] >> 4];

@@ -27,7 +27,8 @@ public:
         if (const ControllerC* controller = blend->get_controller(); controller && blend->is_animated()) {
             values.clear();
             for (int k = 0; k < controller->get_key_count(); ++k)
-                if (const auto* key = dynamic_cast<const FloatKeyC*>(controller->get_key(k)); key && key->get_channel_count() > 0)
+                if (const auto* key = dynamic_cast<const FloatKeyC*>(controller->get_key(k));
+                    key && key->get_channel_count() > 0)
                     values.push_back(int32_t(key->values()[0]));
         }
         for (const int32_t value : values)

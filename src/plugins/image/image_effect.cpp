@@ -108,8 +108,7 @@ ImageEffectC::ImageEffectC()
     a->add_parameter(band);
     a->add_parameter(new FloatParameterC(a, "Band Amount", 0.0f, kBandAmount, 33, true, 0.0f, 1.0f, 0.01f));
     a->add_parameter(new FloatParameterC(a, "Jitter Amount", 0.0f, kJitter, 1, true, 0.0f, 0.0f, 0.01f));
-    a->add_parameter(
-        new FloatParameterC(a, "Jitter Amount (scale)", 0.0f, kScaleJitter, 1, true, 0.0f, 0.0f, 0.01f));
+    a->add_parameter(new FloatParameterC(a, "Jitter Amount (scale)", 0.0f, kScaleJitter, 1, true, 0.0f, 0.0f, 0.01f));
     a->add_parameter(new FloatParameterC(a, "Zoom speed", 0.0f, kZoomSpeed, 1, true, 0.0f, 0.0f, 0.01f));
 }
 

@@ -29,8 +29,20 @@ public:
     // Positions of the parameters in their groups (also their ids).
     enum TransformParameter { kPosition = 0, kPivot = 1, kRotation = 2, kScale = 3 };
     enum AttributeParameter {
-        kImage = 0, kTextureScale = 1, kOffset = 2, kWrap = 3, kResample = 4, kColor = 5, kOpacity = 6,
-        kBlend = 7, kMask = 8, kBand = 9, kBandAmount = 10, kJitter = 11, kScaleJitter = 12, kZoomSpeed = 13,
+        kImage = 0,
+        kTextureScale = 1,
+        kOffset = 2,
+        kWrap = 3,
+        kResample = 4,
+        kColor = 5,
+        kOpacity = 6,
+        kBlend = 7,
+        kMask = 8,
+        kBand = 9,
+        kBandAmount = 10,
+        kJitter = 11,
+        kScaleJitter = 12,
+        kZoomSpeed = 13,
     };
     enum Blend { kBlendNormal = 0 };
 

@@ -43,8 +43,8 @@ std::vector<uint8_t> compress_lzo_block(std::span<const uint8_t> data)
     auto work = std::make_unique_for_overwrite<uint8_t[]>(LZO1X_1_MEM_COMPRESS);
     uint8_t spare = 0;
     lzo_uint written = capacity;
-    const int code = lzo1x_1_compress(data.empty() ? &spare : data.data(), data.size(), out.data(),
-                                      &written, work.get());
+    const int code =
+        lzo1x_1_compress(data.empty() ? &spare : data.data(), data.size(), out.data(), &written, work.get());
     if (code != LZO_E_OK) return {};
     out.resize(written);
     return out;

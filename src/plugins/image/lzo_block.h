@@ -10,10 +10,10 @@ namespace lumivera {
 // Pixel blocks are stored LZO1X-1 compressed. These functions keep liblzo2 out of the callers.
 
 struct LzoDecodeResult {
-    bool ok = false;       // false for corrupt data, data that ends early, bytes left over,
-                           // or output that would pass the buffer
-    size_t written = 0;    // bytes written into the output (may be fewer than its size)
-    size_t reached = 0;    // bytes written before success or failure: the rest are untouched
+    bool ok = false;     // false for corrupt data, data that ends early, bytes left over,
+                         // or output that would pass the buffer
+    size_t written = 0;  // bytes written into the output (may be fewer than its size)
+    size_t reached = 0;  // bytes written before success or failure: the rest are untouched
 };
 
 // Decompresses one block into `out`, never writing past its end.

@@ -63,9 +63,8 @@ void PictureAssets::describe(const ImportableC& importable, nlohmann::json& entr
     nlohmann::json pictures = nlohmann::json::array();
     for (int i = 0; i < image->get_picture_count(); ++i) {
         const PictureRecord* picture = image->get_picture(i);
-        pictures.push_back({{"width", picture->width},
-                            {"height", picture->height},
-                            {"bits_per_pixel", picture->bits_per_pixel}});
+        pictures.push_back(
+            {{"width", picture->width}, {"height", picture->height}, {"bits_per_pixel", picture->bits_per_pixel}});
     }
     entry["pictures"] = std::move(pictures);
 }

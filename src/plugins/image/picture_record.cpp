@@ -32,8 +32,8 @@ std::string describe(int32_t width, int32_t height, int32_t bits)
 
 bool sizes_in_range(int32_t width, int32_t height, int32_t bits)
 {
-    return width >= 1 && width <= kMaxStoredPictureSide && height >= 1 &&
-           height <= kMaxStoredPictureSide && bits >= 0 && bits <= kMaxStoredBitsPerPixel;
+    return width >= 1 && width <= kMaxStoredPictureSide && height >= 1 && height <= kMaxStoredPictureSide &&
+           bits >= 0 && bits <= kMaxStoredBitsPerPixel;
 }
 
 uint32_t texture_format(int32_t bits)
@@ -54,8 +54,8 @@ uint64_t PictureRecord::pixel_bytes() const
     return uint64_t(width) * uint64_t(height) * uint64_t(bits_per_pixel / 8);
 }
 
-bool make_picture_record(int32_t width, int32_t height, int32_t bits_per_pixel,
-                         std::span<const uint8_t> pixels, PictureRecord& record)
+bool make_picture_record(int32_t width, int32_t height, int32_t bits_per_pixel, std::span<const uint8_t> pixels,
+                         PictureRecord& record)
 {
     if (!sizes_in_range(width, height, bits_per_pixel)) return false;
     PictureRecord made;
@@ -84,8 +84,8 @@ PictureReadResult read_picture_record(ChunkReaderC& reader, PictureRecord& recor
     int32_t height = 0;
     uint8_t bits = 0;
     uint32_t compressed_size = 0;
-    if (reader.read_value(width) != kOk || reader.read_value(height) != kOk ||
-        reader.read_value(bits) != kOk || reader.read_value(compressed_size) != kOk) {
+    if (reader.read_value(width) != kOk || reader.read_value(height) != kOk || reader.read_value(bits) != kOk ||
+        reader.read_value(compressed_size) != kOk) {
         reader.add_error_message("- PNG Image: a picture record ends early.");
         return PictureReadResult::kFailed;
     }
@@ -108,8 +108,8 @@ PictureReadResult read_picture_record(ChunkReaderC& reader, PictureRecord& recor
     // A small block cannot expand into a large picture: a size beyond reach is a lie, refused
     // before the pixel buffer is allocated.
     if (expected > lzo_max_expansion(compressed_size)) {
-        refuse(reader, "- PNG Image: a picture of " + describe(width, height, bits) +
-                           " cannot come from " + std::to_string(compressed_size) + " compressed bytes.");
+        refuse(reader, "- PNG Image: a picture of " + describe(width, height, bits) + " cannot come from " +
+                           std::to_string(compressed_size) + " compressed bytes.");
         return PictureReadResult::kFailed;
     }
 
@@ -159,9 +159,8 @@ int write_picture_record(ChunkWriterC& writer, const PictureRecord& record)
     std::span<const uint8_t> bytes;
     std::string problem;
     if (!block->get_bytes(scratch, bytes, problem))
-        return writer.fail("- PNG Image: a picture of " +
-                           describe(record.width, record.height, record.bits_per_pixel) + " cannot be saved: " + problem +
-                           ".");
+        return writer.fail("- PNG Image: a picture of " + describe(record.width, record.height, record.bits_per_pixel) +
+                           " cannot be saved: " + problem + ".");
     const uint8_t bits = uint8_t(record.bits_per_pixel);
     writer.write_value(record.width);
     writer.write_value(record.height);

@@ -22,13 +22,13 @@ class ChunkWriterC;
 // it lies in the document file). The block lets the picture be saved after the upload and
 // uploaded again after the device dropped its textures, when the pixels themselves are long gone.
 struct PictureRecord {
-    std::string name;                                // never stored
-    uint32_t texture = 0;                            // GL texture name, 0 before the upload
-    std::shared_ptr<ByteBuffer> pixels;        // null once uploaded; restore copies share it
-    std::shared_ptr<const PictureBlock> block; // the stored LZO1X-1 block
+    std::string name;                           // never stored
+    uint32_t texture = 0;                       // GL texture name, 0 before the upload
+    std::shared_ptr<ByteBuffer> pixels;         // null once uploaded; restore copies share it
+    std::shared_ptr<const PictureBlock> block;  // the stored LZO1X-1 block
     int32_t width = 0;
     int32_t height = 0;
-    int32_t bits_per_pixel = 0;                      // 8 alpha, 16, 24 RGB or 32 RGBA
+    int32_t bits_per_pixel = 0;  // 8 alpha, 16, 24 RGB or 32 RGBA
 
     // Bytes of pixel data the size describes: width x height x (bits / 8).
     uint64_t pixel_bytes() const;
@@ -40,8 +40,8 @@ inline constexpr int32_t kMaxStoredBitsPerPixel = 32;
 
 // A record for pixels held in memory (width x height x bits/8 bytes, first row first), with its
 // block compressed. Answers false when the sizes are out of range or the pixels too few.
-bool make_picture_record(int32_t width, int32_t height, int32_t bits_per_pixel,
-                         std::span<const uint8_t> pixels, PictureRecord& record);
+bool make_picture_record(int32_t width, int32_t height, int32_t bits_per_pixel, std::span<const uint8_t> pixels,
+                         PictureRecord& record);
 
 enum class PictureReadResult {
     kOk,

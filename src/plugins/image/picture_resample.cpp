@@ -34,9 +34,8 @@ uint32_t resample_step(int source_side, int target_side)
 
 }  // namespace
 
-void resample_bilinear(std::span<const uint8_t> source, int source_width, int source_height,
-                       std::span<uint8_t> target, int target_width, int target_height,
-                       int bytes_per_pixel)
+void resample_bilinear(std::span<const uint8_t> source, int source_width, int source_height, std::span<uint8_t> target,
+                       int target_width, int target_height, int bytes_per_pixel)
 {
     if (bytes_per_pixel != 1 && bytes_per_pixel != 3 && bytes_per_pixel != 4) return;
     if (source_width < 1 || source_height < 1 || target_width < 1 || target_height < 1) return;

@@ -23,8 +23,7 @@ TextureSize texture_size(int width, int height, int max_texture_size);
 // `target` untouched). The weights are 65535 - w and w, so a full 255 comes out as 253; pictures
 // have always looked like that. A target side of 1 samples the first source row or column.
 // Both spans must hold their width x height x bytes_per_pixel bytes; otherwise nothing is written.
-void resample_bilinear(std::span<const uint8_t> source, int source_width, int source_height,
-                       std::span<uint8_t> target, int target_width, int target_height,
-                       int bytes_per_pixel);
+void resample_bilinear(std::span<const uint8_t> source, int source_width, int source_height, std::span<uint8_t> target,
+                       int target_width, int target_height, int bytes_per_pixel);
 
 }  // namespace lumivera

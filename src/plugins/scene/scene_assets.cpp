@@ -152,7 +152,8 @@ std::vector<std::string> SharedBufferAssets::outline(const ImportableC& importab
 {
     const auto* buffer = dynamic_cast<const SharedBufferC*>(&importable);
     if (!buffer) return {};
-    return {"buffer " + std::to_string(buffer->get_buffer_width()) + " x " + std::to_string(buffer->get_buffer_height())};
+    return {"buffer " + std::to_string(buffer->get_buffer_width()) + " x " +
+            std::to_string(buffer->get_buffer_height())};
 }
 
 AssetHandlers scene_asset_handlers()

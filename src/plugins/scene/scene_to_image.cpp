@@ -23,8 +23,8 @@ namespace lumivera {
 namespace {
 
 constexpr int kNoSurfaceState = 1;
-constexpr uint32_t kClearAll = DeviceDriverC::kClearColor | DeviceDriverC::kClearDepth |
-                               DeviceDriverC::kClearStencil | 8;
+constexpr uint32_t kClearAll =
+    DeviceDriverC::kClearColor | DeviceDriverC::kClearDepth | DeviceDriverC::kClearStencil | 8;
 
 const CompositionC* composition_of(const FileHandleC* file)
 {

@@ -54,7 +54,11 @@ public:
     float get_start_time() const override { return 0.0f; }
     float get_end_time() const override;
     ClassId get_default_effect_class_id() const override { return class_ids::kImageEffect; }
-    bool equals(const ImportableC* other) const override { (void)other; return false; }
+    bool equals(const ImportableC* other) const override
+    {
+        (void)other;
+        return false;
+    }
 
     float get_width() const override;
     float get_height() const override;

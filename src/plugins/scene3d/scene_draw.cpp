@@ -81,8 +81,7 @@ void write_float(uint8_t* at, float value)
 
 // Texture coordinates of vertices [first, end) from the normals as the view turns them: a
 // sphere map of the mesh.
-void write_environment_coordinates(MeshBatchC& batch, int32_t first, int32_t end, const float* m, float sx,
-                                   float sy)
+void write_environment_coordinates(MeshBatchC& batch, int32_t first, int32_t end, const float* m, float sx, float sy)
 {
     const int32_t stride = MeshBatchC::kTexturedStride;
     for (int32_t i = first; i < end; ++i) {

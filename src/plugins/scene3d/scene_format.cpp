@@ -62,8 +62,7 @@ private:
     int read_count(int32_t& count, uint64_t item_bytes, const char* what)
     {
         if (int r = reader_.read_value(count); r != kOk) return r;
-        if (count < 0)
-            return reader_.fail("- 3D Scene: a negative number of " + std::string(what) + ".");
+        if (count < 0) return reader_.fail("- 3D Scene: a negative number of " + std::string(what) + ".");
         if (!reader_.check_count(uint64_t(count), item_bytes,
                                  "- 3D Scene: " + std::to_string(count) + " " + what + " cannot fit in their chunk."))
             return reader_.get_error();
@@ -162,9 +161,9 @@ private:
         if (batch.vertex_count > 0 && batch.vertex_size < batch.stride())
             return reader_.fail("- 3D Scene: vertices of " + std::to_string(batch.vertex_size) +
                                 " bytes are smaller than their layout of " + std::to_string(batch.stride()) + ".");
-        if (!reader_.check_count(uint64_t(batch.vertex_count), uint64_t(batch.vertex_size),
-                                 "- 3D Scene: " + std::to_string(batch.vertex_count) +
-                                     " vertices cannot fit in their chunk."))
+        if (!reader_.check_count(
+                uint64_t(batch.vertex_count), uint64_t(batch.vertex_size),
+                "- 3D Scene: " + std::to_string(batch.vertex_count) + " vertices cannot fit in their chunk."))
             return reader_.get_error();
         // Not zero-filled: the read overwrites every byte, or the bytes are cleared below.
         batch.vertex_data.resize(size_t(batch.vertex_count) * size_t(batch.vertex_size));

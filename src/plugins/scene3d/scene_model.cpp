@@ -173,9 +173,9 @@ std::array<float, 16> look_at_view(const Vector3C& eye, const Vector3C& target, 
     const Vector3C f = normalised({eye.x - target.x, eye.y - target.y, eye.z - target.z});
     const Vector3C s = normalised(up.cross(f));
     const Vector3C u = normalised(f.cross(s));
-    return {s.x, u.x, f.x, 0.0f,  //
-            s.y, u.y, f.y, 0.0f,  //
-            s.z, u.z, f.z, 0.0f,  //
+    return {s.x,          u.x,          f.x,          0.0f,  //
+            s.y,          u.y,          f.y,          0.0f,  //
+            s.z,          u.z,          f.z,          0.0f,  //
             -dot(s, eye), -dot(u, eye), -dot(f, eye), 1.0f};
 }
 

@@ -51,8 +51,10 @@ void load_camera_view(FixedFunction& gl, SceneNodeC* camera_node)
     gl.matrix_mode(gl::kModelview);
     gl.load_identity();
     if (!camera_node) return;
-    if (const auto view = targeted_camera_view(camera_node)) gl.load_matrix(*view);
-    else gl.load_matrix(axis_view(camera_node->world_matrix));
+    if (const auto view = targeted_camera_view(camera_node))
+        gl.load_matrix(*view);
+    else
+        gl.load_matrix(axis_view(camera_node->world_matrix));
 }
 
 }  // namespace

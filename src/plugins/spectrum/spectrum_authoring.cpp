@@ -17,7 +17,8 @@ bool has_spectrum(const Document& document)
 {
     const DeviceContextC& devices = document.get_device_context();
     for (int i = 0; i < devices.get_count(); ++i)
-        if (const DeviceInterfaceC* device = devices.get(i); device && device->get_class_id() == class_ids::kAudioSpectrum)
+        if (const DeviceInterfaceC* device = devices.get(i);
+            device && device->get_class_id() == class_ids::kAudioSpectrum)
             return true;
     return false;
 }
@@ -43,7 +44,9 @@ public:
         const ControllerC* controller = parameter.get_controller();
         const int keys = controller ? controller->get_key_count() : 0;
         const bool used = parameter.is_animated() ? keys > 0 : constant_of(parameter) != 0.0f;
-        if (used) context.say(where, "follows the music only with the \"Audio Spectrum\" device, which the document does not have");
+        if (used)
+            context.say(where,
+                        "follows the music only with the \"Audio Spectrum\" device, which the document does not have");
     }
 };
 

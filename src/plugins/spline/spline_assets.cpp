@@ -121,7 +121,8 @@ void SplineAssets::describe(const ImportableC& importable, nlohmann::json& entry
     if (!spline) return;
     nlohmann::json knots = nlohmann::json::array();
     for (const SplineKnot& knot : spline->get_knots())
-        knots.push_back({{"vertex", point_json(knot.vertex)}, {"in", point_json(knot.in)}, {"out", point_json(knot.out)}});
+        knots.push_back(
+            {{"vertex", point_json(knot.vertex)}, {"in", point_json(knot.in)}, {"out", point_json(knot.out)}});
     entry["knots"] = std::move(knots);
 }
 

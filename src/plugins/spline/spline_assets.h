@@ -18,7 +18,8 @@ public:
     ClassId get_class_id() const override;
     std::span<const std::string_view> get_fields() const override;
     void import(ImportableC& importable, const JsonPath& entry, const AssetBuildContext& context) const override;
-    void describe(const ImportableC& importable, nlohmann::json& entry, const AssetDescribeContext& context) const override;
+    void describe(const ImportableC& importable, nlohmann::json& entry,
+                  const AssetDescribeContext& context) const override;
     std::vector<std::string> outline(const ImportableC& importable, const AssetDescribeContext& context) const override;
     bool extract(const ImportableC& importable, int index, const std::filesystem::path& dir,
                  std::string& error) const override;

@@ -65,8 +65,8 @@ SplineEffectC::SplineEffectC()
     a->add_parameter(new FloatParameterC(a, "Near", 0.1f, kNear, 1, true, 0.1f, 10000.0f, 0.01f));
     a->add_parameter(new FloatParameterC(a, "Far", 1000.0f, kFar, 1, true, 0.1f, 10000.0f, 0.01f));
     a->add_parameter(new FloatParameterC(a, "Fov", 90.0f, kFov, 1, true, 1.0f, 180.0f, 0.01f));
-    a->add_parameter(
-        new FileParameterC(a, "Spline", super_class::kGeometryImportable, class_ids::kSplineImporter, kSpline, 8, true));
+    a->add_parameter(new FileParameterC(a, "Spline", super_class::kGeometryImportable, class_ids::kSplineImporter,
+                                        kSpline, 8, true));
     a->add_parameter(new IntParameterC(a, "Stripes", 5, kStripes, 1, false, 1, 5));
     a->add_parameter(new FileParameterC(a, "Texture", super_class::kPictureImportable, ClassId{}, kTexture, 8, true));
     a->add_parameter(
@@ -89,10 +89,9 @@ void SplineEffectC::render(int32_t t)
     const BBox2C& box = bounds();
     // A zero scale flattens the rectangle: there is nothing to project into.
     if (!(box.max.x > box.min.x) || !(box.max.y > box.min.y)) return;
-    viewport->set_perspective(box, value_at<FloatParameterC>(ag, kFov, t, 90.0f),
-                              value_at<FloatParameterC>(ag, kAspect, t, 1.0f),
-                              value_at<FloatParameterC>(ag, kNear, t, 0.1f),
-                              value_at<FloatParameterC>(ag, kFar, t, 1000.0f));
+    viewport->set_perspective(
+        box, value_at<FloatParameterC>(ag, kFov, t, 90.0f), value_at<FloatParameterC>(ag, kAspect, t, 1.0f),
+        value_at<FloatParameterC>(ag, kNear, t, 0.1f), value_at<FloatParameterC>(ag, kFar, t, 1000.0f));
 
     // What the device does not track goes back as it was; the model-view matrix goes back to
     // the identity the viewport set up.

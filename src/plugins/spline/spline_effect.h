@@ -24,8 +24,16 @@ public:
 
     enum TransformParameter { kPosition = 0, kPivot = 1, kScale = 2 };
     enum AttributeParameter {
-        kAspect = 0, kNear = 1, kFar = 2, kFov = 3, kSpline = 4, kStripes = 5, kTexture = 6, kScene = 7,
-        kCamera = 8, kClearDepth = 9,
+        kAspect = 0,
+        kNear = 1,
+        kFar = 2,
+        kFov = 3,
+        kSpline = 4,
+        kStripes = 5,
+        kTexture = 6,
+        kScene = 7,
+        kCamera = 8,
+        kClearDepth = 9,
     };
     static constexpr int kMainFile = kSpline;
     // Eye distance behind the followed point, and how far (in sixteenths) that point trails the

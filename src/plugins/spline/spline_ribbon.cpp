@@ -32,8 +32,7 @@ Vector3C minus_scaled(const Vector3C& a, const Vector3C& d, float k)
 Vector3C side_of(const Vector3C& d)
 {
     const Vector3C across = Vector3C{0.0f, 0.0f, 1.0f}.cross(d);
-    const float length = float(
-        std::sqrt(double(across.x * across.x + across.y * across.y + across.z * across.z)));
+    const float length = float(std::sqrt(double(across.x * across.x + across.y * across.y + across.z * across.z)));
     if (!(length > 0.0f)) return {};
     return {across.x / length, across.y / length, across.z / length};
 }

@@ -30,10 +30,9 @@ std::optional<SplineKnot> parse_spline_knot_line(std::string_view line)
     const std::string terminated(line);
     int number = 0;
     float vertex[3], in[3], out[3];
-    const int fields = std::sscanf(terminated.c_str(),
-                                   "knot: %d vert: [%f,%f,%f] invec: [%f,%f,%f] outvec: [%f,%f,%f]", &number,
-                                   &vertex[0], &vertex[1], &vertex[2], &in[0], &in[1], &in[2], &out[0], &out[1],
-                                   &out[2]);
+    const int fields =
+        std::sscanf(terminated.c_str(), "knot: %d vert: [%f,%f,%f] invec: [%f,%f,%f] outvec: [%f,%f,%f]", &number,
+                    &vertex[0], &vertex[1], &vertex[2], &in[0], &in[1], &in[2], &out[0], &out[1], &out[2]);
     // The knot number and the type word are not used.
     if (fields != 10) return std::nullopt;
     SplineKnot knot{};

@@ -119,8 +119,7 @@ std::optional<std::string> check_nodes(const NodeGraph& graph, int max_depth)
         if (node >= count) continue;  // "children" outside the "nodes" array is not a node's
         if (child >= count)
             return "node " + std::to_string(node) + " names child " + std::to_string(child) + ", which is not a node";
-        if (parent[child] != kNone)
-            return "node " + std::to_string(child) + " is listed as a child more than once";
+        if (parent[child] != kNone) return "node " + std::to_string(child) + " is listed as a child more than once";
         parent[child] = node;
         ++first_child[node + 1];
     }
@@ -221,8 +220,8 @@ std::optional<std::string> check_gltf(std::span<const uint8_t> bytes, int max_de
     if (bytes.size() >= 4 && read_u32(bytes, 0) == kGlbMagic) return check_glb(bytes, max_depth);
     // A glTF JSON starts with an object (after a byte order mark and white space, if any).
     size_t start = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
-    while (start < bytes.size() && (bytes[start] == ' ' || bytes[start] == '\t' || bytes[start] == '\r' ||
-                                    bytes[start] == '\n'))
+    while (start < bytes.size() &&
+           (bytes[start] == ' ' || bytes[start] == '\t' || bytes[start] == '\r' || bytes[start] == '\n'))
         ++start;
     if (start == bytes.size() || bytes[start] != '{') return std::nullopt;
     return check_json(bytes.subspan(start), max_depth);

@@ -34,8 +34,8 @@ namespace lumivera {
 
 namespace {
 
-constexpr std::string_view kFields[] = {"path", "scene", "scale", "up", "environment_mapped", "second_pass",
-                                        "material_pictures"};
+constexpr std::string_view kFields[] = {
+    "path", "scene", "scale", "up", "environment_mapped", "second_pass", "material_pictures"};
 // Fields that only a 3D file (not a stored scene file) takes.
 constexpr std::string_view kConversionFields[] = {"scale", "up", "environment_mapped", "second_pass",
                                                   "material_pictures"};
@@ -210,7 +210,8 @@ FileHandleC* material_picture(const JsonPath& entry, const std::string& material
         return dynamic_cast<const PictureImportableC*>(&importable) != nullptr;
     };
     FileHandleC* file = read_entry_reference(reference, files, is_picture, "picture");
-    if (!file || !file->get_importable() || !is_picture(*file->get_importable())) reference.fail("expected a picture entry");
+    if (!file || !file->get_importable() || !is_picture(*file->get_importable()))
+        reference.fail("expected a picture entry");
     return file;
 }
 
@@ -289,10 +290,9 @@ std::vector<std::string> Scene3DAssets::outline(const ImportableC& importable, c
     if (!scene) return {"no scene"};
     const SceneCounts counts = count(*scene);
     return {"scene format " + std::to_string(scene->version) + ": " + std::to_string(scene->get_node_count()) +
-            " nodes, " + std::to_string(counts.meshes) + " meshes, " + std::to_string(counts.batches) +
-            " batches, " + std::to_string(counts.vertices) + " vertices, " +
-            std::to_string(scene->get_camera_nodes().size()) + " cameras, " +
-            std::to_string(scene->get_light_nodes().size()) + " lights, " +
+            " nodes, " + std::to_string(counts.meshes) + " meshes, " + std::to_string(counts.batches) + " batches, " +
+            std::to_string(counts.vertices) + " vertices, " + std::to_string(scene->get_camera_nodes().size()) +
+            " cameras, " + std::to_string(scene->get_light_nodes().size()) + " lights, " +
             std::to_string(scene->get_texture_count()) + " textures, frames " + std::to_string(scene->first_frame) +
             " to " + std::to_string(scene->last_frame) + " at " + std::to_string(scene->frames_per_second) +
             " per second"};
@@ -359,7 +359,8 @@ void take_fov_from_camera(const JsonPath& option, EffectC& effect, const Composi
     const auto& model = engine_parameter<FileParameterC>(effect, 1, SimpleEngineEffectC::kModel);
     // The time whose model and camera count: the first key showing a scene when the model is keyed.
     std::vector<int32_t> times{0};
-    if (const ControllerC* keys = model.is_animated() ? model.get_controller() : nullptr; keys && keys->get_key_count() > 0) {
+    if (const ControllerC* keys = model.is_animated() ? model.get_controller() : nullptr;
+        keys && keys->get_key_count() > 0) {
         times.clear();
         for (int i = 0; i < keys->get_key_count(); ++i) times.push_back(keys->get_key(i)->get_time());
     }

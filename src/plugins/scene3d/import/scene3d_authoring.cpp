@@ -47,10 +47,12 @@ public:
         for (const FileHandleC* file : files_shown(*model)) {
             const Scene3DC* scene = scene_shown(file);
             if (scene && scene->get_camera_nodes().empty())
-                context.say(context.where, "the model " + context.entry_text(file) + " has no camera, so the engine draws nothing");
+                context.say(context.where,
+                            "the model " + context.entry_text(file) + " has no camera, so the engine draws nothing");
             if (scene && scene->needs_second_pass)
-                context.say(context.where, "the model " + context.entry_text(file) +
-                                               " keeps materials for the second pass, which the engine draws opaque like the rest");
+                context.say(context.where,
+                            "the model " + context.entry_text(file) +
+                                " keeps materials for the second pass, which the engine draws opaque like the rest");
         }
         animation_start(*model, context);
     }
@@ -70,9 +72,10 @@ private:
         const double seconds = double(file_time) / start.ticks_per_second;
         const double end = double(scene->last_frame) / double(scene->frames_per_second);
         if (seconds < end) return;
-        context.say(context.where, "the animation of " + context.entry_text(file) + " ends at " + warning_number(end) +
-                                       " s of scene time, but the engine first draws it at " + warning_number(seconds) +
-                                       " s, so it never moves (a scene follows the effect's own time and does not loop)");
+        context.say(context.where,
+                    "the animation of " + context.entry_text(file) + " ends at " + warning_number(end) +
+                        " s of scene time, but the engine first draws it at " + warning_number(seconds) +
+                        " s, so it never moves (a scene follows the effect's own time and does not loop)");
     }
 };
 

@@ -84,8 +84,7 @@ public:
 
     Assimp::IOStream* Open(const char* file, const char* mode) override
     {
-        if (std::string_view(mode).find_first_of("wa+") != std::string_view::npos || !allowed(file) ||
-            !present(file))
+        if (std::string_view(mode).find_first_of("wa+") != std::string_view::npos || !allowed(file) || !present(file))
             return nullptr;
         return DefaultIOSystem::Open(file, mode);
     }
@@ -138,7 +137,10 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const std::string& problem) const { throw SceneImportError(path_.string() + ": " + problem); }
+    [[noreturn]] void fail(const std::string& problem) const
+    {
+        throw SceneImportError(path_.string() + ": " + problem);
+    }
 
     std::string name_of(const aiString& name) const { return name.length > 0 ? name.C_Str() : "(unnamed)"; }
 
@@ -368,7 +370,9 @@ private:
         const std::string material_name = material.GetName().C_Str();
         const auto& shown = options_.document_pictures;
         if (std::find(shown.begin(), shown.end(), material_name) != shown.end())
-            return {add_texture("\n" + material_name, [&] { return ImportedTexture{material_name, {}, material_name}; })};
+            return {add_texture("\n" + material_name, [&] {
+                return ImportedTexture{material_name, {}, material_name};
+            })};
         aiString path;
         if (material.GetTexture(aiTextureType_BASE_COLOR, 0, &path) == AI_SUCCESS ||
             material.GetTexture(aiTextureType_DIFFUSE, 0, &path) == AI_SUCCESS)
@@ -380,13 +384,15 @@ private:
         const std::array<float, 4> channels{colour.r, colour.g, colour.b, colour.a};
         std::vector<uint8_t> texel;
         for (float channel : channels)
-            texel.push_back(uint8_t(std::isfinite(channel) ? std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f) : 0));
+            texel.push_back(
+                uint8_t(std::isfinite(channel) ? std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f) : 0));
         if (texel == std::vector<uint8_t>{255, 255, 255, 255}) return {};
         char name[16];
         std::snprintf(name, sizeof name, "#%02x%02x%02x%02x", texel[0], texel[1], texel[2], texel[3]);
         // Prefixes no texture path starts with keep colours, document pictures and files apart.
-        const int index =
-            add_texture(std::string("\r") + name, [&] { return ImportedTexture{name, {1, 1, 32, texel}, {}}; });
+        const int index = add_texture(std::string("\r") + name, [&] {
+            return ImportedTexture{name, {1, 1, 32, texel}, {}};
+        });
         return {index, true};
     }
 
@@ -546,9 +552,9 @@ ImportedScene import_scene_file(const std::filesystem::path& path, const SceneIm
     auto* files = new ModelFileSystem(folder);
     importer.SetIOHandler(files);  // the importer owns it
     // Points and lines are sorted out (and skipped); missing normals are made smooth.
-    const aiScene* source = importer.ReadFile(path.string(), aiProcess_Triangulate | aiProcess_GenSmoothNormals |
-                                                                 aiProcess_SortByPType |
-                                                                 aiProcess_ValidateDataStructure);
+    const aiScene* source =
+        importer.ReadFile(path.string(), aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SortByPType |
+                                             aiProcess_ValidateDataStructure);
     if (!files->get_refusal().empty()) throw SceneImportError(files->get_refusal());
     if (!source || !source->mRootNode || (source->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
         throw SceneImportError(path.string() + ": not a 3D file Assimp can read (" + importer.GetErrorString() + ")");
