@@ -200,6 +200,21 @@
     return decoding;
   }
 
+  // What the player's EGL asks WebGL for: 8-bit colour without alpha, a depth buffer.
+  const kContextAttributes = {alpha: false, depth: true, stencil: false, antialias: false};
+
+  // A task of its own soon, without the clamping of nested timers.
+  const kSliceMs = 20;
+  const taskChannel = new MessageChannel();
+  const taskQueue = [];
+  taskChannel.port1.onmessage = () => taskQueue.shift()();
+  function nextTask() {
+    return new Promise((resolve) => {
+      taskQueue.push(resolve);
+      taskChannel.port2.postMessage(0);
+    });
+  }
+
   function abortError() {
     return new DOMException('the load or play was interrupted', 'AbortError');
   }
@@ -548,24 +563,49 @@
         this.lastError = line;
       });
       if (generation !== this.generation) return false;
+      // The page's context is made now, held silent, so that a click only has to resume it: made
+      // in the click, it would keep the pictures waiting while the audio output starts. Making
+      // it takes a while: the load goes on in a task of its own.
+      if (soundtrack && !this.isStill && !runtime.audio) {
+        audioContext();
+        await nextTask();
+        if (generation !== this.generation) return false;
+      }
       module.FS.writeFile(documentName, documentBytes);
       if (soundtrack) module.lumiveraSoundtrack = {context: null, output: null, buffer: soundtrack};
-      // The page's context is made now, held silent, so that a click only has to resume it: made
-      // in the click, it would keep the pictures waiting while the audio output starts.
-      if (soundtrack && !this.isStill) audioContext();
       const handle = module._lumivera_create();
       if (!handle) throw new Error(`${documentName}: not enough memory to play it`);
       this.lastError = '';
-      let opened = 0;
-      try {
-        opened = module.ccall('lumivera_open', 'number', ['number', 'string', 'string', 'number', 'number', 'number'],
-                              [handle, documentName, musicName, start, 1, this.loop ? 1 : 0]);
-      } catch (problem) {
-        throw new Error(this.lastError || `${documentName}: ${problem.message || problem}`);
+      // Each step in a task of its own, so that the page never stops for long: the document,
+      // then the canvas and its pictures, then the soundtrack's levels a slice at a time.
+      const steps = [
+        () => module.ccall('lumivera_open', 'number', ['number', 'string', 'string', 'number', 'number', 'number'],
+                           [handle, documentName, musicName, start, 1, this.loop ? 1 : 0]),
+        // The WebGL context alone can take a few hundred milliseconds: made here, the player's
+        // EGL finds it made (with the attributes it asks for).
+        () => !!canvas.getContext('webgl', kContextAttributes),
+        () => module._lumivera_begin(handle),
+      ];
+      for (const step of steps) {
+        let done = 0;
+        try {
+          done = step();
+        } catch (problem) {
+          throw new Error(this.lastError || `${documentName}: ${problem.message || problem}`);
+        }
+        if (!done) {
+          module._lumivera_destroy(handle);
+          throw new Error(this.lastError || `cannot play ${documentName}`);
+        }
+        await nextTask();
+        if (generation !== this.generation) {
+          module._lumivera_destroy(handle);
+          return false;
+        }
       }
-      if (!opened) {
+      if (!await this.prepareLevels(generation, module, handle)) {
         module._lumivera_destroy(handle);
-        throw new Error(this.lastError || `cannot play ${documentName}`);
+        return false;
       }
       this.module = module;
       this.handle = handle;
@@ -583,6 +623,21 @@
       this.applyPlayState();
       this.requestDraw();
       return true;
+    }
+
+    // The soundtrack's levels, a slice per task, so that the page never stops for long while a
+    // document loads; false when a later load or a removal made this one stale meanwhile.
+    async prepareLevels(generation, module, handle) {
+      let frames = 60;
+      for (;;) {
+        const start = performance.now();
+        if (module._lumivera_prepare(handle, frames)) return true;
+        // Slices of about kSliceMs, whatever the machine's speed.
+        const took = Math.max(performance.now() - start, 0.1);
+        frames = Math.max(60, Math.min(frames * 4, Math.round(frames * kSliceMs / took)));
+        await nextTask();
+        if (generation !== this.generation) return false;
+      }
     }
 
     // Stops and lets go of the player: nothing draws or sounds afterwards.

@@ -309,7 +309,10 @@ void ApplicationC::feed_spectrum()
     // A caller that chose the soundtrack has said already that there is none.
     if (music.empty() && spectrum_soundtrack_) return;
     spectrum_feed_ = std::make_unique<SoundtrackSpectrum>();
-    spectrum_feed_->start(*spectrum, music, wait_for_spectrum_, diagnostics_, stop_);
+    if (wait_for_spectrum_ && spectrum_in_steps_)
+        spectrum_feed_->start_in_steps(*spectrum, music, diagnostics_);
+    else
+        spectrum_feed_->start(*spectrum, music, wait_for_spectrum_, diagnostics_, stop_);
 }
 
 void ApplicationC::release_run_objects()

@@ -48,11 +48,20 @@ bool WebPlayer::open(const std::string& document, const std::string& music, cons
     controls.loop = start.loop;
     loop_ = start.loop;
     clock_.emplace(music, controls, diagnostics);
-    // The levels are in place before the first frame: a browser tab runs no second thread.
+    // The levels are in place before the first frame: a browser tab runs no second thread, and
+    // the page makes them a slice per task (prepare) so that it never stops for long.
     application.set_spectrum_soundtrack(music, true);
+    application.set_spectrum_in_steps(true);
     application.set_clock(&*clock_);
     application.set_key_listener(&*clock_);
-    if (!application.begin_run()) {
+    return true;
+}
+
+bool WebPlayer::begin()
+{
+    if (running_) return true;
+    if (!application_) return false;
+    if (!application_->begin_run()) {
         clock_.reset();
         application_.reset();
         return false;
@@ -61,6 +70,11 @@ bool WebPlayer::open(const std::string& document, const std::string& music, cons
     ended_ = false;
     frame_rate_ = FrameRate(PlayerOverlay::kRefreshSeconds);
     return true;
+}
+
+bool WebPlayer::prepare(uint32_t frames)
+{
+    return !running_ || application_->analyse_spectrum(frames);
 }
 
 bool WebPlayer::frame()

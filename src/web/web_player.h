@@ -29,10 +29,15 @@ public:
     WebPlayer& operator=(const WebPlayer&) = delete;
     ~WebPlayer() { close(); }
 
-    // Loads `document` (a file in the module's file system) and sets up the canvas. `music` empty:
-    // no soundtrack, the counter keeps time. False with the one line said on stderr, as the
-    // desktop says it.
+    // Loads `document` (a file in the module's file system). `music` empty: no soundtrack, the
+    // counter keeps time. False with the one line said on stderr, as the desktop says it.
     bool open(const std::string& document, const std::string& music, const Start& start);
+    // Sets up the canvas and the document's pictures for the run, a step of its own so that the
+    // page's tasks stay short; false (said on stderr) when the canvas cannot draw it.
+    bool begin();
+    // Makes at most `frames` more frames of the soundtrack's levels, which open leaves to the
+    // page's later tasks; true once they are in place. A frame drawn before finishes them.
+    bool prepare(uint32_t frames);
     // Draws the frame the clock asks for; false once the demo is over (it then holds, paused, at
     // its last moment: play starts it again from the beginning).
     bool frame();

@@ -36,6 +36,24 @@ class PageRuntimeTest(BrowserTest):
         self.assertEqual((stats['modulesCompiled'], stats['audioContexts'], stats['musicDecoded']), (1, 1, 1))
         self.assertEqual(stats['instances'], 3)
 
+    def test_no_main_thread_task_over_250_ms_while_documents_load(self):
+        # Two documents with the whole soundtrack to analyse, loading side by side as a page opens.
+        watch = ('<script>window.longest = 0; new PerformanceObserver((list) => { for (const entry of '
+                 'list.getEntries()) window.longest = Math.max(window.longest, entry.duration); })'
+                 '.observe({type: "longtask", buffered: true});</script>')
+        # A browser starts its audio service with its first AudioContext, once for all its pages
+        # (some 300 ms here, without sound hardware): started before, as a visitor's browser has it.
+        self.page('warm.html', '')
+        self.js('return new AudioContext().close()')
+        self.page('long.html', element('a', f'src="showcase.dmo" music="{MUSIC}"')
+                  + element('b', f'src="splines.dmo" music="{MUSIC}"'), head=watch + '<script src="lumivera-player.js"></script>')
+        self.wait_for("return [...document.querySelectorAll('lumivera-player')].every((p) => p.framesDrawn > 0)",
+                      'both first frames')
+        # Long tasks are reported after they end: a moment for the last ones.
+        time.sleep(0.3)
+        longest = self.js('return window.longest')
+        self.assertLessEqual(longest, 250, f'a main-thread task of {longest:.0f} ms while loading')
+
     def test_a_still_page_makes_no_audio_context(self):
         self.page('still.html', element('a', f'src="showcase.dmo" music="{MUSIC}" time="12"'))
         self.wait_for("return document.getElementById('a').framesDrawn > 0", 'the still drawn')
