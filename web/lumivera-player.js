@@ -11,7 +11,8 @@
 // Events: loadedmetadata, loadeddata (the first frame is shown), play, pause, playing, timeupdate,
 // seeking, seeked, ended, error (detail.message: the line `lumivera play` would say).
 //
-// The page holds one runtime: the WebAssembly module is compiled once, one AudioContext is made
+// The page holds one runtime: the WebAssembly module is compiled and instantiated once, and that
+// instance plays every element, each in its own canvas; one AudioContext is made
 // when an element with music loads (held silent until a click), and each MP3 is decoded once. An element pauses entirely
 // (pictures, time, sound) while it is off screen or its tab is hidden, and draws only when its
 // picture changes.
@@ -35,6 +36,8 @@
     audio: null,
     decoded: new Map(),
     sounding: new Set(),  // elements whose sound plays now
+    instance: null,       // the one instance of the module
+    playerCount: 0,
     live: new Set(),      // elements holding a player, and with it a WebGL context
     waiting: new Set(),   // elements that let theirs go, to open again when seen
     stats: {modulesCompiled: 0, instances: 0, audioContexts: 0, musicDecoded: 0, contextsLost: 0, playersOpened: 0,
@@ -91,7 +94,7 @@
     return runtime.factory;
   }
 
-  // lumivera.wasm compiled once for the page; every player instantiates the same module.
+  // lumivera.wasm compiled once for the page.
   function compiledModule() {
     if (!runtime.compiled) {
       runtime.compiled = (async () => {
@@ -107,20 +110,89 @@
     return runtime.compiled;
   }
 
-  async function newInstance(canvas, printErr) {
-    const [factory, compiled] = await Promise.all([loadFactory(), compiledModule()]);
-    ++runtime.stats.instances;
-    let failed = null;
-    const instantiated = new Promise((resolve, reject) => { failed = reject; });
-    return Promise.race([instantiated, factory({
-      canvas,
-      print: (line) => console.log(line),
-      printErr,
-      instantiateWasm(imports, receive) {
-        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled), failed);
-        return {};
+  // The page's one instance of the module, which plays every player of the page. A failure, or
+  // an instance that aborted, is forgotten, so that a later element makes a new one.
+  function pageInstance() {
+    if (!runtime.instance) {
+      runtime.instance = (async () => {
+        const [factory, compiled] = await Promise.all([loadFactory(), compiledModule()]);
+        ++runtime.stats.instances;
+        let failed = null;
+        const instantiated = new Promise((resolve, reject) => { failed = reject; });
+        const module = await Promise.race([instantiated, factory({
+          print: (line) => console.log(line),
+          // Said by the player the page called for.
+          printErr: (line) => {
+            console.warn(line);
+            const current = module && module.lumiveraCurrent;
+            if (current && current.element) current.element.lastError = line;
+          },
+          instantiateWasm(imports, receive) {
+            WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled), failed);
+            return {};
+          },
+        })]);
+        return module;
+      })();
+      runtime.instance.catch(() => { runtime.instance = null; });
+    }
+    return runtime.instance;
+  }
+
+  function forgetInstance(module) {
+    runtime.instance?.then((shared) => {
+      if (shared === module) runtime.instance = null;
+    }, () => {});
+  }
+
+  // One player's view of the page's instance: each call makes the player's canvas, soundtrack
+  // and folder the ones the module sees (the module's EGL makes the canvas's context current).
+  function playerModule(module, element, canvas) {
+    const id = ++runtime.playerCount;
+    const folder = `/player${id}`;
+    module.FS.mkdir(folder);
+    const binding = {element, canvas, soundtrack: null, folder};
+    const enter = () => {
+      module.lumiveraCurrent = binding;
+      if (module.FS.cwd() !== folder) module.FS.chdir(folder);
+    };
+    const player = {
+      instance: module,
+      binding,
+      FS: module.FS,
+      UTF8ToString: module.UTF8ToString,
+      ccall: (...args) => {
+        enter();
+        return module.ccall(...args);
       },
-    })]);
+      // Destroys the player and lets its files go.
+      close(handle) {
+        try {
+          if (handle) player._lumivera_destroy(handle);
+        } finally {
+          try {
+            for (const name of module.FS.readdir(folder)) if (name !== '.' && name !== '..') module.FS.unlink(`${folder}/${name}`);
+            if (module.FS.cwd() === folder) module.FS.chdir('/');
+            module.FS.rmdir(folder);
+          } catch (problem) {
+            // An instance that aborted keeps its files with it.
+          }
+        }
+      },
+    };
+    for (const name of Object.keys(module)) {
+      if (!name.startsWith('_lumivera_')) continue;
+      player[name] = (...args) => {
+        enter();
+        return module[name](...args);
+      };
+    }
+    Object.defineProperty(player, 'lumiveraSoundtrack', {
+      get: () => binding.soundtrack,
+      set: (track) => { binding.soundtrack = track; },
+    });
+    enter();
+    return player;
   }
 
   // The page's one AudioContext, made when an element with music loads or plays; it sounds only
@@ -558,10 +630,7 @@
       }
       const canvas = this.canvas;
       this.fitCanvas();
-      const module = await newInstance(canvas, (line) => {
-        console.warn(line);
-        this.lastError = line;
-      });
+      const shared = await pageInstance();
       if (generation !== this.generation) return false;
       // The page's context is made now, held silent, so that a click only has to resume it: made
       // in the click, it would keep the pictures waiting while the audio output starts. Making
@@ -571,10 +640,14 @@
         await nextTask();
         if (generation !== this.generation) return false;
       }
+      const module = playerModule(shared, this, canvas);
       module.FS.writeFile(documentName, documentBytes);
       if (soundtrack) module.lumiveraSoundtrack = {context: null, output: null, buffer: soundtrack};
       const handle = module._lumivera_create();
-      if (!handle) throw new Error(`${documentName}: not enough memory to play it`);
+      if (!handle) {
+        module.close(0);
+        throw new Error(`${documentName}: not enough memory to play it`);
+      }
       this.lastError = '';
       // Each step in a task of its own, so that the page never stops for long: the document,
       // then the canvas and its pictures, then the soundtrack's levels a slice at a time.
@@ -591,20 +664,21 @@
         try {
           done = step();
         } catch (problem) {
+          forgetInstance(shared);
           throw new Error(this.lastError || `${documentName}: ${problem.message || problem}`);
         }
         if (!done) {
-          module._lumivera_destroy(handle);
+          module.close(handle);
           throw new Error(this.lastError || `cannot play ${documentName}`);
         }
         await nextTask();
         if (generation !== this.generation) {
-          module._lumivera_destroy(handle);
+          module.close(handle);
           return false;
         }
       }
       if (!await this.prepareLevels(generation, module, handle)) {
-        module._lumivera_destroy(handle);
+        module.close(handle);
         return false;
       }
       this.module = module;
@@ -664,9 +738,10 @@
       if (!this.module) return;
       ++runtime.stats.playersClosed;
       try {
-        this.module._lumivera_destroy(this.handle);
+        this.module.close(this.handle);
       } catch (problem) {
-        // A module that aborted is dropped whole.
+        // An instance that aborted is dropped whole.
+        forgetInstance(this.module.instance);
       }
       this.module = null;
       this.handle = 0;
@@ -882,6 +957,8 @@
         drawn = !!this.module._lumivera_frame(this.handle);
       } catch (problem) {
         const line = this.lastError || `${this.documentName}: ${problem.message || problem}`;
+        // A module that aborted plays nothing more: later loads make a new instance.
+        forgetInstance(this.module.instance);
         this.teardown();
         this.fail(line);
         return false;

@@ -80,6 +80,7 @@ bool WebPlayer::prepare(uint32_t frames)
 bool WebPlayer::frame()
 {
     if (!running_ || ended_) return false;
+    activate();
     frame_rate_.count(FrameRate::Clock::now());
     const int32_t length = application_->get_document()->get_composition().get_length();
     const bool at_end = !loop_ && !clock_->is_paused() && clock_->now() >= length;
@@ -165,6 +166,7 @@ void WebPlayer::key(uint32_t code)
 
 void WebPlayer::resize(int width, int height)
 {
+    activate();
     if (PlatformWindow* canvas = window()) canvas->set_client_size(width, height);
 }
 
@@ -182,9 +184,20 @@ double WebPlayer::time_seconds()
     return double(clock_->now()) / rate();
 }
 
+void WebPlayer::activate()
+{
+    if (!running_) return;
+    if (DeviceDriverC* device = graphics_device(&application_->get_document()->get_device_context()))
+        device->activate();
+}
+
 void WebPlayer::close()
 {
-    if (running_) application_->end_run();
+    if (running_) {
+        // Its textures and programs go from its own context.
+        activate();
+        application_->end_run();
+    }
     running_ = false;
     ended_ = false;
     application_.reset();

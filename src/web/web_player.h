@@ -13,7 +13,8 @@ namespace lumivera {
 
 class PlatformWindow;
 
-// One document playing in a page's canvas. The page calls it once per animation frame instead of
+// One document playing in a page's canvas; one module plays every player of a page, each with its
+// own canvas and GL context. The page calls it once per animation frame instead of
 // the desktop's loop; the keys are the desktop player's, handed in by the page, and the page's
 // media controls (play, pause, seek) go straight to the clock.
 class WebPlayer {
@@ -64,6 +65,9 @@ public:
 private:
     // The canvas's window while a document plays.
     PlatformWindow* window() const;
+    // The players of a page share one module and one GL: this player's context is made the
+    // current one before anything of it draws, resizes or lets go.
+    void activate();
     double rate() const;
 
     std::optional<ApplicationC> application_;

@@ -34,7 +34,7 @@ class PageRuntimeTest(BrowserTest):
                       'three players playing')
         stats = self.stats()
         self.assertEqual((stats['modulesCompiled'], stats['audioContexts'], stats['musicDecoded']), (1, 1, 1))
-        self.assertEqual(stats['instances'], 3)
+        self.assertEqual(stats['instances'], 1, 'one instance plays them all')
 
     def test_no_main_thread_task_over_250_ms_while_documents_load(self):
         # Two documents with the whole soundtrack to analyse, loading side by side as a page opens.
