@@ -38,8 +38,8 @@ class PageRuntimeTest(BrowserTest):
 
     def test_no_main_thread_task_over_250_ms_while_documents_load(self):
         # Two documents with the whole soundtrack to analyse, loading side by side as a page opens.
-        watch = ('<script>window.longest = 0; new PerformanceObserver((list) => { for (const entry of '
-                 'list.getEntries()) window.longest = Math.max(window.longest, entry.duration); })'
+        watch = ('<script>window.tasks = []; new PerformanceObserver((list) => { for (const entry of '
+                 'list.getEntries()) window.tasks.push([Math.round(entry.startTime), Math.round(entry.duration)]); })'
                  '.observe({type: "longtask", buffered: true});</script>')
         # A browser starts its audio service with its first AudioContext, once for all its pages
         # (some 300 ms here, without sound hardware): started before, as a visitor's browser has it.
@@ -51,8 +51,11 @@ class PageRuntimeTest(BrowserTest):
                       'both first frames')
         # Long tasks are reported after they end: a moment for the last ones.
         time.sleep(0.3)
-        longest = self.js('return window.longest')
-        self.assertLessEqual(longest, 250, f'a main-thread task of {longest:.0f} ms while loading')
+        tasks = self.js('return window.tasks')
+        times = self.js("return [...document.querySelectorAll('lumivera-player')].map((p) => p.timings)")
+        longest = max((duration for _, duration in tasks), default=0)
+        self.assertLessEqual(longest, 250, f'a main-thread task of {longest} ms while loading; long tasks '
+                             f'(start, ms): {tasks}; the elements\' times: {times}')
 
     def test_a_still_page_makes_no_audio_context(self):
         self.page('still.html', element('a', f'src="showcase.dmo" music="{MUSIC}" time="12"'))
