@@ -64,7 +64,7 @@ class PageRuntimeTest(BrowserTest):
         self.assertEqual(self.js("return [document.getElementById('a').framesDrawn, "
                                  "customElements.get('lumivera-player').audioState()]"), [1, 'none'])
 
-    def test_off_screen_an_element_holds_everything_and_goes_on_when_seen(self):
+    def test_off_screen_an_element_holds_everything_lets_its_context_go_and_goes_on_when_seen(self):
         self.page('away.html', element('a', f'src="showcase.dmo" music="{MUSIC}"') + '<div style="height:3000px"></div>')
         self.wait_for("return document.getElementById('a').framesDrawn > 0", 'the first frame')
         self.js("document.getElementById('a').play()")
@@ -79,6 +79,13 @@ class PageRuntimeTest(BrowserTest):
         self.assertEqual(later[1], held[1], 'nothing is drawn off screen')
         self.assertFalse(held[2], 'it still means to play')
         self.assertEqual(later[2], 'suspended', 'no sound plays for it')
+        # Unseen a while longer, it lets its WebGL context go: nothing of it runs any more.
+        self.wait_for("return !!document.getElementById('a').parked", 'the context let go', seconds=10)
+        state = self.js('''const p = document.getElementById('a');
+            return [customElements.get('lumivera-player').stats.players, p.currentTime, p.paused];''')
+        self.assertEqual(state[0], 0)
+        self.assertAlmostEqual(state[1], held[0], delta=0.01)
+        self.assertFalse(state[2])
         self.js('window.scrollTo(0, 0)')
         self.wait_for(f"return document.getElementById('a').currentTime > {held[0] + 0.5}", 'going on where it was')
         self.assertLess(self.js("return document.getElementById('a').currentTime"), held[0] + 3)

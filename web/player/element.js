@@ -4,6 +4,8 @@
   const kKeys = {PageUp: 0x21, PageDown: 0x22, Home: 0x24, ArrowLeft: 0x25, ArrowRight: 0x27, '.': 0xbe};
   const kOverlayRefreshMs = 250;
   const kTimeUpdateMs = 250;
+  // How long a player may be unseen before it lets its WebGL context go.
+  const kReleaseAfterMs = 2000;
   const reducedMotion = window.matchMedia ? window.matchMedia('(prefers-reduced-motion: reduce)') : null;
 
   class LumiveraPlayer extends HTMLElement {
@@ -385,6 +387,7 @@
       this.dirty = true;
       this.applyPlayState();
       this.requestDraw();
+      this.scheduleRelease();
       return true;
     }
 
@@ -409,6 +412,8 @@
       ++this.generation;
       if (this.frameRequest) cancelAnimationFrame(this.frameRequest);
       this.frameRequest = 0;
+      clearTimeout(this.releaseTimer);
+      this.releaseTimer = 0;
       this.loading = null;
       this.rejectWaiters();
       this.setSounding(false);

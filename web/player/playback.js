@@ -107,8 +107,24 @@
         this.lastSeen = performance.now();
         this.unpark();
       }
+      this.scheduleRelease();
       this.applyPlayState();
       if (this.isSeen()) this.requestDraw();
+    }
+
+    // A player unseen for a while lets its WebGL context go (held, the browser's GPU process
+    // keeps working for it); it opens again where it was when seen.
+    scheduleRelease() {
+      if (this.isSeen() || !this.module) {
+        clearTimeout(this.releaseTimer);
+        this.releaseTimer = 0;
+        return;
+      }
+      if (this.releaseTimer) return;
+      this.releaseTimer = setTimeout(() => {
+        this.releaseTimer = 0;
+        if (!this.isSeen()) this.park();
+      }, kReleaseAfterMs);
     }
 
     requestDraw() {
