@@ -77,6 +77,11 @@ public:
     // the frame the clock asks for, false once the run is over; end_run releases what run
     // releases.
     bool begin_run();
+    // begin_run in two steps, for a host whose thread must not stop for long (a browser's page):
+    // set_up_run sets up the device, finish_set_up initialises the plug-ins (their pictures)
+    // and starts the clock, with the device's context current. False as begin_run says it.
+    bool set_up_run();
+    bool finish_set_up();
     bool run_frame();
     void end_run();
 
@@ -94,9 +99,10 @@ public:
         wait_for_spectrum_ = wait;
     }
     // The analysis frames wait for, made in steps the host drives (a browser's page, whose one
-    // thread must not stop for all of it): begin_run only decodes the soundtrack, and each
-    // analyse_spectrum makes at most `frames` more frames of levels, true once they are in
-    // place. The first frame finishes what is left, so frames are the same either way.
+    // thread must not stop for all of it): begin_run only starts it, the first analyse_spectrum
+    // decodes the soundtrack and each later one makes at most `frames` more frames of levels,
+    // true once they are in place. The first frame finishes what is left, so frames are the
+    // same either way.
     void set_spectrum_in_steps(bool steps) { spectrum_in_steps_ = steps; }
     bool analyse_spectrum(uint32_t frames) { return !spectrum_feed_ || spectrum_feed_->advance(frames); }
     // Where the demo time comes from instead of the soundtrack (the music path is then unused),

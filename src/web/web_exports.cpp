@@ -21,7 +21,7 @@ EMSCRIPTEN_KEEPALIVE void lumivera_destroy(WebPlayer* player)
 }
 
 // 1 when the document is loaded; 0 when it could not be (the line is on stderr). `paused`: held
-// at `start_seconds` until play. lumivera_begin then sets up the canvas.
+// at `start_seconds` until play. lumivera_set_up_canvas and lumivera_begin then set up the run.
 EMSCRIPTEN_KEEPALIVE int lumivera_open(WebPlayer* player, const char* document, const char* music, double start_seconds,
                                        int paused, int loop)
 {
@@ -29,8 +29,15 @@ EMSCRIPTEN_KEEPALIVE int lumivera_open(WebPlayer* player, const char* document, 
     return player->open(document, music, WebPlayer::Start{start_seconds, paused != 0, loop != 0}) ? 1 : 0;
 }
 
-// 1 when the canvas is set up to play the document open; 0 when it could not be (the line is on
-// stderr).
+// 1 when the canvas's GL is set up for the document open; 0 when it could not be (the line is on
+// stderr). lumivera_begin then sets up the document's pictures.
+EMSCRIPTEN_KEEPALIVE int lumivera_set_up_canvas(WebPlayer* player)
+{
+    return player && player->set_up_canvas() ? 1 : 0;
+}
+
+// 1 when the document's pictures are set up and it is ready to play (the canvas set up first if
+// it is not yet); 0 when it could not be (the line is on stderr).
 EMSCRIPTEN_KEEPALIVE int lumivera_begin(WebPlayer* player)
 {
     return player && player->begin() ? 1 : 0;

@@ -57,11 +57,25 @@ bool WebPlayer::open(const std::string& document, const std::string& music, cons
     return true;
 }
 
+bool WebPlayer::set_up_canvas()
+{
+    if (running_ || canvas_set_up_) return true;
+    if (!application_) return false;
+    if (!application_->set_up_run()) {
+        clock_.reset();
+        application_.reset();
+        return false;
+    }
+    canvas_set_up_ = true;
+    return true;
+}
+
 bool WebPlayer::begin()
 {
     if (running_) return true;
-    if (!application_) return false;
-    if (!application_->begin_run()) {
+    if (!set_up_canvas()) return false;
+    canvas_set_up_ = false;
+    if (!application_->finish_set_up()) {
         clock_.reset();
         application_.reset();
         return false;
@@ -186,19 +200,20 @@ double WebPlayer::time_seconds()
 
 void WebPlayer::activate()
 {
-    if (!running_) return;
+    if (!running_ && !canvas_set_up_) return;
     if (DeviceDriverC* device = graphics_device(&application_->get_document()->get_device_context()))
         device->activate();
 }
 
 void WebPlayer::close()
 {
-    if (running_) {
+    if (running_ || canvas_set_up_) {
         // Its textures and programs go from its own context.
         activate();
         application_->end_run();
     }
     running_ = false;
+    canvas_set_up_ = false;
     ended_ = false;
     application_.reset();
     clock_.reset();

@@ -33,8 +33,10 @@ public:
     // Loads `document` (a file in the module's file system). `music` empty: no soundtrack, the
     // counter keeps time. False with the one line said on stderr, as the desktop says it.
     bool open(const std::string& document, const std::string& music, const Start& start);
-    // Sets up the canvas and the document's pictures for the run, a step of its own so that the
-    // page's tasks stay short; false (said on stderr) when the canvas cannot draw it.
+    // Sets up the canvas's GL for the run, then (begin) the document's pictures: steps of their
+    // own, so that the page's tasks stay short. begin sets the canvas up first if it is not yet.
+    // False (said on stderr) when the canvas cannot draw the document.
+    bool set_up_canvas();
     bool begin();
     // Makes at most `frames` more frames of the soundtrack's levels, which open leaves to the
     // page's later tasks; true once they are in place. A frame drawn before finishes them.
@@ -73,6 +75,7 @@ private:
     std::optional<ApplicationC> application_;
     std::optional<PlayerClock> clock_;
     bool running_ = false;
+    bool canvas_set_up_ = false;
     bool ended_ = false;
     bool loop_ = false;
     std::string overlay_;

@@ -330,7 +330,8 @@
       }
       this.lastError = '';
       // Each step in a task of its own, so that the page never stops for long: the document,
-      // then the canvas and its pictures, then the soundtrack's levels a slice at a time.
+      // the WebGL context, its GL set up, the pictures, then the soundtrack's levels a slice at
+      // a time.
       const loop = this.loop ? 1 : 0;
       const steps = [
         function openDocument() {
@@ -341,6 +342,9 @@
         // EGL finds it made (with the attributes it asks for).
         function makeContext() {
           return !!canvas.getContext('webgl', kContextAttributes);
+        },
+        function setUpCanvas() {
+          return module._lumivera_set_up_canvas(handle);
         },
         function setUpPictures() {
           return module._lumivera_begin(handle);
