@@ -57,6 +57,25 @@ class PageRuntimeTest(BrowserTest):
         self.assertLessEqual(longest, 250, f'a main-thread task of {longest} ms while loading; long tasks '
                              f'(start, ms): {tasks}; the elements\' times: {times}')
 
+    def test_players_sharing_the_instance_each_draw_into_their_own_canvas(self):
+        stills = {'a': 'src="splines.dmo" time="41"', 'b': 'src="flight.dmo" time="30"'}
+        alone = {}
+        for id_, attributes in stills.items():
+            self.page('alone.html', element(id_, attributes))
+            self.wait_for(f"return document.getElementById('{id_}').framesDrawn > 0", f'{id_} drawn alone')
+            alone[id_] = self.js(f"return document.getElementById('{id_}').capture()")
+        self.assertNotEqual(alone['a'], alone['b'])
+        self.page('together.html', ''.join(element(id_, attributes) for id_, attributes in stills.items()))
+        self.wait_for("return [...document.querySelectorAll('lumivera-player')].every((p) => p.framesDrawn > 0)",
+                      'both drawn')
+        # Frames drawn in turns, either first: each goes into its own canvas, as it would alone.
+        together = self.js('''const a = document.getElementById('a'), b = document.getElementById('b');
+            const first = [a.capture(), b.capture()];
+            return [first, [b.capture(), a.capture()].reverse()];''')
+        self.assertEqual(self.stats()['instances'], 1)
+        for turn in together:
+            self.assertEqual(turn, [alone['a'], alone['b']])
+
     def test_a_still_page_makes_no_audio_context(self):
         self.page('still.html', element('a', f'src="showcase.dmo" music="{MUSIC}" time="12"'))
         self.wait_for("return document.getElementById('a').framesDrawn > 0", 'the still drawn')
