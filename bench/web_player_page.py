@@ -3,7 +3,8 @@
 
 - click to moving pictures: play() on a loaded element until its first running frame;
 - the longest main-thread task while a document loads and while it plays (PerformanceObserver
-  'longtask' entries, and the longest gap between animation frames);
+  'longtask' entries, and the longest gap between animation frames), after the browser's first
+  AudioContext (timed on its own: the browser's audio service starting);
 - memory of the page's renderer process with 1 and with 12 elements playing the showcase;
 - CPU of the browser's processes while 12 playing elements are off screen;
 - the gzip-compressed size of the files a page fetches.
@@ -131,10 +132,22 @@ def main():
     server, base = start_server(args.web)
     browser = start_browser()
     try:
+        # A browser starts its audio service with its first AudioContext, once for all its pages:
+        # timed on its own, before the page whose loading is measured.
+        write_page(args.web, 0)
+        browser.get(base + PAGE)
+        first_audio = browser.execute_script('''const start = performance.now(); const context = new AudioContext();
+            const took = performance.now() - start; context.close(); return took;''')
+        print(f"the browser's first AudioContext: {first_audio:.0f} ms (its audio service starting, once a browser)")
+
         # Click to moving pictures, and the longest tasks, on one element.
         write_page(args.web, 1)
         browser.get(base + PAGE)
         wait_loaded(browser)
+        steps = browser.execute_script("const t = document.querySelector('lumivera-player').timings; "
+                                       "return [t.steps, t.longestSlice]")
+        print('load steps (name, start, ms): ' + ', '.join(f'{name} {ms} ms' for name, _, ms in steps[0])
+              + f'; longest slice of the soundtrack analysis: {steps[1]} ms')
         clicks = []
         for _ in range(3):
             browser.execute_script("document.querySelector('lumivera-player').pause()")
@@ -170,14 +183,18 @@ def main():
         browser.execute_script("window.stopTick = true; document.body.insertAdjacentHTML('afterbegin', "
                                "'<div style=\"height:5000px\"></div>')")
         time.sleep(1)
+        # The first seconds include letting the WebGL contexts go (two seconds unseen); the next
+        # ten are what off-screen players cost for as long as they stay there.
+        leaving = cpu_share(browser)
         busy = cpu_share(browser)
         write_page(args.web, 0)
         browser.get(base + PAGE)
         browser.execute_script('window.stopTick = true')
         time.sleep(1)
         idle = cpu_share(browser)
-        print(f'12 playing elements off screen: {busy:.1f} % of one core; the same page without elements: '
-              f'{idle:.1f} % (all browser processes, 10 s each)')
+        print(f'12 playing elements off screen: {busy:.1f} % of one core ({leaving:.1f} % over the first 10 s, '
+              f'while they let their contexts go); the same page without elements: {idle:.1f} % '
+              f'(all browser processes, 10 s each)')
     finally:
         browser.quit()
         server.shutdown()

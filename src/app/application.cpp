@@ -149,6 +149,11 @@ int ApplicationC::run()
 
 bool ApplicationC::begin_run()
 {
+    return set_up_run() && finish_set_up();
+}
+
+bool ApplicationC::set_up_run()
+{
     if (!document_ || !demo_) return false;
     CompositionC& composition = document_->get_composition();
 
@@ -166,6 +171,15 @@ bool ApplicationC::begin_run()
         run_.reset();
         return false;
     }
+    return true;
+}
+
+bool ApplicationC::finish_set_up()
+{
+    if (!run_ || run_->device) return false;
+    Run& run = *run_;
+    // The plug-ins' pictures go into this run's context, whatever a host made current meanwhile.
+    if (DeviceDriverC* device = graphics_device(&document_->get_device_context())) device->activate();
     initialise_plugins(1);
     feed_spectrum();
 
@@ -177,13 +191,13 @@ bool ApplicationC::begin_run()
     report_refused_surfaces(*run.device, diagnostics_);
 
     if (PlatformWindow* window = run.device->get_window()) window->set_key_listener(key_listener_);
-    run.clock->start(composition);
+    run.clock->start(document_->get_composition());
     return true;
 }
 
 bool ApplicationC::run_frame()
 {
-    if (!run_) return false;
+    if (!run_ || !run_->device) return false;
     Run& run = *run_;
     DeviceDriverC& device = *run.device;
     PlatformWindow* window = device.get_window();
@@ -216,10 +230,11 @@ bool ApplicationC::run_frame()
 void ApplicationC::end_run()
 {
     if (!run_) return;
-    DeviceDriverC& device = *run_->device;
-    PlatformWindow* window = device.get_window();
+    // A run set up but never finished has no device of its own yet.
+    DeviceDriverC* device = run_->device;
+    PlatformWindow* window = device ? device->get_window() : nullptr;
     if (overlay_ && window && !window->is_headless()) {
-        device.activate();
+        device->activate();
         overlay_->release_gl();
     }
     if (window) window->set_key_listener(nullptr);
@@ -309,7 +324,10 @@ void ApplicationC::feed_spectrum()
     // A caller that chose the soundtrack has said already that there is none.
     if (music.empty() && spectrum_soundtrack_) return;
     spectrum_feed_ = std::make_unique<SoundtrackSpectrum>();
-    spectrum_feed_->start(*spectrum, music, wait_for_spectrum_, diagnostics_, stop_);
+    if (wait_for_spectrum_ && spectrum_in_steps_)
+        spectrum_feed_->start_in_steps(*spectrum, music, diagnostics_);
+    else
+        spectrum_feed_->start(*spectrum, music, wait_for_spectrum_, diagnostics_, stop_);
 }
 
 void ApplicationC::release_run_objects()

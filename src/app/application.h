@@ -77,6 +77,11 @@ public:
     // the frame the clock asks for, false once the run is over; end_run releases what run
     // releases.
     bool begin_run();
+    // begin_run in two steps, for a host whose thread must not stop for long (a browser's page):
+    // set_up_run sets up the device, finish_set_up initialises the plug-ins (their pictures)
+    // and starts the clock, with the device's context current. False as begin_run says it.
+    bool set_up_run();
+    bool finish_set_up();
     bool run_frame();
     void end_run();
 
@@ -93,6 +98,13 @@ public:
         spectrum_soundtrack_ = std::move(path);
         wait_for_spectrum_ = wait;
     }
+    // The analysis frames wait for, made in steps the host drives (a browser's page, whose one
+    // thread must not stop for all of it): begin_run only starts it, the first analyse_spectrum
+    // decodes the soundtrack and each later one makes at most `frames` more frames of levels,
+    // true once they are in place. The first frame finishes what is left, so frames are the
+    // same either way.
+    void set_spectrum_in_steps(bool steps) { spectrum_in_steps_ = steps; }
+    bool analyse_spectrum(uint32_t frames) { return !spectrum_feed_ || spectrum_feed_->advance(frames); }
     // Where the demo time comes from instead of the soundtrack (the music path is then unused),
     // and where finished frames go besides the screen. Both stay the caller's and must live
     // until run returns; null restores the player's own.
@@ -147,6 +159,7 @@ private:
     std::filesystem::path music_path_;
     std::optional<std::filesystem::path> spectrum_soundtrack_;
     bool wait_for_spectrum_ = false;
+    bool spectrum_in_steps_ = false;
     std::unique_ptr<SoundtrackSpectrum> spectrum_feed_;
     DemoClock* clock_ = nullptr;
     FrameSink* sink_ = nullptr;

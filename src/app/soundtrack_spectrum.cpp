@@ -8,6 +8,16 @@
 
 namespace lumivera {
 
+// An analysis in steps: the decoded samples and the spectrum that analyses them.
+struct SoundtrackSpectrum::Steps {
+    MonoSamples decoded;
+    AudioSpectrumC analysed;
+    std::string music;
+    bool decoding_done = false;
+};
+
+SoundtrackSpectrum::SoundtrackSpectrum() = default;
+
 SoundtrackSpectrum::~SoundtrackSpectrum()
 {
     if (pending_.valid()) pending_.wait();
@@ -50,8 +60,59 @@ void SoundtrackSpectrum::start(AudioSpectrumC& spectrum, const std::filesystem::
     pending_ = std::async(std::launch::async, analyse, music, std::move(stop));
 }
 
+void SoundtrackSpectrum::start_in_steps(AudioSpectrumC& spectrum, const std::filesystem::path& music,
+                                        Diagnostics diagnostics)
+{
+    spectrum_ = &spectrum;
+    diagnostics_ = std::move(diagnostics);
+    steps_.reset();
+    if (music.empty()) {
+        diagnostics_.say("Audio spectrum: no soundtrack, the pictures do not pulse with the music");
+        return;
+    }
+    steps_ = std::make_unique<Steps>();
+    steps_->music = music.string();
+}
+
+bool SoundtrackSpectrum::advance(uint32_t frames)
+{
+    if (!steps_) return true;
+    Steps& steps = *steps_;
+    // The first step decodes: a step of its own, as long as a few of the analysis.
+    if (!steps.decoding_done) {
+        steps.decoding_done = true;
+        Levels levels;
+        if (!decode_mp3_mono(steps.music, steps.decoded, levels.error)) {
+            steps_.reset();
+            take(std::move(levels));
+            return true;
+        }
+        if (steps.decoded.samples.size() > std::numeric_limits<uint32_t>::max()) {
+            levels.error = steps.music + ": the soundtrack is too long to analyse";
+            steps_.reset();
+            take(std::move(levels));
+            return true;
+        }
+        steps.analysed.begin_analysis(kBandCount, steps.decoded.samples.data(), uint32_t(steps.decoded.samples.size()),
+                                      steps.decoded.sample_rate, 1);
+        return false;
+    }
+    if (!steps.analysed.continue_analysis(frames)) return false;
+    Levels levels;
+    const AudioSpectrumC& analysed = steps.analysed;
+    for (int i = 0; i < analysed.get_band_count(); ++i) {
+        const uint8_t* data = analysed.get_band_data(i);
+        levels.bands.emplace_back(data, data + analysed.get_frame_count());
+    }
+    steps_.reset();
+    take(std::move(levels));
+    return true;
+}
+
 void SoundtrackSpectrum::deliver()
 {
+    while (steps_ && !advance(std::numeric_limits<uint32_t>::max())) {
+    }
     if (!pending_.valid() || pending_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     take(pending_.get());
 }

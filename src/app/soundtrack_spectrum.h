@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ public:
     // Bands the image effect addresses.
     static constexpr uint32_t kBandCount = 8;
 
-    SoundtrackSpectrum() = default;
+    SoundtrackSpectrum();
     SoundtrackSpectrum(const SoundtrackSpectrum&) = delete;
     SoundtrackSpectrum& operator=(const SoundtrackSpectrum&) = delete;
     // Waits for a worker still running.
@@ -34,7 +35,14 @@ public:
     // silently when it answers true.
     void start(AudioSpectrumC& spectrum, const std::filesystem::path& music, bool wait, Diagnostics diagnostics,
                std::function<bool()> stop = {});
-    // Hands finished levels to the spectrum; cheap while nothing is pending or still running.
+    // As start with `wait`, for a host whose thread must not wait for all of it (a browser's
+    // page): advance decodes the soundtrack and makes the levels, a step at a time.
+    void start_in_steps(AudioSpectrumC& spectrum, const std::filesystem::path& music, Diagnostics diagnostics);
+    // The next step of an analysis in steps: the decoding, or at most `frames` more frames of
+    // levels; true once the levels are in place (or nothing is left to make).
+    bool advance(uint32_t frames);
+    // Hands finished levels to the spectrum; cheap while nothing is pending or still running. An
+    // analysis in steps is finished first, so that frames see the same levels however it ran.
     void deliver();
 
 private:
@@ -46,7 +54,10 @@ private:
     static Levels analyse(std::filesystem::path music, std::function<bool()> stop);
     void take(Levels levels);
 
+    struct Steps;
+
     AudioSpectrumC* spectrum_ = nullptr;
+    std::unique_ptr<Steps> steps_;
     Diagnostics diagnostics_;
     std::future<Levels> pending_;
 };

@@ -48,11 +48,34 @@ bool WebPlayer::open(const std::string& document, const std::string& music, cons
     controls.loop = start.loop;
     loop_ = start.loop;
     clock_.emplace(music, controls, diagnostics);
-    // The levels are in place before the first frame: a browser tab runs no second thread.
+    // The levels are in place before the first frame: a browser tab runs no second thread, and
+    // the page makes them a slice per task (prepare) so that it never stops for long.
     application.set_spectrum_soundtrack(music, true);
+    application.set_spectrum_in_steps(true);
     application.set_clock(&*clock_);
     application.set_key_listener(&*clock_);
-    if (!application.begin_run()) {
+    return true;
+}
+
+bool WebPlayer::set_up_canvas()
+{
+    if (running_ || canvas_set_up_) return true;
+    if (!application_) return false;
+    if (!application_->set_up_run()) {
+        clock_.reset();
+        application_.reset();
+        return false;
+    }
+    canvas_set_up_ = true;
+    return true;
+}
+
+bool WebPlayer::begin()
+{
+    if (running_) return true;
+    if (!set_up_canvas()) return false;
+    canvas_set_up_ = false;
+    if (!application_->finish_set_up()) {
         clock_.reset();
         application_.reset();
         return false;
@@ -63,9 +86,15 @@ bool WebPlayer::open(const std::string& document, const std::string& music, cons
     return true;
 }
 
+bool WebPlayer::prepare(uint32_t frames)
+{
+    return !running_ || application_->analyse_spectrum(frames);
+}
+
 bool WebPlayer::frame()
 {
     if (!running_ || ended_) return false;
+    activate();
     frame_rate_.count(FrameRate::Clock::now());
     const int32_t length = application_->get_document()->get_composition().get_length();
     const bool at_end = !loop_ && !clock_->is_paused() && clock_->now() >= length;
@@ -151,6 +180,7 @@ void WebPlayer::key(uint32_t code)
 
 void WebPlayer::resize(int width, int height)
 {
+    activate();
     if (PlatformWindow* canvas = window()) canvas->set_client_size(width, height);
 }
 
@@ -168,10 +198,22 @@ double WebPlayer::time_seconds()
     return double(clock_->now()) / rate();
 }
 
+void WebPlayer::activate()
+{
+    if (!running_ && !canvas_set_up_) return;
+    if (DeviceDriverC* device = graphics_device(&application_->get_document()->get_device_context()))
+        device->activate();
+}
+
 void WebPlayer::close()
 {
-    if (running_) application_->end_run();
+    if (running_ || canvas_set_up_) {
+        // Its textures and programs go from its own context.
+        activate();
+        application_->end_run();
+    }
     running_ = false;
+    canvas_set_up_ = false;
     ended_ = false;
     application_.reset();
     clock_.reset();

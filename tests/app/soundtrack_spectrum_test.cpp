@@ -46,6 +46,49 @@ TEST(SoundtrackSpectrum, LowBandFollowsTheBeatsAndRestsInTheSilence)
     }
 }
 
+// In steps (a browser's page) the levels are those of waiting for them, byte for byte; a frame that
+// comes before the last step finishes the analysis first; a missing soundtrack still says one line.
+TEST(SoundtrackSpectrum, InStepsTheLevelsAreThoseOfWaiting)
+{
+    AudioSpectrumC waited;
+    std::ostringstream quiet;
+    SoundtrackSpectrum whole;
+    whole.start(waited, kBeats, true, Diagnostics(quiet));
+    ASSERT_EQ(waited.get_band_count(), 8);
+    for (const bool early_frame : {false, true}) {
+        SCOPED_TRACE(early_frame ? "a frame before the last step" : "every step");
+        AudioSpectrumC stepped;
+        std::ostringstream err;
+        SoundtrackSpectrum feed;
+        feed.start_in_steps(stepped, kBeats, Diagnostics(err));
+        EXPECT_EQ(stepped.get_band_count(), 0) << "nothing is decoded before the first step";
+        EXPECT_FALSE(feed.advance(10));
+        int steps = 1;
+        if (early_frame) {
+            feed.deliver();
+        } else {
+            while (!feed.advance(10)) ++steps;
+            EXPECT_GT(steps, 20);
+        }
+        EXPECT_TRUE(feed.advance(10));
+        EXPECT_EQ(err.str(), "");
+        ASSERT_EQ(stepped.get_band_count(), 8);
+        ASSERT_EQ(stepped.get_frame_count(), waited.get_frame_count());
+        for (int band = 0; band < 8; ++band)
+            EXPECT_TRUE(std::equal(waited.get_band_data(band), waited.get_band_data(band) + waited.get_frame_count(),
+                                   stepped.get_band_data(band)))
+                << "band " << band;
+    }
+    AudioSpectrumC spectrum;
+    std::ostringstream err;
+    SoundtrackSpectrum feed;
+    feed.start_in_steps(spectrum, std::filesystem::path(LUMIVERA_TEST_DATA) / "none.mp3", Diagnostics(err));
+    EXPECT_TRUE(feed.advance(10));
+    EXPECT_EQ(spectrum.get_band_count(), 0);
+    const std::string text = err.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
 TEST(SoundtrackSpectrum, MissingOrDamagedSoundtrackLeavesTheSpectrumEmpty)
 {
     test::TempDir dir;

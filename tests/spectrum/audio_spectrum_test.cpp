@@ -64,6 +64,43 @@ TEST(AudioSpectrum, AnalysesSamplesIntoFrames)
     EXPECT_GT(low, 100);
 }
 
+// An analysis in steps of any size makes the levels the whole analysis makes, byte for byte; a
+// spectrum given other levels meanwhile drops the steps.
+TEST(AudioSpectrum, AnalysisInStepsMakesTheSameLevels)
+{
+    std::vector<float> music(44100 * 2 + 333);
+    uint32_t noise = 12345;
+    for (size_t i = 0; i < music.size(); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        music[i] = float(0.5 * std::sin(double(i) * 0.01) + double(int32_t(noise)) / 4294967296.0);
+    }
+    AudioSpectrumC whole;
+    ASSERT_EQ(whole.analyse(8, music.data(), uint32_t(music.size()), 44100, 1), 1);
+    ASSERT_EQ(whole.get_frame_count(), 120);
+    for (const uint32_t step : {1u, 7u, 60u, 119u, 1000u}) {
+        AudioSpectrumC stepped;
+        ASSERT_EQ(stepped.begin_analysis(8, music.data(), uint32_t(music.size()), 44100, 1), 1);
+        int steps = 1;
+        while (!stepped.continue_analysis(step)) ++steps;
+        EXPECT_EQ(steps, int((120 + step - 1) / step)) << "step " << step;
+        ASSERT_EQ(stepped.get_band_count(), 8);
+        for (int band = 0; band < 8; ++band) {
+            const std::vector<uint8_t> expected(whole.get_band_data(band), whole.get_band_data(band) + 120);
+            const std::vector<uint8_t> got(stepped.get_band_data(band), stepped.get_band_data(band) + 120);
+            EXPECT_EQ(got, expected) << "step " << step << ", band " << band;
+        }
+        EXPECT_TRUE(stepped.continue_analysis(step)) << "nothing is left after the last step";
+    }
+    AudioSpectrumC replaced;
+    ASSERT_EQ(replaced.begin_analysis(8, music.data(), uint32_t(music.size()), 44100, 1), 1);
+    EXPECT_FALSE(replaced.continue_analysis(10));
+    const std::vector<std::vector<uint8_t>> levels{{1, 2, 3}};
+    replaced.set_bands(levels);
+    EXPECT_TRUE(replaced.continue_analysis(1000));
+    EXPECT_EQ(replaced.get_frame_count(), 3);
+    EXPECT_EQ(replaced.get_band_data(0)[2], 3);
+}
+
 TEST(AudioSpectrum, RefusesBandCountsAndLengthsBeyondAnySoundtrack)
 {
     std::vector<float> samples(1000, 0.5f);

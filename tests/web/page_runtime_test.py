@@ -34,7 +34,47 @@ class PageRuntimeTest(BrowserTest):
                       'three players playing')
         stats = self.stats()
         self.assertEqual((stats['modulesCompiled'], stats['audioContexts'], stats['musicDecoded']), (1, 1, 1))
-        self.assertEqual(stats['instances'], 3)
+        self.assertEqual(stats['instances'], 1, 'one instance plays them all')
+
+    def test_no_main_thread_task_over_250_ms_while_documents_load(self):
+        # Two documents with the whole soundtrack to analyse, loading side by side as a page opens.
+        watch = ('<script>window.tasks = []; new PerformanceObserver((list) => { for (const entry of '
+                 'list.getEntries()) window.tasks.push([Math.round(entry.startTime), Math.round(entry.duration)]); })'
+                 '.observe({type: "longtask", buffered: true});</script>')
+        # A browser starts its audio service with its first AudioContext, once for all its pages
+        # (some 300 ms here, without sound hardware): started before, as a visitor's browser has it.
+        self.page('warm.html', '')
+        self.js('return new AudioContext().close()')
+        self.page('long.html', element('a', f'src="showcase.dmo" music="{MUSIC}"')
+                  + element('b', f'src="splines.dmo" music="{MUSIC}"'), head=watch + '<script src="lumivera-player.js"></script>')
+        self.wait_for("return [...document.querySelectorAll('lumivera-player')].every((p) => p.framesDrawn > 0)",
+                      'both first frames')
+        # Long tasks are reported after they end: a moment for the last ones.
+        time.sleep(0.3)
+        tasks = self.js('return window.tasks')
+        times = self.js("return [...document.querySelectorAll('lumivera-player')].map((p) => p.timings)")
+        longest = max((duration for _, duration in tasks), default=0)
+        self.assertLessEqual(longest, 250, f'a main-thread task of {longest} ms while loading; long tasks '
+                             f'(start, ms): {tasks}; the elements\' times: {times}')
+
+    def test_players_sharing_the_instance_each_draw_into_their_own_canvas(self):
+        stills = {'a': 'src="splines.dmo" time="41"', 'b': 'src="flight.dmo" time="30"'}
+        alone = {}
+        for id_, attributes in stills.items():
+            self.page('alone.html', element(id_, attributes))
+            self.wait_for(f"return document.getElementById('{id_}').framesDrawn > 0", f'{id_} drawn alone')
+            alone[id_] = self.js(f"return document.getElementById('{id_}').capture()")
+        self.assertNotEqual(alone['a'], alone['b'])
+        self.page('together.html', ''.join(element(id_, attributes) for id_, attributes in stills.items()))
+        self.wait_for("return [...document.querySelectorAll('lumivera-player')].every((p) => p.framesDrawn > 0)",
+                      'both drawn')
+        # Frames drawn in turns, either first: each goes into its own canvas, as it would alone.
+        together = self.js('''const a = document.getElementById('a'), b = document.getElementById('b');
+            const first = [a.capture(), b.capture()];
+            return [first, [b.capture(), a.capture()].reverse()];''')
+        self.assertEqual(self.stats()['instances'], 1)
+        for turn in together:
+            self.assertEqual(turn, [alone['a'], alone['b']])
 
     def test_a_still_page_makes_no_audio_context(self):
         self.page('still.html', element('a', f'src="showcase.dmo" music="{MUSIC}" time="12"'))
@@ -43,7 +83,7 @@ class PageRuntimeTest(BrowserTest):
         self.assertEqual(self.js("return [document.getElementById('a').framesDrawn, "
                                  "customElements.get('lumivera-player').audioState()]"), [1, 'none'])
 
-    def test_off_screen_an_element_holds_everything_and_goes_on_when_seen(self):
+    def test_off_screen_an_element_holds_everything_lets_its_context_go_and_goes_on_when_seen(self):
         self.page('away.html', element('a', f'src="showcase.dmo" music="{MUSIC}"') + '<div style="height:3000px"></div>')
         self.wait_for("return document.getElementById('a').framesDrawn > 0", 'the first frame')
         self.js("document.getElementById('a').play()")
@@ -58,6 +98,13 @@ class PageRuntimeTest(BrowserTest):
         self.assertEqual(later[1], held[1], 'nothing is drawn off screen')
         self.assertFalse(held[2], 'it still means to play')
         self.assertEqual(later[2], 'suspended', 'no sound plays for it')
+        # Unseen a while longer, it lets its WebGL context go: nothing of it runs any more.
+        self.wait_for("return !!document.getElementById('a').parked", 'the context let go', seconds=10)
+        state = self.js('''const p = document.getElementById('a');
+            return [customElements.get('lumivera-player').stats.players, p.currentTime, p.paused];''')
+        self.assertEqual(state[0], 0)
+        self.assertAlmostEqual(state[1], held[0], delta=0.01)
+        self.assertFalse(state[2])
         self.js('window.scrollTo(0, 0)')
         self.wait_for(f"return document.getElementById('a').currentTime > {held[0] + 0.5}", 'going on where it was')
         self.assertLess(self.js("return document.getElementById('a').currentTime"), held[0] + 3)

@@ -1,5 +1,6 @@
 // The soundtrack's samples in a browser: the page decoded the MP3 with Web Audio at the file's own
-// sample rate (Module.lumiveraSoundtrack), so the analysis sees what it sees on a desktop.
+// sample rate (Module.lumiveraCurrent.soundtrack, of the player the page calls for), so the
+// analysis sees what it sees on a desktop.
 #include "platform/mp3_samples.h"
 
 #include <emscripten/emscripten.h>
@@ -12,17 +13,17 @@ namespace {
 
 // clang-format off
 EM_JS(double, decoded_frame_count, (), {
-    const track = Module.lumiveraSoundtrack;
+    const track = Module.lumiveraCurrent.soundtrack;
     return track && track.buffer ? track.buffer.length : -1;
 });
 
 EM_JS(double, decoded_sample_rate, (), {
-    return Module.lumiveraSoundtrack.buffer.sampleRate;
+    return Module.lumiveraCurrent.soundtrack.buffer.sampleRate;
 });
 
 // The channels averaged into `out` (`frames` floats).
 EM_JS(void, copy_decoded_mono, (float* out, double frames), {
-    const buffer = Module.lumiveraSoundtrack.buffer;
+    const buffer = Module.lumiveraCurrent.soundtrack.buffer;
     const mono = HEAPF32.subarray(out >> 2, (out >> 2) + frames);
     mono.fill(0);
     for (let c = 0; c < buffer.numberOfChannels; ++c) {

@@ -1,5 +1,5 @@
-// The window in a browser: the page's canvas. The page hands in keys and sizes (web/); EGL draws
-// into the canvas the module was given.
+// The window in a browser: the canvas of the player the page calls for (Module.lumiveraCurrent).
+// The page hands in keys and sizes (web/); EGL draws into that canvas (canvas_egl.cpp).
 #include "platform/platform_window.h"
 #include "platform/screen_saver.h"
 
@@ -12,8 +12,8 @@ namespace lumivera {
 namespace {
 
 // clang-format off
-EM_JS(int, canvas_width, (), { return Module.canvas ? Module.canvas.width : 0; });
-EM_JS(int, canvas_height, (), { return Module.canvas ? Module.canvas.height : 0; });
+EM_JS(int, canvas_width, (), { var c = Module.lumiveraCurrent; return c && c.canvas ? c.canvas.width : 0; });
+EM_JS(int, canvas_height, (), { var c = Module.lumiveraCurrent; return c && c.canvas ? c.canvas.height : 0; });
 // clang-format on
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The soundtrack in a browser: the page decoded the MP3 with Web Audio before the run
-// (Module.lumiveraSoundtrack: its AudioBuffer, and the page's context and output once sound is
-// allowed); playing it is an AudioBufferSourceNode started at
-// the position asked for, and the position is the audio context's time of the sample being heard.
+// (Module.lumiveraCurrent.soundtrack, of the player the page calls for: its AudioBuffer, and the
+// page's context and output once sound is allowed); playing it is an AudioBufferSourceNode started
+// at the position asked for, and the position is the audio context's time of the sample being heard.
 #include "platform/music_player.h"
 
 #include <emscripten/emscripten.h>
@@ -14,23 +14,23 @@ namespace {
 
 // clang-format off
 EM_JS(double, soundtrack_sample_rate, (), {
-    const track = Module.lumiveraSoundtrack;
+    const track = Module.lumiveraCurrent.soundtrack;
     return track && track.buffer ? track.buffer.sampleRate : 0;
 });
 
 EM_JS(int, soundtrack_channels, (), {
-    return Module.lumiveraSoundtrack.buffer.numberOfChannels;
+    return Module.lumiveraCurrent.soundtrack.buffer.numberOfChannels;
 });
 
 EM_JS(double, soundtrack_duration, (), {
-    return Module.lumiveraSoundtrack.buffer.duration;
+    return Module.lumiveraCurrent.soundtrack.buffer.duration;
 });
 
 // Starts the sound at `seconds`. The context is the page's, given when a click allowed sound; a
 // player held before that (a first frame, a still) has none yet and keeps only the position.
 // Past the music's end the context's clock goes on, so a demo longer than its music plays on.
 EM_JS(void, soundtrack_play_from, (double seconds), {
-    const track = Module.lumiveraSoundtrack;
+    const track = Module.lumiveraCurrent.soundtrack;
     if (track.source) { track.source.onended = null; track.source.stop(); track.source = null; }
     const context = track.context;
     if (!context) { track.startedAt = undefined; track.heldAt = seconds; return; }
@@ -46,14 +46,14 @@ EM_JS(void, soundtrack_play_from, (double seconds), {
 });
 
 EM_JS(void, soundtrack_stop, (), {
-    const track = Module.lumiveraSoundtrack;
+    const track = Module.lumiveraCurrent.soundtrack;
     if (track && track.source) { track.source.stop(); track.source = null; }
 });
 
 // Where the sample being heard is: the context's time of the sample the output plays now, where
 // the browser tells it (getOutputTimestamp), else the context's time less both latencies.
 EM_JS(double, soundtrack_heard, (), {
-    const track = Module.lumiveraSoundtrack;
+    const track = Module.lumiveraCurrent.soundtrack;
     const context = track.context;
     if (!context || track.startedAt === undefined) return track.heldAt || 0;
     let heard = context.currentTime - (context.outputLatency || 0) - (context.baseLatency || 0);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <numbers>
 
 namespace lumivera {
@@ -56,7 +58,10 @@ int AudioSpectrumC::load(ChunkReaderC& reader)
         int r = reader.read_value(ignored);
         if (r == kOk) r = reader.read_value(frames);
         // Only the count is stored; levels come from analyse, so nothing is allocated here.
-        if (r == kOk) frame_count_ = frames;
+        if (r == kOk) {
+            analysis_.reset();
+            frame_count_ = frames;
+        }
         return r;
     });
 }
@@ -75,6 +80,7 @@ float AudioSpectrumC::get_band_value(int index) const
 
 void AudioSpectrumC::set_bands(std::span<const std::vector<uint8_t>> levels)
 {
+    analysis_.reset();
     bands_.clear();
     frame_count_ = levels.empty() ? 0 : int32_t(levels.front().size());
     for (const auto& band : levels) {
@@ -108,9 +114,36 @@ void AudioSpectrumC::update(int32_t time, const TimeContextC* time_context)
     }
 }
 
+// Where an analysis in steps stands: the resonator bank and the next frame's samples.
+struct AudioSpectrumC::Analysis {
+    struct Resonator {
+        float a1, a2, k, y1 = 0.0f, y2 = 0.0f;
+        float level = 0.0f, low = 1.0f, high = 0.0f, peak = 0.0f;
+    };
+    const float* samples = nullptr;
+    uint32_t sample_count = 0;
+    std::vector<Resonator> bank;
+    float per_frame = 0.0f;
+    float boundary = 0.0f;
+    uint32_t next = 0;
+    int32_t frame = 0;
+};
+
+AudioSpectrumC::AudioSpectrumC() = default;
+AudioSpectrumC::~AudioSpectrumC() = default;
+
 int AudioSpectrumC::analyse(uint32_t band_count, const float* samples, uint32_t sample_count, uint32_t sample_rate,
                             uint32_t tag)
 {
+    const int r = begin_analysis(band_count, samples, sample_count, sample_rate, tag);
+    continue_analysis(std::numeric_limits<uint32_t>::max());
+    return r;
+}
+
+int AudioSpectrumC::begin_analysis(uint32_t band_count, const float* samples, uint32_t sample_count,
+                                   uint32_t sample_rate, uint32_t tag)
+{
+    analysis_.reset();
     if (tag == 0) return 0;
     tag_ = tag;
     bands_.clear();
@@ -127,39 +160,47 @@ int AudioSpectrumC::analyse(uint32_t band_count, const float* samples, uint32_t 
     bands_.resize(band_count);
     for (Band& band : bands_) band.levels.assign(size_t(frame_count_), 0);
 
-    struct Resonator {
-        float a1, a2, k, y1 = 0.0f, y2 = 0.0f;
-        float level = 0.0f, low = 1.0f, high = 0.0f, peak = 0.0f;
-    };
+    auto analysis = std::make_unique<Analysis>();
+    analysis->samples = samples;
+    analysis->sample_count = sample_count;
     const float r = bits_to_float(0x3F7EBEB9u);
     const float two_r = bits_to_float(0x3FFEBEB9u);
     const float minus_r2 = bits_to_float(0xBF7D7F04u);
     const float one_minus_r = bits_to_float(0x3BA0A3BCu);
-    std::vector<Resonator> bank(band_count);
+    analysis->bank.resize(band_count);
     for (uint32_t i = 0; i < band_count; ++i) {
         const float ratio = float(i) / float(band_count);
         const float centre = ratio * ratio * bits_to_float(0x46848000u) + 40.0f;
         const double theta = std::numbers::pi * double(centre) / double(sample_rate);
         const float rho = float(std::cos(theta));
-        Resonator& res = bank[i];
+        Analysis::Resonator& res = analysis->bank[i];
         res.a1 = rho * two_r;
         res.a2 = minus_r2;
         res.k = float(std::sqrt(double(((r - 4.0f * rho * rho) + 2.0f) * r + 1.0f))) * one_minus_r;
     }
+    analysis->per_frame = float(sample_rate) * 0.016666668f;
+    analysis_ = std::move(analysis);
+    return 1;
+}
 
+bool AudioSpectrumC::continue_analysis(uint32_t frames)
+{
+    if (!analysis_) return true;
+    Analysis& a = *analysis_;
     const float keep = bits_to_float(0x3F333333u);
     const float take = bits_to_float(0x3E99999Au);
     const float decay = bits_to_float(0x3F7FF972u);
     const float threshold = bits_to_float(0x38D1B717u);
-    const float per_frame = float(sample_rate) * 0.016666668f;
-    float boundary = 0.0f;
-    uint32_t next = 0;
-    for (int32_t m = 0; m < frame_count_; ++m) {
-        for (Resonator& res : bank) res.peak = 0.0f;
-        const uint32_t end = boundary >= float(sample_count) ? sample_count : uint32_t(boundary);
-        for (uint32_t j = next; j < end; ++j) {
-            const float x = samples[j];
-            for (Resonator& res : bank) {
+    const uint32_t band_count = uint32_t(a.bank.size());
+    const int32_t last = frames >= uint32_t(frame_count_ - a.frame) ? frame_count_ : a.frame + int32_t(frames);
+    bool over = a.frame >= frame_count_;
+    for (; a.frame < last && !over; ++a.frame) {
+        const int32_t m = a.frame;
+        for (Analysis::Resonator& res : a.bank) res.peak = 0.0f;
+        const uint32_t end = a.boundary >= float(a.sample_count) ? a.sample_count : uint32_t(a.boundary);
+        for (uint32_t j = a.next; j < end; ++j) {
+            const float x = a.samples[j];
+            for (Analysis::Resonator& res : a.bank) {
                 const float y = res.y1 * res.a1 + res.y2 * res.a2 + res.k * x;
                 res.y2 = res.y1;
                 res.y1 = y;
@@ -167,7 +208,7 @@ int AudioSpectrumC::analyse(uint32_t band_count, const float* samples, uint32_t 
             }
         }
         for (uint32_t i = 0; i < band_count; ++i) {
-            Resonator& res = bank[i];
+            Analysis::Resonator& res = a.bank[i];
             float v = res.level * keep + res.peak * take;
             if (res.peak > v) v = res.peak;
             const float d = v - res.level;
@@ -185,11 +226,14 @@ int AudioSpectrumC::analyse(uint32_t band_count, const float* samples, uint32_t 
             if (v > 1.0f) v = 1.0f;
             bands_[i].levels[size_t(m)] = uint8_t(std::max(0.0f, v) * 255.0f);
         }
-        boundary += per_frame;
-        next = end;
-        if (!(boundary < float(sample_count))) break;
+        a.boundary += a.per_frame;
+        a.next = end;
+        // The samples ran out: the frames left keep level 0.
+        over = !(a.boundary < float(a.sample_count));
     }
-    return 1;
+    if (!over && a.frame < frame_count_) return false;
+    analysis_.reset();
+    return true;
 }
 
 }  // namespace lumivera

@@ -5,6 +5,7 @@
 #include "core/device_interface.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
 
     static const ClassDescriptorC& descriptor();
 
+    AudioSpectrumC();
+    ~AudioSpectrumC() override;
+
     ObjectC* create() override;
     ClassId get_super_class_id() const override { return kSuperClassId; }
     ClassId get_class_id() const override { return kClassId; }
@@ -40,6 +44,13 @@ public:
     // frames, or a rate below kMinSampleRate, leave no bands.
     virtual int analyse(uint32_t band_count, const float* samples, uint32_t sample_count, uint32_t sample_rate,
                         uint32_t tag);
+    // The same analysis in steps, for a host that cannot wait for all of it at once (a browser's
+    // page): begin_analysis takes what analyse takes (the samples must live until the last
+    // step); each continue_analysis makes at most `frames` more frames of levels and answers true
+    // once none are left. The levels come out as analyse makes them.
+    int begin_analysis(uint32_t band_count, const float* samples, uint32_t sample_count, uint32_t sample_rate,
+                       uint32_t tag);
+    bool continue_analysis(uint32_t frames);
     virtual int get_band_count() const { return static_cast<int>(bands_.size()); }
     // Band i's levels (frame-count bytes), or null outside the bands.
     virtual const uint8_t* get_band_data(int index) const;
@@ -58,8 +69,10 @@ private:
         std::vector<uint8_t> levels;
         float value = 0.0f;
     };
+    struct Analysis;
     std::vector<Band> bands_;
     int32_t frame_count_ = 0;
+    std::unique_ptr<Analysis> analysis_;
     uint32_t tag_ = 0;
 };
 

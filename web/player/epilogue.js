@@ -1,0 +1,2 @@
+  customElements.define('lumivera-player', LumiveraPlayer);
+})();
