@@ -27,7 +27,6 @@
 #include "timeline/layer_traversal.h"
 #include "timeline/time_context.h"
 
-
 namespace lumivera {
 
 namespace {
@@ -276,8 +275,8 @@ bool ApplicationC::set_up_devices()
                 fullscreen_width_ = width;
                 fullscreen_height_ = height;
             }
-            opened = driver->init(instance_, nullptr, kDeviceIdentifier, DeviceDriverC::kModeFullscreen, fullscreen_width_,
-                                  fullscreen_height_, bits_per_pixel, &change_handler_);
+            opened = driver->init(instance_, nullptr, kDeviceIdentifier, DeviceDriverC::kModeFullscreen,
+                                  fullscreen_width_, fullscreen_height_, bits_per_pixel, &change_handler_);
             if (!opened) diagnostics_.message_box("Error", "Could not initialise graphics device (init fullscreen).");
         } else {
             driver->set_headless(display_.kind == DisplayOptions::kHeadless);

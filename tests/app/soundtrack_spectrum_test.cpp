@@ -94,7 +94,7 @@ TEST(SoundtrackSpectrum, MissingOrDamagedSoundtrackLeavesTheSpectrumEmpty)
     test::TempDir dir;
     test::write_bytes(dir.file("broken.mp3"), std::vector<uint8_t>(4000, 0x5A));
     for (const std::filesystem::path& music : {std::filesystem::path(), std::filesystem::path(dir.file("none.mp3")),
-                                              std::filesystem::path(dir.file("broken.mp3"))}) {
+                                               std::filesystem::path(dir.file("broken.mp3"))}) {
         SCOPED_TRACE(music.string());
         AudioSpectrumC spectrum;
         std::ostringstream err;

@@ -57,7 +57,8 @@ TEST(AudioSpectrum, AnalysesSamplesIntoFrames)
 
     // A low tone moves the lowest band (centre 40 Hz), not the highest.
     std::vector<float> tone(44100);
-    for (size_t i = 0; i < tone.size(); ++i) tone[i] = float(std::sin(2.0 * 3.14159265358979 * 40.0 * double(i) / 44100.0));
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = float(std::sin(2.0 * 3.14159265358979 * 40.0 * double(i) / 44100.0));
     ASSERT_EQ(spectrum.analyse(2, tone.data(), uint32_t(tone.size()), 44100, 1), 1);
     int low = 0;
     for (int f = 0; f < 60; ++f) low = std::max(low, int(spectrum.get_band_data(0)[f]));
@@ -110,11 +111,11 @@ TEST(AudioSpectrum, RefusesBandCountsAndLengthsBeyondAnySoundtrack)
         uint32_t rate;
         int expected_bands;
     };
-    for (const Case& c : {Case{"every band count", UINT32_MAX, 44100, 0},
-                          Case{"one band past the most", AudioSpectrumC::kMaxBands + 1, 44100, 0},
-                          Case{"a rate of 1 Hz: 60000 frames", 8, 1, 0},
-                          Case{"the lowest rate", 8, AudioSpectrumC::kMinSampleRate, 8},
-                          Case{"the most bands", AudioSpectrumC::kMaxBands, 44100, int(AudioSpectrumC::kMaxBands)}}) {
+    for (const Case& c :
+         {Case{"every band count", UINT32_MAX, 44100, 0},
+          Case{"one band past the most", AudioSpectrumC::kMaxBands + 1, 44100, 0},
+          Case{"a rate of 1 Hz: 60000 frames", 8, 1, 0}, Case{"the lowest rate", 8, AudioSpectrumC::kMinSampleRate, 8},
+          Case{"the most bands", AudioSpectrumC::kMaxBands, 44100, int(AudioSpectrumC::kMaxBands)}}) {
         AudioSpectrumC spectrum;
         EXPECT_EQ(spectrum.analyse(c.bands, samples.data(), uint32_t(samples.size()), c.rate, 1), 1) << c.what;
         EXPECT_EQ(spectrum.get_band_count(), c.expected_bands) << c.what;

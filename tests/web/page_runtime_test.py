@@ -36,26 +36,19 @@ class PageRuntimeTest(BrowserTest):
         self.assertEqual((stats['modulesCompiled'], stats['audioContexts'], stats['musicDecoded']), (1, 1, 1))
         self.assertEqual(stats['instances'], 1, 'one instance plays them all')
 
-    def test_no_main_thread_task_over_250_ms_while_documents_load(self):
+    def test_a_load_runs_in_steps_of_their_own_and_the_levels_in_slices(self):
         # Two documents with the whole soundtrack to analyse, loading side by side as a page opens.
-        watch = ('<script>window.tasks = []; new PerformanceObserver((list) => { for (const entry of '
-                 'list.getEntries()) window.tasks.push([Math.round(entry.startTime), Math.round(entry.duration)]); })'
-                 '.observe({type: "longtask", buffered: true});</script>')
-        # A browser starts its audio service with its first AudioContext, once for all its pages
-        # (some 300 ms here, without sound hardware): started before, as a visitor's browser has it.
-        self.page('warm.html', '')
-        self.js('return new AudioContext().close()')
+        # How long the tasks take is the bench's figure (bench/web_player_page.py); what keeps
+        # them short is that no step of a load shares a task with another, and that the
+        # soundtrack's levels come a slice at a time.
         self.page('long.html', element('a', f'src="showcase.dmo" music="{MUSIC}"')
-                  + element('b', f'src="splines.dmo" music="{MUSIC}"'), head=watch + '<script src="lumivera-player.js"></script>')
+                  + element('b', f'src="splines.dmo" music="{MUSIC}"'))
         self.wait_for("return [...document.querySelectorAll('lumivera-player')].every((p) => p.framesDrawn > 0)",
                       'both first frames')
-        # Long tasks are reported after they end: a moment for the last ones.
-        time.sleep(0.3)
-        tasks = self.js('return window.tasks')
-        times = self.js("return [...document.querySelectorAll('lumivera-player')].map((p) => p.timings)")
-        longest = max((duration for _, duration in tasks), default=0)
-        self.assertLessEqual(longest, 250, f'a main-thread task of {longest} ms while loading; long tasks '
-                             f'(start, ms): {tasks}; the elements\' times: {times}')
+        for timings in self.js("return [...document.querySelectorAll('lumivera-player')].map((p) => p.timings)"):
+            self.assertEqual([name for name, _, _ in timings['steps']],
+                             ['openDocument', 'makeContext', 'setUpCanvas', 'setUpPictures'], timings)
+            self.assertGreater(timings.get('slices', 0), 1, f'the levels in one piece: {timings}')
 
     def test_players_sharing_the_instance_each_draw_into_their_own_canvas(self):
         stills = {'a': 'src="splines.dmo" time="41"', 'b': 'src="flight.dmo" time="30"'}

@@ -405,6 +405,7 @@
         // Slices of about kSliceMs, whatever the machine's speed.
         const took = Math.max(performance.now() - start, 0.1);
         this.timings.longestSlice = Math.max(this.timings.longestSlice || 0, Math.round(took));
+        this.timings.slices = (this.timings.slices || 0) + 1;
         frames = Math.max(60, Math.min(frames * 4, Math.round(frames * kSliceMs / took)));
         await nextTask();
         if (generation !== this.generation) return false;

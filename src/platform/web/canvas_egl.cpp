@@ -139,8 +139,7 @@ EGLBoolean eglBindAPI(EGLenum api)
 }
 
 // One configuration: window surfaces drawn with GL ES 2.0 (WebGL 1), with the buffers asked for.
-EGLBoolean eglChooseConfig(EGLDisplay display, const EGLint* attributes, EGLConfig* configs, EGLint size,
-                           EGLint* count)
+EGLBoolean eglChooseConfig(EGLDisplay display, const EGLint* attributes, EGLConfig* configs, EGLint size, EGLint* count)
 {
     if (!lumivera::is_display(display) || !count) return EGL_FALSE;
     uintptr_t config = lumivera::kConfig;
@@ -222,9 +221,9 @@ EGLBoolean eglMakeCurrent(EGLDisplay display, EGLSurface draw, EGLSurface read, 
     auto* canvas = static_cast<CanvasContext*>(context);
     if (!canvas->webgl) {
         const uintptr_t config = canvas->config;
-        canvas->webgl = lumivera::canvas_context(static_cast<CanvasSurface*>(draw)->canvas,
-                                                 (config & lumivera::kAlpha) ? 1 : 0, (config & lumivera::kDepth) ? 1 : 0,
-                                                 (config & lumivera::kStencil) ? 1 : 0);
+        canvas->webgl =
+            lumivera::canvas_context(static_cast<CanvasSurface*>(draw)->canvas, (config & lumivera::kAlpha) ? 1 : 0,
+                                     (config & lumivera::kDepth) ? 1 : 0, (config & lumivera::kStencil) ? 1 : 0);
         if (!canvas->webgl) return EGL_FALSE;
     }
     if (emscripten_webgl_make_context_current(canvas->webgl) != EMSCRIPTEN_RESULT_SUCCESS) return EGL_FALSE;

@@ -94,8 +94,8 @@ void AudioSpectrumC::set_bands(std::span<const std::vector<uint8_t>> levels)
 void AudioSpectrumC::update(int32_t time, const TimeContextC* time_context)
 {
     if (bands_.empty() || !time_context) return;
-    const double ticks_per_second = double(time_context->get_beat_divisions() * time_context->get_beats_per_minute()) *
-                                    (256.0 / 60.0);
+    const double ticks_per_second =
+        double(time_context->get_beat_divisions() * time_context->get_beats_per_minute()) * (256.0 / 60.0);
     // A tempo without ticks has no position; every band rests.
     const double position = ticks_per_second > 0.0 ? double(time) / ticks_per_second * 60.0 : -1.0;
     const double whole = std::floor(position);
