@@ -8,15 +8,15 @@ Nothing here is skipped: without Chromium, its driver or the page the test fails
 """
 import argparse
 import base64
+import io
 import os
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
-import zlib
 
+from PIL import Image
 from selenium.webdriver.common.keys import Keys
 
 import web_site
@@ -36,44 +36,10 @@ FAR_LEVELS = 48
 
 
 def decode_png(data):
-    """Width, height and RGBA bytes (top row first) of an 8-bit RGB or RGBA PNG."""
-    assert data[:8] == b'\x89PNG\r\n\x1a\n', 'not a PNG'
-    at, idat, width, height, colour = 8, b'', 0, 0, 0
-    while at < len(data):
-        length, kind = struct.unpack('>I4s', data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b'IHDR':
-            width, height, depth, colour, _, _, interlace = struct.unpack('>IIBBBBB', body)
-            assert depth == 8 and colour in (2, 6) and interlace == 0, 'unexpected PNG form'
-        elif kind == b'IDAT':
-            idat += body
-        at += 12 + length
-    channels = 4 if colour == 6 else 3
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, previous, at = [], bytearray(stride), 0
-    for _ in range(height):
-        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
-        at += 1 + stride
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up, corner = previous[i], previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + up) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
-        rows.append(bytes(line))
-        previous = line
-    pixels = b''.join(rows)
-    if channels == 3:
-        pixels = b''.join(pixels[i:i + 3] + b'\xff' for i in range(0, len(pixels), 3))
-    return width, height, pixels
+    """Width, height and RGBA bytes (top row first) of a PNG."""
+    with Image.open(io.BytesIO(data)) as image:
+        rgba = image.convert('RGBA')
+        return rgba.width, rgba.height, rgba.tobytes()
 
 
 def difference(a, b):
