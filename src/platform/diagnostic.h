@@ -30,6 +30,9 @@ struct Diagnostic {
 
 using DiagnosticSink = std::function<void(const Diagnostic&)>;
 
+// Line breaks inside `text` become "; ", so that a message never spans lines; trailing ones go.
+std::string on_one_line(std::string_view text);
+
 // Where a part that shows message boxes (the document loader, the player, the device) sends
 // them; whoever runs it turns them into messages with a box caption.
 using MessageBoxSink = std::function<void(std::string_view caption, std::string_view text)>;

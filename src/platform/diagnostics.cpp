@@ -4,29 +4,6 @@
 
 namespace lumivera {
 
-namespace {
-// Line breaks inside become "; ", so that a message never spans lines; trailing ones go.
-std::string on_one_line(std::string_view text)
-{
-    while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-    std::string line;
-    for (const char c : text) {
-        if (c == '\n')
-            line += "; ";
-        else
-            line += c;
-    }
-    return line;
-}
-}  // namespace
-
-std::string Diagnostic::line() const
-{
-    std::string words = subject.empty() ? std::string() : subject + ": ";
-    if (severity == Severity::kWarning) words += "warning: ";
-    return on_one_line(words + text);
-}
-
 Diagnostics::Diagnostics() : Diagnostics(std::cerr) {}
 
 Diagnostics::Diagnostics(std::ostream& err, std::string_view command)
