@@ -23,36 +23,53 @@ SoundtrackSpectrum::~SoundtrackSpectrum()
     if (pending_.valid()) pending_.wait();
 }
 
-SoundtrackSpectrum::Levels SoundtrackSpectrum::analyse(std::filesystem::path music, std::function<bool()> stop)
+bool SoundtrackSpectrum::decode(const std::string& music, MonoSamples& decoded, Levels& levels,
+                                const std::function<bool()>& stop)
 {
-    Levels levels;
-    MonoSamples decoded;
-    if (!decode_mp3_mono(music.string(), decoded, levels.error, stop)) {
+    if (!decode_mp3_mono(music, decoded, levels.error, stop)) {
         levels.stopped = stop && stop();
-        return levels;
+        return false;
     }
     if (decoded.samples.size() > std::numeric_limits<uint32_t>::max()) {
-        levels.error = music.string() + ": the soundtrack is too long to analyse";
-        return levels;
+        levels.error = music + ": the soundtrack is too long to analyse";
+        return false;
     }
-    AudioSpectrumC analysed;
-    analysed.analyse(kBandCount, decoded.samples.data(), uint32_t(decoded.samples.size()), decoded.sample_rate, 1);
+    return true;
+}
+
+void SoundtrackSpectrum::keep_levels(const AudioSpectrumC& analysed, Levels& levels)
+{
     for (int i = 0; i < analysed.get_band_count(); ++i) {
         const uint8_t* data = analysed.get_band_data(i);
         levels.bands.emplace_back(data, data + analysed.get_frame_count());
     }
+}
+
+SoundtrackSpectrum::Levels SoundtrackSpectrum::analyse(std::filesystem::path music, std::function<bool()> stop)
+{
+    Levels levels;
+    MonoSamples decoded;
+    if (!decode(music.string(), decoded, levels, stop)) return levels;
+    AudioSpectrumC analysed;
+    analysed.analyse(kBandCount, decoded.samples.data(), uint32_t(decoded.samples.size()), decoded.sample_rate, 1);
+    keep_levels(analysed, levels);
     return levels;
+}
+
+bool SoundtrackSpectrum::begin(AudioSpectrumC& spectrum, const std::filesystem::path& music, Diagnostics diagnostics)
+{
+    spectrum_ = &spectrum;
+    diagnostics_ = std::move(diagnostics);
+    steps_.reset();
+    if (!music.empty()) return true;
+    diagnostics_.say("Audio spectrum: no soundtrack, the pictures do not pulse with the music");
+    return false;
 }
 
 void SoundtrackSpectrum::start(AudioSpectrumC& spectrum, const std::filesystem::path& music, bool wait,
                                Diagnostics diagnostics, std::function<bool()> stop)
 {
-    spectrum_ = &spectrum;
-    diagnostics_ = std::move(diagnostics);
-    if (music.empty()) {
-        diagnostics_.say("Audio spectrum: no soundtrack, the pictures do not pulse with the music");
-        return;
-    }
+    if (!begin(spectrum, music, std::move(diagnostics))) return;
     if (wait) {
         take(analyse(music, std::move(stop)));
         return;
@@ -63,13 +80,7 @@ void SoundtrackSpectrum::start(AudioSpectrumC& spectrum, const std::filesystem::
 void SoundtrackSpectrum::start_in_steps(AudioSpectrumC& spectrum, const std::filesystem::path& music,
                                         Diagnostics diagnostics)
 {
-    spectrum_ = &spectrum;
-    diagnostics_ = std::move(diagnostics);
-    steps_.reset();
-    if (music.empty()) {
-        diagnostics_.say("Audio spectrum: no soundtrack, the pictures do not pulse with the music");
-        return;
-    }
+    if (!begin(spectrum, music, std::move(diagnostics))) return;
     steps_ = std::make_unique<Steps>();
     steps_->music = music.string();
 }
@@ -82,13 +93,7 @@ bool SoundtrackSpectrum::advance(uint32_t frames)
     if (!steps.decoding_done) {
         steps.decoding_done = true;
         Levels levels;
-        if (!decode_mp3_mono(steps.music, steps.decoded, levels.error)) {
-            steps_.reset();
-            take(std::move(levels));
-            return true;
-        }
-        if (steps.decoded.samples.size() > std::numeric_limits<uint32_t>::max()) {
-            levels.error = steps.music + ": the soundtrack is too long to analyse";
+        if (!decode(steps.music, steps.decoded, levels, {})) {
             steps_.reset();
             take(std::move(levels));
             return true;
@@ -99,11 +104,7 @@ bool SoundtrackSpectrum::advance(uint32_t frames)
     }
     if (!steps.analysed.continue_analysis(frames)) return false;
     Levels levels;
-    const AudioSpectrumC& analysed = steps.analysed;
-    for (int i = 0; i < analysed.get_band_count(); ++i) {
-        const uint8_t* data = analysed.get_band_data(i);
-        levels.bands.emplace_back(data, data + analysed.get_frame_count());
-    }
+    keep_levels(steps.analysed, levels);
     steps_.reset();
     take(std::move(levels));
     return true;

@@ -13,6 +13,7 @@
 namespace lumivera {
 
 class AudioSpectrumC;
+struct MonoSamples;
 
 // Feeds a document's audio spectrum from its soundtrack: the whole MP3 decoded to mono samples
 // and analysed into the bands effects pulse with. Without a soundtrack, or with one that cannot
@@ -52,6 +53,12 @@ private:
         bool stopped = false;
     };
     static Levels analyse(std::filesystem::path music, std::function<bool()> stop);
+    // The soundtrack's samples, checked for the analysis; false with `levels` saying why.
+    static bool decode(const std::string& music, MonoSamples& decoded, Levels& levels,
+                       const std::function<bool()>& stop);
+    static void keep_levels(const AudioSpectrumC& analysed, Levels& levels);
+    // Takes the spectrum and the voice for a new soundtrack; false, having said so, without one.
+    bool begin(AudioSpectrumC& spectrum, const std::filesystem::path& music, Diagnostics diagnostics);
     void take(Levels levels);
 
     struct Steps;
