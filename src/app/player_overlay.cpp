@@ -5,12 +5,12 @@
 #include "app/music_clock.h"
 #include "app/player_clock.h"
 #include "core/device_driver.h"
-#include "gldevice/saved_overlay_state.h"
 #include "platform/overlay_font.h"
 #include "platform/platform_window.h"
 #include "timeline/composition.h"
 
 #include "render/fixed_function.h"
+#include "render/saved_overlay_state.h"
 
 #include <algorithm>
 #include <array>
@@ -157,7 +157,7 @@ void PlayerOverlay::draw_over(DeviceDriverC& device, int32_t time)
         }
     }
 
-    SavedOverlayState state(device, width, height);
+    const SavedOverlayState state(width, height);
     FixedFunction& gl = FixedFunction::current();
     if (texture_ == 0) {
         const uint32_t name = gl.gen_texture();

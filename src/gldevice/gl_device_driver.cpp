@@ -22,20 +22,6 @@ namespace lumivera {
 
 namespace {
 
-// Index of a cached capability in an enable-state entry, or -1 for any other capability.
-int cache_index(uint32_t capability)
-{
-    switch (capability) {
-    case gl::kBlend: return 0;
-    case gl::kScissorTest: return 1;
-    case gl::kTexture2D: return 2;
-    case gl::kDepthTest: return 3;
-    default: return -1;
-    }
-}
-
-constexpr uint32_t kCachedCapabilities[4] = {gl::kBlend, gl::kScissorTest, gl::kTexture2D, gl::kDepthTest};
-
 EGLDisplay as_display(void* display)
 {
     return static_cast<EGLDisplay>(display);
@@ -57,7 +43,7 @@ const ClassDescriptorC* GlDeviceDriver::descriptor()
     return &kDescriptor;
 }
 
-GlDeviceDriver::GlDeviceDriver() : enable_stack_(kEnableStackEntries, EnableEntry{0, 0, 0, 0})
+GlDeviceDriver::GlDeviceDriver()
 {
     viewport_.reset(new (std::nothrow) GlViewport(this));
 }
@@ -332,53 +318,22 @@ RenderBufferC* GlDeviceDriver::set_render_target(RenderBufferC* buffer)
 
 void GlDeviceDriver::push_enable_state()
 {
-    if (enable_depth_ + 1 >= static_cast<int>(enable_stack_.size())) enable_stack_.push_back(current_entry());
-    EnableEntry entry = current_entry();
-    ++enable_depth_;
-    current_entry() = entry;
+    capabilities_.push();
 }
 
 void GlDeviceDriver::enable(uint32_t capability)
 {
-    int index = cache_index(capability);
-    if (index >= 0) current_entry()[static_cast<size_t>(index)] = 1;
-    FixedFunction::current().enable(capability);
+    capabilities_.enable(capability);
 }
 
 void GlDeviceDriver::disable(uint32_t capability)
 {
-    int index = cache_index(capability);
-    if (index >= 0) current_entry()[static_cast<size_t>(index)] = 0;
-    FixedFunction::current().disable(capability);
+    capabilities_.disable(capability);
 }
 
 void GlDeviceDriver::pop_enable_state()
 {
-    // Popping the base entry would leave the stack: there is nothing to restore.
-    if (enable_depth_ == 0) return;
-    EnableEntry left = current_entry();
-    --enable_depth_;
-    const EnableEntry& now = current_entry();
-    FixedFunction& gl = FixedFunction::current();
-    for (size_t i = 0; i < 4; ++i) {
-        if (left[i] == now[i]) continue;
-        if (now[i])
-            gl.enable(kCachedCapabilities[i]);
-        else
-            gl.disable(kCachedCapabilities[i]);
-    }
-}
-
-bool GlDeviceDriver::is_cached_enabled(uint32_t capability) const
-{
-    int index = cache_index(capability);
-    return index >= 0 && enable_stack_[static_cast<size_t>(enable_depth_)][static_cast<size_t>(index)] != 0;
-}
-
-void GlDeviceDriver::reset_enable_state()
-{
-    enable_stack_.assign(kEnableStackEntries, EnableEntry{0, 0, 0, 0});
-    enable_depth_ = 0;
+    capabilities_.pop();
 }
 
 int64_t GlDeviceDriver::window_procedure(PlatformWindow& window, const Message& message)
@@ -386,7 +341,7 @@ int64_t GlDeviceDriver::window_procedure(PlatformWindow& window, const Message& 
     switch (message.code) {
     case message::kCreate:
         if (!create_egl(window)) return -1;
-        reset_enable_state();
+        capabilities_.reset();
         disable(gl::kBlend);
         disable(gl::kTexture2D);
         disable(gl::kScissorTest);
@@ -495,6 +450,7 @@ bool GlDeviceDriver::set_up_context(PlatformWindow& window, RendererKind kind)
         release_context();
         return false;
     }
+    backend_->use_capability_cache(&capabilities_);
     FixedFunction::make_current(backend_.get());
     return true;
 }

@@ -5,6 +5,7 @@
 #include "gldevice/surface_budget.h"
 #include "platform/message.h"
 #include "platform/renderer_kind.h"
+#include "render/capability_cache.h"
 
 #include <array>
 #include <cstdint>
@@ -86,28 +87,21 @@ public:
 
     // The capability cache: how many levels are pushed, and whether a cached capability
     // (blend, scissor test, 2D texturing, depth test) is recorded as on.
-    int get_enable_state_depth() const { return enable_depth_; }
-    bool is_cached_enabled(uint32_t capability) const;
+    int get_enable_state_depth() const { return capabilities_.depth(); }
+    bool is_cached_enabled(uint32_t capability) const { return capabilities_.is_enabled(capability); }
 
 private:
     // This thread draws with our context into our surface.
     bool is_current() const;
-    using EnableEntry = std::array<uint8_t, 4>;
-
-    // Initial size of the capability stack: the base entry and four pushed levels. Deeper
-    // pushes grow it.
-    static constexpr int kEnableStackEntries = 5;
 
     bool create_egl(PlatformWindow& window);
     bool set_up_context(PlatformWindow& window);
     bool set_up_context(PlatformWindow& window, RendererKind kind);
     void release_context();
     void tear_down_egl();
-    void reset_enable_state();
-    EnableEntry& current_entry() { return enable_stack_[static_cast<size_t>(enable_depth_)]; }
 
-    int enable_depth_ = 0;
-    std::vector<EnableEntry> enable_stack_;
+    // The record of the four capabilities; the backend's switch_on and switch_off keep it too.
+    CapabilityCache capabilities_;
     std::unique_ptr<PlatformWindow> window_;
     int saved_mode_ = kModeWindowed;
     int saved_width_ = 0;

@@ -10,7 +10,7 @@ namespace lumivera {
 
 // Draws into `buffer` for as long as it lives, in the middle of someone else's frame. Afterwards
 // the device has its previous target again, and the frame finds what it left: the capability
-// cache and the capabilities themselves (a nested effect may switch one behind the cache), the
+// cache and the capabilities themselves (GL may have been switched behind the cache), the
 // matrices and matrix mode, the GL viewport and scissor box, depth writes, clear colour and the
 // draw state (switching targets re-applies the device's viewport, which would otherwise reset
 // the model-view matrix).
@@ -19,21 +19,15 @@ public:
     OffscreenPass(DeviceDriverC& device, RenderBufferC& buffer)
         : device_(device),
           saved_(SavedGlState::kDrawState | SavedGlState::kMatrices | SavedGlState::kViewport |
-                     SavedGlState::kScissorBox | SavedGlState::kDepthWrites | SavedGlState::kClearColour,
+                     SavedGlState::kScissorBox | SavedGlState::kDepthWrites | SavedGlState::kClearColour |
+                     SavedGlState::kCapabilityLevel,
                  kCapabilities)
     {
-        device_.push_enable_state();
         previous_ = device_.set_render_target(&buffer);
     }
     OffscreenPass(const OffscreenPass&) = delete;
     OffscreenPass& operator=(const OffscreenPass&) = delete;
-    // The cache only puts back what it recorded as changed; a capability switched behind its
-    // back (an engine's depth test) comes back with the rest of the saved state.
-    ~OffscreenPass()
-    {
-        device_.set_render_target(previous_);
-        device_.pop_enable_state();
-    }
+    ~OffscreenPass() { device_.set_render_target(previous_); }
 
     // The target before this pass.
     RenderBufferC* previous() const { return previous_; }

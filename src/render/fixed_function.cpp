@@ -1,5 +1,7 @@
 #include "render/fixed_function.h"
 
+#include "render/capability_cache.h"
+
 namespace lumivera {
 
 namespace {
@@ -70,6 +72,22 @@ void FixedFunction::enable(uint32_t capability)
 void FixedFunction::disable(uint32_t capability)
 {
     if (int i = capability_index(capability); i >= 0) enabled_[size_t(i)] = false;
+}
+
+void FixedFunction::switch_on(uint32_t capability)
+{
+    if (capability_cache_ && CapabilityCache::records(capability))
+        capability_cache_->enable(capability);
+    else
+        enable(capability);
+}
+
+void FixedFunction::switch_off(uint32_t capability)
+{
+    if (capability_cache_ && CapabilityCache::records(capability))
+        capability_cache_->disable(capability);
+    else
+        disable(capability);
 }
 
 bool FixedFunction::is_enabled(uint32_t capability) const

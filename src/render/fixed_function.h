@@ -10,6 +10,8 @@
 
 namespace lumivera {
 
+class CapabilityCache;
+
 // The fixed-function GL subset every drawing in the player uses, behind one interface: the
 // model-view, projection and texture matrices and their stacks; vertex, colour, normal and
 // texture-coordinate arrays; one texture unit in modulate mode; blending, depth, culling and
@@ -48,6 +50,15 @@ public:
     virtual void enable(uint32_t capability);
     virtual void disable(uint32_t capability);
     bool is_enabled(uint32_t capability) const;
+    // How drawing switches a capability: the four the device records (blending, the scissor
+    // test, 2D texturing, the depth test) through its cache, so that popping a level puts them
+    // back; any other straight. enable and disable are for code that restores GL behind the
+    // record on purpose.
+    void switch_on(uint32_t capability);
+    void switch_off(uint32_t capability);
+    // The record of the device whose context this is; without one every switch goes straight.
+    void use_capability_cache(CapabilityCache* cache) { capability_cache_ = cache; }
+    CapabilityCache* capability_cache() const { return capability_cache_; }
 
     // Client arrays (vertex, colour, normal, texture coordinates), read when a draw call comes.
     virtual void enable_client_state(uint32_t array);
@@ -180,6 +191,7 @@ private:
     static constexpr int kCapabilities = 26;
 
     std::array<bool, kCapabilities> enabled_{};
+    CapabilityCache* capability_cache_ = nullptr;
     std::array<ClientArray, 4> arrays_{};
     MatrixStack modelview_;
     MatrixStack projection_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/capability_cache.h"
 #include "render/fixed_function.h"
 
 #include <array>
@@ -33,6 +34,10 @@ public:
         // The vertex and texture-coordinate arrays (pointer and switch) and the colour array's
         // switch.
         kQuadArrays = 1u << 10,
+        // A level of the device's record of the four capabilities it keeps (blending, the
+        // scissor test, 2D texturing, the depth test): pushed here, popped when this goes, which
+        // switches back what the record says changed.
+        kCapabilityLevel = 1u << 11,
     };
 
     // `capabilities` are saved as well, each put back on or off as it was.
@@ -69,12 +74,19 @@ public:
             texture_coordinates_ = gl_.client_array(gl::kTextureCoordArray);
             colour_array_on_ = gl_.client_array(gl::kColorArray).on;
         }
+        if (has(kCapabilityLevel)) {
+            capability_cache_ = gl_.capability_cache();
+            if (capability_cache_) capability_cache_->push();
+        }
     }
     SavedGlState(const SavedGlState&) = delete;
     SavedGlState& operator=(const SavedGlState&) = delete;
 
     ~SavedGlState()
     {
+        // The record's level first: what it switches back, the saved capabilities then correct
+        // where GL was switched behind the record.
+        if (capability_cache_) capability_cache_->pop();
         if (has(kMatrices) || has(kTextureMatrix)) {
             if (has(kTextureMatrix)) load(gl::kTexture, texture_matrix_);
             if (has(kMatrices)) {
@@ -142,6 +154,7 @@ private:
 
     FixedFunction& gl_;
     uint32_t parts_;
+    CapabilityCache* capability_cache_ = nullptr;
     std::array<Capability, 16> capabilities_{};
     size_t capability_count_ = 0;
     uint32_t blend_source_ = gl::kOne;

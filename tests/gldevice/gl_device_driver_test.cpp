@@ -302,6 +302,37 @@ TEST_P(GlDeviceDriverTest, EnableStateGrowsPastFiveEntries)
     }
 }
 
+// Drawing that has only the seam (a 3D scene's meshes) switches the four recorded capabilities
+// through the device's record, so the record stays true and popping a level puts GL back; any
+// other capability goes straight. Without a device's context every switch goes straight.
+TEST_P(GlDeviceDriverTest, SeamSwitchesKeepTheDevicesRecord)
+{
+    auto device = open_device(8, 8, 8.0f, 8.0f);
+    ASSERT_TRUE(device);
+    device->activate();
+    FixedFunction& gl = seam();
+    device->enable(gl::kDepthTest);
+    device->push_enable_state();
+    gl.switch_off(gl::kDepthTest);
+    gl.switch_on(gl::kTexture2D);
+    gl.switch_on(gl::kCullFace);
+    EXPECT_FALSE(device->is_cached_enabled(gl::kDepthTest));
+    EXPECT_TRUE(device->is_cached_enabled(gl::kTexture2D));
+    EXPECT_TRUE(gl.is_enabled(gl::kTexture2D));
+    device->pop_enable_state();
+    EXPECT_TRUE(gl.is_enabled(gl::kDepthTest));
+    EXPECT_FALSE(gl.is_enabled(gl::kTexture2D));
+    EXPECT_TRUE(gl.is_enabled(gl::kCullFace));
+
+    FixedFunction::make_current(nullptr);
+    FixedFunction& no_context = FixedFunction::current();
+    no_context.switch_on(gl::kBlend);
+    EXPECT_TRUE(no_context.is_enabled(gl::kBlend));
+    EXPECT_FALSE(device->is_cached_enabled(gl::kBlend));
+    no_context.switch_off(gl::kBlend);
+    device->activate();
+}
+
 TEST_P(GlDeviceDriverTest, PushAndPopStateRestoreMatricesAndCapabilities)
 {
     auto device = open_device(8, 8, 8.0f, 8.0f);

@@ -351,5 +351,26 @@ TEST(LayerTable, OnlyTheDiagnosticsWriteTheErrorStream)
     }
 }
 
+// Drawing switches GL capabilities one way: through the device or the seam's switch_on and
+// switch_off, which keep the device's record of the four it restores. Switching straight on the
+// seam is for the seam itself and for the device, which restores GL behind that record on purpose.
+TEST(LayerTable, OnlyTheSeamAndTheDeviceSwitchCapabilitiesStraight)
+{
+    const std::set<std::string> straight = {"render", "device"};
+    const std::regex straight_switch(R"(\.(enable|disable)\s*\()");
+    for (const SourceFile& source : source_files(read_layers())) {
+        if (source.layer && straight.count(source.layer->name)) continue;
+        std::ifstream in(source.file);
+        int line_number = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++line_number;
+            const std::string code = line.substr(0, line.find("//"));
+            EXPECT_FALSE(std::regex_search(code, straight_switch))
+                << source.path << ":" << line_number
+                << " switches a capability behind the device's record: use switch_on or switch_off";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lumivera

@@ -99,10 +99,10 @@ void bind_batch_texture(FixedFunction& gl, MeshBatchC& batch, Scene3DC& scene)
     if (!batch.texture && batch.texture_index >= 0) batch.texture = scene.get_texture(batch.texture_index);
     FileHandleC* handle = batch.texture ? batch.texture->file_handle : nullptr;
     if (!handle) {
-        gl.disable(gl::kTexture2D);
+        gl.switch_off(gl::kTexture2D);
         return;
     }
-    gl.enable(gl::kTexture2D);
+    gl.switch_on(gl::kTexture2D);
     // Only pictures can be bound; any other importable in the slot binds nothing.
     if (auto* picture = dynamic_cast<PictureImportableC*>(handle->get_importable()))
         picture->bind_texture(nullptr, 0, batch.second_pass ? kSecondPassBindFlags : kBindFlags);
@@ -119,17 +119,17 @@ void Scene3DC::draw(int pass)
 {
     pass_ = pass;
     FixedFunction& gl = FixedFunction::current();
-    gl.enable(gl::kCullFace);
+    gl.switch_on(gl::kCullFace);
     gl.cull_face(gl::kBack);
-    gl.disable(gl::kLighting);
+    gl.switch_off(gl::kLighting);
     for (const auto& child : root_->children) draw_node(gl, *child);
-    gl.disable(gl::kCullFace);
+    gl.switch_off(gl::kCullFace);
     // Lights carry no data and are never switched on; this only tidies up after them, up to the
     // lights GL has: a light beyond them has no switch.
     if (!light_nodes_.empty()) {
         const size_t lights = std::min(light_nodes_.size(), size_t(gl::kMaxLights));
-        for (size_t i = 0; i < lights; ++i) gl.disable(uint32_t(gl::kLight0 + i));
-        gl.disable(gl::kLighting);
+        for (size_t i = 0; i < lights; ++i) gl.switch_off(uint32_t(gl::kLight0 + i));
+        gl.switch_off(gl::kLighting);
     }
 }
 
@@ -148,8 +148,8 @@ void MeshObjectC::draw()
     for (MeshBatchC& batch : batches) {
         if (batch.second_pass && scene.get_pass() == 0) continue;
         bind_batch_texture(gl, batch, scene);
-        gl.disable(gl::kBlend);
-        gl.disable(gl::kAlphaTest);
+        gl.switch_off(gl::kBlend);
+        gl.switch_off(gl::kAlphaTest);
 
         const bool textured = batch.has_texture_coordinates();
         const int stride = batch.stride();
@@ -187,9 +187,9 @@ void MeshObjectC::draw()
         gl.disable_client_state(gl::kVertexArray);
         gl.disable_client_state(gl::kTextureCoordArray);
     }
-    gl.disable(gl::kTexture2D);
-    gl.disable(gl::kBlend);
-    gl.disable(gl::kAlphaTest);
+    gl.switch_off(gl::kTexture2D);
+    gl.switch_off(gl::kBlend);
+    gl.switch_off(gl::kAlphaTest);
 }
 
 void load_view_with_cull(const std::array<float, 16>& view)

@@ -134,10 +134,10 @@ void SimpleEngineEffectC::render(int32_t t)
     gl.depth_func(gl::kLequal);
     gl.depth_range(0.0f, 1.0f);
     gl.depth_mask(true);
-    gl.enable(gl::kDepthTest);
+    gl.switch_on(gl::kDepthTest);
     scene->draw(0);
     if (scene->needs_second_pass) scene->draw(1);
-    gl.disable(gl::kDepthTest);
+    gl.switch_off(gl::kDepthTest);
     gl.depth_mask(false);
     gl.matrix_mode(gl::kModelview);
     gl.load_identity();

@@ -121,7 +121,7 @@ void SplineEffectC::render(int32_t t)
     gl.depth_mask(true);
     device->enable(gl::kDepthTest);
     gl.depth_func(gl::kLequal);
-    gl.disable(gl::kCullFace);
+    gl.switch_off(gl::kCullFace);
     if (value_at<IntParameterC>(ag, kClearDepth, t, int32_t{0}) != 0) gl.clear(gl::kDepthBufferBit);
 
     // The ribbon runs from its tail to its head, which is held at the last knot. Before the
@@ -204,11 +204,11 @@ void SplineEffectC::render(int32_t t)
     if (const size_t drawn = ribbon_.drawn_index_count(); drawn > 0)
         gl.draw_elements(gl::kTriangles, int(drawn), ribbon_.indices().data());
 
-    gl.disable(gl::kCullFace);
+    gl.switch_off(gl::kCullFace);
     device->disable(gl::kDepthTest);
     gl.depth_mask(false);
     device->disable(gl::kBlend);
-    gl.disable(gl::kLighting);
+    gl.switch_off(gl::kLighting);
     // 2D texturing stays as the texture choice left it (the device knows).
     disable_client_arrays(gl);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/device_driver.h"
 #include "render/saved_gl_state.h"
 
 #include <array>
@@ -11,23 +10,21 @@ namespace lumivera {
 // scope, so that the next frame draws as if nothing had been drawn over this one. Sets up that
 // drawing: pixel coordinates of the whole `width` x `height` surface, texturing modulated by the
 // current colour, blending, nothing else that would change the quad's pixels (lighting, fog,
-// tests, clip planes, logic op, colour arrays, texture matrix). The four capabilities of the
-// device's cache go through the device, so its record stays true.
+// tests, clip planes, logic op, colour arrays, texture matrix). The four capabilities the
+// device records are switched in a level of their own, so its record stays true.
 class SavedOverlayState {
 public:
-    SavedOverlayState(DeviceDriverC& device, int width, int height)
-        : device_(device),
-          gl_(FixedFunction::current()),
+    SavedOverlayState(int width, int height)
+        : gl_(FixedFunction::current()),
           saved_(SavedGlState::kDrawState | SavedGlState::kMatrices | SavedGlState::kTextureMatrix |
                      SavedGlState::kViewport | SavedGlState::kColourMask | SavedGlState::kTextureEnvironment |
-                     SavedGlState::kQuadArrays,
+                     SavedGlState::kQuadArrays | SavedGlState::kCapabilityLevel,
                  kOff)
     {
-        device_.push_enable_state();
-        device_.enable(gl::kBlend);
-        device_.enable(gl::kTexture2D);
-        device_.disable(gl::kScissorTest);
-        device_.disable(gl::kDepthTest);
+        gl_.switch_on(gl::kBlend);
+        gl_.switch_on(gl::kTexture2D);
+        gl_.switch_off(gl::kScissorTest);
+        gl_.switch_off(gl::kDepthTest);
         for (uint32_t capability : kOff)
             if (gl_.is_enabled(capability)) gl_.disable(capability);
         gl_.disable_client_state(gl::kColorArray);
@@ -48,16 +45,12 @@ public:
     SavedOverlayState(const SavedOverlayState&) = delete;
     SavedOverlayState& operator=(const SavedOverlayState&) = delete;
 
-    // The cached capabilities go back through the device; everything else with the saved state.
-    ~SavedOverlayState() { device_.pop_enable_state(); }
-
 private:
     static constexpr std::array<uint32_t, 12> kOff{
         gl::kLighting,       gl::kFog,           gl::kAlphaTest,      gl::kCullFace,       gl::kStencilTest,
         gl::kColorLogicOp,   gl::kClipPlane0,    gl::kClipPlane0 + 1, gl::kClipPlane0 + 2, gl::kClipPlane0 + 3,
         gl::kClipPlane0 + 4, gl::kClipPlane0 + 5};
 
-    DeviceDriverC& device_;
     FixedFunction& gl_;
     const SavedGlState saved_;
 };
