@@ -219,12 +219,7 @@ void convert_3d_file(AseImporterC& importer, const JsonPath& entry, const std::s
                      const AssetBuildContext& context)
 {
     AddedFiles& added = context.added;
-    ImportedScene imported;
-    try {
-        imported = import_scene_file(path, conversion_options(entry));
-    } catch (const SceneImportError& e) {
-        entry["path"].fail(e.what());
-    }
+    ImportedScene imported = import_scene_file(path, conversion_options(entry), entry["path"]);
     std::vector<std::string> unused = conversion_options(entry).document_pictures;
     for (size_t i = 0; i < imported.textures.size(); ++i) {
         ImportedTexture& texture = imported.textures[i];

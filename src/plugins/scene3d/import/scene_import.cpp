@@ -110,8 +110,13 @@ private:
 class Converter {
 public:
     Converter(const aiScene& source, const std::filesystem::path& path, const ModelFolder& folder,
-              const SceneImportOptions& options)
-        : source_(source), path_(path), folder_(folder), options_(options), scene_(std::make_unique<Scene3DC>())
+              const SceneImportOptions& options, const JsonPath& where)
+        : source_(source),
+          path_(path),
+          folder_(folder),
+          options_(options),
+          where_(where),
+          scene_(std::make_unique<Scene3DC>())
     {
         // Z up: Z becomes Y and Y becomes -Z, a quarter turn back about X.
         if (options.up == 'z') up_turn_ = aiQuaternion(aiVector3D(1, 0, 0), float(-kPi / 2));
@@ -137,10 +142,7 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const std::string& problem) const
-    {
-        throw SceneImportError(path_.string() + ": " + problem);
-    }
+    [[noreturn]] void fail(const std::string& problem) const { where_.fail(path_.string() + ": " + problem); }
 
     std::string name_of(const aiString& name) const { return name.length > 0 ? name.C_Str() : "(unnamed)"; }
 
@@ -421,7 +423,7 @@ private:
             if (relative.rfind("file://", 0) == 0) relative.erase(0, 7);
             std::replace(relative.begin(), relative.end(), '\\', '/');
             if (const auto problem = folder_.refusal(relative, kMaxPictureFileBytes))
-                throw SceneImportError(folder_.refused(key, *problem));
+                where_.fail(folder_.refused(key, *problem));
             const std::filesystem::path file = path_.parent_path() / relative;
             texture.name = file.filename().string();
             const std::vector<uint8_t> bytes = read_texture_file(file, material);
@@ -521,6 +523,7 @@ private:
     std::filesystem::path path_;
     const ModelFolder& folder_;
     const SceneImportOptions& options_;
+    const JsonPath& where_;
     std::unique_ptr<Scene3DC> scene_;
     std::vector<ImportedTexture> textures_;
     std::map<std::string, int> texture_by_key_;
@@ -534,18 +537,18 @@ private:
 
 }  // namespace
 
-ImportedScene import_scene_file(const std::filesystem::path& path, const SceneImportOptions& options)
+ImportedScene import_scene_file(const std::filesystem::path& path, const SceneImportOptions& options,
+                                const JsonPath& where)
 {
     if (!(options.scale > 0.0f) || !std::isfinite(options.scale))
-        throw SceneImportError(path.string() + ": the scale must be a positive number");
+        where.fail(path.string() + ": the scale must be a positive number");
     std::error_code absent;
-    if (!std::filesystem::exists(path, absent)) throw SceneImportError(path.string() + ": no such file");
+    if (!std::filesystem::exists(path, absent)) where.fail(path.string() + ": no such file");
     {
         std::vector<uint8_t> bytes;
         std::string error;
-        if (!read_asset_file(path, kMaxModelFileBytes, bytes, error)) throw SceneImportError(error);
-        if (const auto problem = check_gltf(bytes, Scene3DC::kMaxDepth))
-            throw SceneImportError(path.string() + ": " + *problem);
+        if (!read_asset_file(path, kMaxModelFileBytes, bytes, error)) where.fail(error);
+        if (const auto problem = check_gltf(bytes, Scene3DC::kMaxDepth)) where.fail(path.string() + ": " + *problem);
     }
     const ModelFolder folder(path);
     Assimp::Importer importer;
@@ -555,10 +558,10 @@ ImportedScene import_scene_file(const std::filesystem::path& path, const SceneIm
     const aiScene* source =
         importer.ReadFile(path.string(), aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SortByPType |
                                              aiProcess_ValidateDataStructure);
-    if (!files->get_refusal().empty()) throw SceneImportError(files->get_refusal());
+    if (!files->get_refusal().empty()) where.fail(files->get_refusal());
     if (!source || !source->mRootNode || (source->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
-        throw SceneImportError(path.string() + ": not a 3D file Assimp can read (" + importer.GetErrorString() + ")");
-    return Converter(*source, path, folder, options).run();
+        where.fail(path.string() + ": not a 3D file Assimp can read (" + importer.GetErrorString() + ")");
+    return Converter(*source, path, folder, options, where).run();
 }
 
 float imported_camera_fov(const Scene3DC& scene, int index)

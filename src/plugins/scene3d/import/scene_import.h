@@ -1,21 +1,15 @@
 #pragma once
 
+#include "describe/json_path.h"
 #include "platform/png_file.h"
 #include "plugins/scene3d/scene_model.h"
 
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace lumivera {
-
-// A 3D file that cannot become a stored scene; the message names the file and the problem.
-class SceneImportError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct SceneImportOptions {
     // Multiplies every length (positions, translations, keys); rotations and node scales stay.
@@ -52,9 +46,11 @@ struct ImportedScene {
 // node with one batch of non-indexed triangles per material, the first animation's keys in scene
 // ticks, lights, and cameras turned so that the engine's view from a camera without target looks
 // where the file's camera looks. A file without a camera gets one (camera 0) that frames the whole
-// model; a material's colour without a texture becomes a texture of one texel. Throws
-// SceneImportError.
-ImportedScene import_scene_file(const std::filesystem::path& path, const SceneImportOptions& options);
+// model; a material's colour without a texture becomes a texture of one texel. A file that cannot
+// become a stored scene is refused at `where`, the description's value that names the file, with
+// the file and the problem.
+ImportedScene import_scene_file(const std::filesystem::path& path, const SceneImportOptions& options,
+                                const JsonPath& where);
 
 // The horizontal field of view in degrees of camera `index` (in camera list order) of a scene
 // import_scene_file made, or 0 when it is unknown.
