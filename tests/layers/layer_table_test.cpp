@@ -331,6 +331,18 @@ TEST(LayerTable, RoomIncludesFormNoCycle)
         if (state[room] == 0) visit(room);
 }
 
+// Fails on every line of code (comments left out) in `source` that `pattern` finds, saying `why`.
+void expect_no_line_matching(const SourceFile& source, const std::regex& pattern, std::string_view why)
+{
+    std::ifstream in(source.file);
+    int line_number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++line_number;
+        const std::string code = line.substr(0, line.find("//"));
+        EXPECT_FALSE(std::regex_search(code, pattern)) << source.path << ":" << line_number << " " << why;
+    }
+}
+
 // Messages reach the error stream in one place: the diagnostics write every line and box, and
 // only the entry points choose the stream they go to.
 TEST(LayerTable, OnlyTheDiagnosticsWriteTheErrorStream)
@@ -338,17 +350,9 @@ TEST(LayerTable, OnlyTheDiagnosticsWriteTheErrorStream)
     const std::set<std::string> writers = {"platform/diagnostics.cpp", "platform/message_box.cpp",
                                            "cli/command_line.cpp", "web/web_player.cpp"};
     const std::regex error_stream(R"((std::cerr|std::clog|\bstderr\b|\bperror\s*\())");
-    for (const SourceFile& source : source_files(read_layers())) {
-        if (writers.count(source.path)) continue;
-        std::ifstream in(source.file);
-        int line_number = 0;
-        for (std::string line; std::getline(in, line);) {
-            ++line_number;
-            const std::string code = line.substr(0, line.find("//"));
-            EXPECT_FALSE(std::regex_search(code, error_stream))
-                << source.path << ":" << line_number << " writes the error stream itself: report through Diagnostics";
-        }
-    }
+    for (const SourceFile& source : source_files(read_layers()))
+        if (!writers.count(source.path))
+            expect_no_line_matching(source, error_stream, "writes the error stream itself: report through Diagnostics");
 }
 
 // Drawing switches GL capabilities one way: through the device or the seam's switch_on and
@@ -358,18 +362,11 @@ TEST(LayerTable, OnlyTheSeamAndTheDeviceSwitchCapabilitiesStraight)
 {
     const std::set<std::string> straight = {"render", "device"};
     const std::regex straight_switch(R"(\.(enable|disable)\s*\()");
-    for (const SourceFile& source : source_files(read_layers())) {
-        if (source.layer && straight.count(source.layer->name)) continue;
-        std::ifstream in(source.file);
-        int line_number = 0;
-        for (std::string line; std::getline(in, line);) {
-            ++line_number;
-            const std::string code = line.substr(0, line.find("//"));
-            EXPECT_FALSE(std::regex_search(code, straight_switch))
-                << source.path << ":" << line_number
-                << " switches a capability behind the device's record: use switch_on or switch_off";
-        }
-    }
+    const std::vector<Layer> layers = read_layers();
+    for (const SourceFile& source : source_files(layers))
+        if (!source.layer || !straight.count(source.layer->name))
+            expect_no_line_matching(source, straight_switch,
+                                    "switches a capability behind the device's record: use switch_on or switch_off");
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+# Unity builds that a compiler cache can share between checkouts. CMake's own batch files include
+# each source by its absolute path, so a batch compiled in one clone never matches the same batch
+# in another. These batch files include their sources by paths relative to the batch file, which
+# are the same in every clone (the build folder sits inside the checkout).
+#
+# lumivera_relocatable_unity(TARGET...): for each target with UNITY_BUILD on, writes batches of
+# UNITY_BUILD_BATCH_SIZE C++ sources, in the target's order as CMake would, compiles those instead
+# and turns CMake's unity build off.
+function(lumivera_relocatable_unity)
+  foreach(target IN LISTS ARGV)
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(NOT unity)
+      continue()
+    endif()
+    get_target_property(batch_size ${target} UNITY_BUILD_BATCH_SIZE)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set(unity_dir ${binary_dir}/unity/${target})
+    set(batches)
+    set(batch)
+    set(count 0)
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "\\.cpp$")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} OUTPUT_VARIABLE absolute)
+      file(RELATIVE_PATH relative ${unity_dir} ${absolute})
+      string(APPEND batch "#include \"${relative}\"\n")
+      set_source_files_properties(${absolute} DIRECTORY ${source_dir} PROPERTIES HEADER_FILE_ONLY ON)
+      math(EXPR count "${count} + 1")
+      if(count EQUAL batch_size)
+        list(LENGTH batches index)
+        file(CONFIGURE OUTPUT ${unity_dir}/batch_${index}.cpp CONTENT "${batch}" @ONLY)
+        list(APPEND batches ${unity_dir}/batch_${index}.cpp)
+        set(batch)
+        set(count 0)
+      endif()
+    endforeach()
+    if(count GREATER 0)
+      list(LENGTH batches index)
+      file(CONFIGURE OUTPUT ${unity_dir}/batch_${index}.cpp CONTENT "${batch}" @ONLY)
+      list(APPEND batches ${unity_dir}/batch_${index}.cpp)
+    endif()
+    target_sources(${target} PRIVATE ${batches})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+  endforeach()
+endfunction()
