@@ -7,6 +7,7 @@
 #include "timeline/picture_importable.h"
 
 #include "render/fixed_function.h"
+#include "render/saved_gl_state.h"
 
 #include <array>
 #include <new>
@@ -22,38 +23,11 @@ int next_power_of_two(int value)
     return result;
 }
 
-// Texture, renderbuffer and framebuffer bindings, the clear colour and the scissor test, put
-// back when the surface has been made: making one must not change what the frame draws with.
-class SavedBindings {
-public:
-    explicit SavedBindings(FixedFunction& gl)
-        : gl_(gl),
-          texture_(gl.get_bound_texture()),
-          renderbuffer_(gl.get_bound_renderbuffer()),
-          framebuffer_(gl.get_bound_framebuffer()),
-          clear_colour_(gl.get_clear_color()),
-          scissor_(gl.is_enabled(gl::kScissorTest))
-    {
-    }
-    SavedBindings(const SavedBindings&) = delete;
-    SavedBindings& operator=(const SavedBindings&) = delete;
-    ~SavedBindings()
-    {
-        gl_.bind_texture(texture_);
-        gl_.bind_renderbuffer(renderbuffer_);
-        gl_.bind_framebuffer(framebuffer_);
-        gl_.clear_color(clear_colour_[0], clear_colour_[1], clear_colour_[2], clear_colour_[3]);
-        if (scissor_) gl_.enable(gl::kScissorTest);
-    }
-
-private:
-    FixedFunction& gl_;
-    uint32_t texture_;
-    uint32_t renderbuffer_;
-    uint32_t framebuffer_;
-    std::array<float, 4> clear_colour_;
-    bool scissor_;
-};
+// Making a surface must not change what the frame draws with: the bindings, the clear colour
+// and the scissor test come back afterwards.
+constexpr uint32_t kSurfaceSetUpState =
+    SavedGlState::kDrawState | SavedGlState::kFramebuffer | SavedGlState::kClearColour;
+constexpr std::array<uint32_t, 1> kScissorTest{gl::kScissorTest};
 
 }  // namespace
 
@@ -115,7 +89,7 @@ bool GlRenderBuffer::make_surface(int width, int height)
     if (budget_ && !budget_->reserve(bytes)) return false;
     budgeted_bytes_ = budget_ ? bytes : 0;
 
-    const SavedBindings saved(gl);
+    const SavedGlState saved(kSurfaceSetUpState, kScissorTest);
     texture_ = gl.gen_texture();
     gl.bind_texture(texture_);
     gl.texture_sampling(gl::kLinear, gl::kClampToEdge);

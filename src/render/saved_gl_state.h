@@ -38,6 +38,8 @@ public:
         // scissor test, 2D texturing, the depth test): pushed here, popped when this goes, which
         // switches back what the record says changed.
         kCapabilityLevel = 1u << 11,
+        // The bound framebuffer and renderbuffer.
+        kFramebuffer = 1u << 12,
     };
 
     // `capabilities` are saved as well, each put back on or off as it was.
@@ -73,6 +75,10 @@ public:
             vertices_ = gl_.client_array(gl::kVertexArray);
             texture_coordinates_ = gl_.client_array(gl::kTextureCoordArray);
             colour_array_on_ = gl_.client_array(gl::kColorArray).on;
+        }
+        if (has(kFramebuffer)) {
+            framebuffer_ = gl_.get_bound_framebuffer();
+            renderbuffer_ = gl_.get_bound_renderbuffer();
         }
         if (has(kCapabilityLevel)) {
             capability_cache_ = gl_.capability_cache();
@@ -118,6 +124,10 @@ public:
         if (has(kDepthWrites)) gl_.depth_mask(depth_writes_);
         if (has(kClearColour)) gl_.clear_color(clear_colour_[0], clear_colour_[1], clear_colour_[2], clear_colour_[3]);
         if (has(kCullFace)) gl_.cull_face(cull_face_);
+        if (has(kFramebuffer)) {
+            gl_.bind_renderbuffer(renderbuffer_);
+            gl_.bind_framebuffer(framebuffer_);
+        }
         if (has(kDrawState)) {
             gl_.blend_func(blend_source_, blend_destination_);
             gl_.color(colour_[0], colour_[1], colour_[2], colour_[3]);
@@ -161,6 +171,8 @@ private:
     uint32_t blend_destination_ = gl::kZero;
     std::array<float, 4> colour_{};
     uint32_t texture_ = 0;
+    uint32_t framebuffer_ = 0;
+    uint32_t renderbuffer_ = 0;
     uint32_t depth_function_ = gl::kLess;
     uint32_t cull_face_ = gl::kBack;
     uint32_t matrix_mode_ = gl::kModelview;
